@@ -1,0 +1,23 @@
+// The input's character set, decided by the header and consulted for every line read: ANSEL
+// lines are converted to the PC code page, all others are left as they are.
+#ifndef MORAX_CONVERSION_CHAR_SET_H_
+#define MORAX_CONVERSION_CHAR_SET_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace morax {
+
+enum class CharSet : uint8_t { kNone = 0, kAnsel = 1, kIbmPc = 2, kAscii = 3 };
+
+CharSet CurrentCharSet();
+void SetCharSet(CharSet char_set);
+
+// The line converted under the current character set; faulty_marks receives the number of
+// ANSEL marks that had no combination (each is one log entry for the caller to write).
+std::string ConvertLine(std::string_view line, int& faulty_marks);
+
+}  // namespace morax
+
+#endif  // MORAX_CONVERSION_CHAR_SET_H_

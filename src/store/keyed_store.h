@@ -1,0 +1,80 @@
+// A keyed store: any number of entries in the order of the page kind's Compare, on pages
+// referenced by a chain of directory nodes of 49 references each. Entries are addressed by
+// ordinal, found by binary search over ordinals and inserted where the search leaves the
+// cursor; a key inserted twice is held twice. Pages may be swapped out at any memory request,
+// so every use of a page goes through LoadPage and no page pointer outlives a request.
+#ifndef MORAX_STORE_KEYED_STORE_H_
+#define MORAX_STORE_KEYED_STORE_H_
+
+#include <cstdint>
+
+#include "store/store_page.h"
+
+namespace morax {
+
+// Makes one empty page of the store's kind, or answers nullptr when memory is refused.
+using StorePageFactory = StorePage* (*)();
+
+class DirectoryNode;
+
+class KeyedStore {
+ public:
+  KeyedStore(const KeyedStore&) = delete;
+  KeyedStore& operator=(const KeyedStore&) = delete;
+  virtual ~KeyedStore();  // Done: leaves the registry; nodes and pages are not released
+
+  // Search for the key; when found, copies the entry's stored bytes into dest and answers
+  // true; otherwise false and dest unchanged.
+  bool StoreFind(const void* key, void* dest);
+
+  virtual void CopyCurrent(void* dest);
+  virtual bool Search(const void* key);
+  virtual bool Next();
+
+  void Seek(int32_t n);
+  void SeekStart() { Seek(0); }
+  bool InsertAtCursor(const void* data, uint16_t len);
+  bool CurrentEntry(uint8_t*& p, uint16_t& len, bool mark_dirty);
+
+  int32_t Count() const { return count_; }
+
+  // For the page cache.
+  int32_t OldestStamp() const;
+  bool SwapOutStamp(int32_t stamp);
+  KeyedStore* registry_next() const { return registry_next_; }
+
+ protected:
+  KeyedStore(uint16_t aux_size, uint16_t entry_length, StorePageFactory factory);
+
+ private:
+  friend class DirectoryNode;
+  KeyedStore* registry_next_ = nullptr;
+  DirectoryNode* first_node_ = nullptr;
+  DirectoryNode* current_node_ = nullptr;
+  uint16_t aux_size_;
+  uint16_t entry_length_;
+  int32_t count_ = 0;
+  StorePageFactory factory_;
+
+ protected:
+  uint16_t entry_length() const { return entry_length_; }
+};
+
+class FixedStore : public KeyedStore {
+ public:
+  FixedStore(uint16_t entry_length, StorePageFactory factory);
+  bool StoreInsert(const void* data);
+};
+
+class VariableStore : public KeyedStore {
+ public:
+  VariableStore(uint16_t aux_size, uint16_t entry_length, StorePageFactory factory);
+  bool StoreInsert(const void* data, uint16_t len);
+};
+
+// The front of the chain of all stores, newest first.
+KeyedStore* StoreRegistry();
+
+}  // namespace morax
+
+#endif  // MORAX_STORE_KEYED_STORE_H_
