@@ -10,6 +10,8 @@
 
 namespace morax {
 
+class TextFile;
+
 constexpr size_t kMaxLineBytes = 255;
 constexpr size_t kMaxFieldBytes = 80;
 
@@ -29,7 +31,11 @@ int32_t LineNo();
 // Starts a pass over the open input: LineNo 0, progress 0 with the given label ("Pass1",
 // "Pass2") and the figure redrawn at the first line.
 void StartPass(std::string_view progress_label);
+// The progress percentage is measured against this size; a size of 0 shows 0%.
 void SetInputSize(int32_t bytes);
+// The input that ReadGedLine reads from; nullptr detaches it.
+// REQUIRES: the file outlives its use here.
+void SetInputFile(TextFile* file);
 
 void ReadGedLine();
 // Reads until a line whose level is not greater than the current one's (or the end of the
