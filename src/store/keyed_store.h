@@ -42,6 +42,9 @@ class KeyedStore {
   int32_t OldestStamp() const;
   bool SwapOutStamp(int32_t stamp);
   KeyedStore* registry_next() const { return registry_next_; }
+  StorePageFactory page_factory() const { return factory_; }
+  // The first node of the chain, for tests that look at the shape of a store.
+  const DirectoryNode* first_node() const { return first_node_; }
 
  protected:
   KeyedStore(uint16_t aux_size, uint16_t entry_length, StorePageFactory factory);
@@ -74,6 +77,9 @@ class VariableStore : public KeyedStore {
 
 // The front of the chain of all stores, newest first.
 KeyedStore* StoreRegistry();
+// Forgets every store, for tests that start over with a new heap while store objects of an
+// earlier run still exist (their destruction then leaves the empty registry alone).
+void ResetStoreRegistry();
 
 }  // namespace morax
 

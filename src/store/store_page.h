@@ -14,6 +14,8 @@
 namespace morax {
 
 constexpr int kPageBytes = 2048;
+// What one page object takes of the heap: the image and the object's own bookkeeping.
+constexpr uint32_t kPageObjectBytes = kPageBytes + 16;
 
 // The program-wide access clock: every GetCurrent on any page advances it by one and stamps
 // that page with the new value.
@@ -98,6 +100,7 @@ void* AllocatePageMemory();
 // The work of a store's page factory: an empty Page in the program's heap, or nullptr.
 template <class Page>
 StorePage* MakeStorePage() {
+  static_assert(sizeof(Page) <= kPageObjectBytes, "a page kind adds no fields to the image");
   void* memory = AllocatePageMemory();
   return memory == nullptr ? nullptr : new (memory) Page();
 }

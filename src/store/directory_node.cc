@@ -1,0 +1,182 @@
+#include "store/directory_node.h"
+
+#include <limits>
+#include <new>
+
+#include "console/boxes.h"
+#include "store/block_bitmap.h"
+#include "store/heap.h"
+#include "store/memory_reserve.h"
+
+namespace morax {
+
+namespace {
+
+constexpr int32_t kNoStamp = std::numeric_limits<int32_t>::max();
+
+int32_t PageStamp(const StorePage& page) { return page.Stamp(); }
+
+}  // namespace
+
+DirectoryNode::DirectoryNode(PageFactory page_factory, KeyedStore* owner)
+    : factory(page_factory), store(owner) {}
+
+DirectoryNode* DirectoryNode::Create(PageFactory factory, KeyedStore* store) {
+  // The check asks for what a node took on the 16-bit machine the figures were made for;
+  // the node itself is a little larger here and comes out of the reserve kept beyond it.
+  static_assert(sizeof(DirectoryNode) <= kNodeCheckBytes + kMemoryReserveBytes);
+  if (!CheckMemory(kNodeCheckBytes, true)) StoreMemoryRefused();
+  void* memory = HeapAllocate(sizeof(DirectoryNode));
+  if (memory == nullptr) StoreMemoryRefused();
+  return new (memory) DirectoryNode(factory, store);
+}
+
+StorePage& DirectoryNode::LoadedPage(int i) {
+  MakePagePresent(Ref(i), factory);
+  return *Ref(i).page;
+}
+
+PageRef DirectoryNode::AddPageRef() {
+  PageRef ref;
+  ref.page = factory();
+  if (ref.page == nullptr) StoreMemoryRefused();
+  if (!ProgramBlockBitmap().Allocate(ref.block)) InternalError(9913);
+  return ref;
+}
+
+bool DirectoryNode::InsertAtCurrent(const void* data, uint16_t len) {
+  if (count == 0) {
+    Ref(1) = AddPageRef();
+    count = 1;
+    current = 1;
+  }
+  if (LoadedPage(current).Insert(data, len)) {
+    PageRef& ref = Ref(current);
+    ++ref.entry_count;
+    ref.dirty = true;
+    ++total;
+    return true;
+  }
+  if (count >= kNodeRefs) return false;
+
+  // The page under the cursor must survive the memory request for its new neighbour.
+  LoadedPage(current);
+  Ref(current).pinned = true;
+  const PageRef added = AddPageRef();
+  for (int i = count; i > current; --i) Ref(i + 1) = Ref(i);
+  Ref(current + 1) = added;
+  ++count;
+
+  PageRef& lower = Ref(current);
+  PageRef& upper = Ref(current + 1);
+  const bool stay = lower.page->Split(*upper.page);
+  lower.entry_count = static_cast<uint16_t>(lower.page->Count());
+  upper.entry_count = static_cast<uint16_t>(upper.page->Count());
+  lower.dirty = true;
+  upper.dirty = true;
+  lower.pinned = false;
+  if (!stay) ++current;
+
+  PageRef& target = Ref(current);
+  ++target.entry_count;
+  ++total;
+  if (!target.page->Insert(data, len)) InternalError(9910);
+  return true;
+}
+
+bool DirectoryNode::SplitInto(DirectoryNode& new_node) {
+  if (new_node.next_node == nullptr && current == count) {
+    const StorePage& last = LoadedPage(count);
+    if (last.Current() == last.Count()) {
+      new_node.ToFirst();
+      return false;
+    }
+  }
+  const int16_t h = static_cast<int16_t>(count / 2);
+  const int16_t r = static_cast<int16_t>(count - h);
+  uint32_t kept = 0;
+  for (int i = 1; i <= h; ++i) kept += Ref(i).entry_count;
+  for (int i = 1; i <= r; ++i) {
+    new_node.Ref(i) = Ref(h + i);
+    Ref(h + i) = PageRef{};
+  }
+  count = h;
+  new_node.count = r;
+  new_node.total = static_cast<uint16_t>(total - kept);
+  total = static_cast<uint16_t>(kept);
+  if (current <= h) return true;
+  new_node.current = static_cast<int16_t>(current - h);
+  return false;
+}
+
+bool DirectoryNode::GoToOrdinal(int32_t& n) {
+  if (total < n) {
+    n -= total;
+    current = count;
+    return false;
+  }
+  for (int i = 1; i <= count; ++i) {
+    if (Ref(i).entry_count < n) {
+      n -= Ref(i).entry_count;
+      continue;
+    }
+    if (!LoadedPage(i).GoToOrdinal(n)) InternalError(9908);
+    current = static_cast<int16_t>(i);
+    return true;
+  }
+  InternalError(9909);
+}
+
+void DirectoryNode::ToFirst() {
+  if (count <= 0) return;
+  current = 1;
+  LoadedPage(1).ToStart();
+}
+
+void DirectoryNode::ToLast() {
+  if (count <= 0) return;
+  current = count;
+  LoadedPage(count).ToEnd();
+}
+
+bool DirectoryNode::Next() {
+  if (count == 0) return false;
+  for (;;) {
+    if (current > 0 && LoadedPage(current).Next()) return true;
+    if (current >= count) return false;
+    ++current;
+    LoadedPage(current).ToStart();
+  }
+}
+
+int16_t DirectoryNode::CompareCurrent(const void* key) {
+  StorePage& page = LoadedPage(current);
+  uint8_t* entry;
+  uint16_t len;
+  page.GetCurrent(entry, len);
+  return page.Compare(entry, key);
+}
+
+int32_t DirectoryNode::OldestStamp() const {
+  int32_t oldest = kNoStamp;
+  for (int i = 1; i <= count; ++i) {
+    const PageRef& ref = Ref(i);
+    if (ref.page == nullptr || ref.pinned) continue;
+    const int32_t stamp = PageStamp(*ref.page);
+    if (stamp < oldest) oldest = stamp;
+  }
+  return oldest;
+}
+
+bool DirectoryNode::SwapOutStamp(int32_t stamp) {
+  for (int i = 1; i <= count; ++i) {
+    PageRef& ref = Ref(i);
+    // A pinned page may share stamp 0 with the chosen one; it is never the one to go.
+    if (ref.page == nullptr || ref.pinned || PageStamp(*ref.page) != stamp) continue;
+    EvictPage(ref);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace morax
