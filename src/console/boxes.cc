@@ -6,6 +6,7 @@
 #include "console/key_reader.h"
 #include "console/mouse_pointer.h"
 #include "screen/console_output.h"
+#include "screen/cp437.h"
 #include "screen/program_exit.h"
 #include "screen/screen_start.h"
 #include "screen/windows.h"
@@ -27,11 +28,13 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-// A batch run sees no screen, so the box's words go where they can still be read.
+// A batch run sees no screen, so the box's words go where they can still be read, in the
+// UTF-8 that the rest of the program's plain output uses.
 void ReportWithoutTerminal(std::string_view text, std::string_view title) {
   std::string line(Trimmed(title));
   line += ": ";
   line += text;
+  line = Cp437ToUtf8(line);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
