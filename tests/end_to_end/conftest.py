@@ -67,6 +67,16 @@ def convert(tmp_path):
     return run
 
 
+def fixture_bytes(name):
+    """The bytes of a file under fixtures/ (e.g. "run/layout.ged")."""
+    return (FIXTURES / name).read_bytes()
+
+
+def with_line_ends(crlf_bytes, line_end):
+    """The same CR LF text with every CR LF replaced by the given line end."""
+    return crlf_bytes.replace(b"\r\n", line_end)
+
+
 def crlf(text):
     """A fixture text with CR LF line ends, encoded in code page 437."""
     return text.replace("\n", "\r\n").encode("cp437")
