@@ -6,11 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "store/block_bitmap.h"
-#include "store/heap.h"
 #include "store/keyed_store.h"
-#include "store/memory_reserve.h"
-#include "store/page_cache.h"
+#include "store/store_test_support.h"
 
 namespace morax {
 namespace {
@@ -111,16 +108,16 @@ TEST(PageKindTest, ParametersFillTheImage) {
   EXPECT_EQ(family.Compare(&upper, &lower), 1);
 }
 
-class IndexesTest : public testing::Test {
+// A fresh heap, bitmap, clock, registry and page cache for each test, then the two indexes.
+class IndexesTest : public store_test::StoreRun {
  protected:
-  void SetUp() override { StartStores(); }
+  void SetUp() override {
+    StoreRun::SetUp();
+    CreateIndexes();
+  }
 
-  static void StartStores() {
-    HeapStart(kDefaultHeapBytes);
-    MemoryReserveStart();
-    InitBlockBitmap();
-    PageCacheReset();
-    ResetAccessClock();
+  void StartStores(uint32_t heap_bytes = kDefaultHeapBytes) {
+    StartRun(heap_bytes);
     CreateIndexes();
   }
 
@@ -190,9 +187,11 @@ TEST_F(IndexesTest, FamiliesAreFoundByKey) {
   EXPECT_EQ(husband, "HF10");  // left as it was
 }
 
-// Enough persons in a scattered order to fill and split many pages of both sizes of entry.
+// Enough persons in a scattered order to fill and split many pages, in a heap so small that
+// most pages live in the swap file and come back through the page factory.
 TEST_F(IndexesTest, ManyPersonsInScatteredOrderAreAllFound) {
-  constexpr int kPersons = 1000;
+  StartStores(64 * 1024);
+  constexpr int kPersons = 3000;
   std::vector<std::string> surnames(kPersons);
   for (int i = 0; i < kPersons; ++i) {
     const int n = (i * 7919) % kPersons;
@@ -200,6 +199,7 @@ TEST_F(IndexesTest, ManyPersonsInScatteredOrderAreAllFound) {
     AddPerson("I" + std::to_string(n), surnames[n]);
   }
   EXPECT_EQ(PersonIndex().Count(), kPersons);
+  EXPECT_TRUE(SwapFileExists());
   for (int n = 0; n < kPersons; ++n) {
     EXPECT_EQ(SurnameOf("I" + std::to_string(n)), surnames[n]) << n;
   }
