@@ -52,10 +52,13 @@ class FramedWindow {
   uint8_t window_attr_, frame_attr_, title_attr_;
   FrameChars frame_;
   std::string title_;
-  void* saved_ = nullptr;  // cells beneath, then the previous window and cursor
+  void* saved_ = nullptr;  // the cells beneath, row by row
   TextWindow previous_window_{};
   int previous_column_ = 1;
   int previous_row_ = 1;
+  uint8_t previous_attribute_ = 0x07;
+
+  void DrawFrame();
 };
 
 }  // namespace morax

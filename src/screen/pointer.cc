@@ -1,0 +1,24 @@
+#include "screen/pointer.h"
+
+#include "screen/console_output.h"
+
+namespace morax {
+
+namespace {
+
+PointerState pointer;
+
+}  // namespace
+
+PointerState& Pointer() { return pointer; }
+
+void PointerReset(bool installed) {
+  pointer = {};
+  pointer.installed = installed;
+  pointer.column = kScreenColumns / 2 + 1;
+  pointer.row = kScreenRows / 2 + 1;
+  pointer.screen_mask = 0xFFFF;
+  pointer.pointer_mask = 0x7700;
+}
+
+}  // namespace morax

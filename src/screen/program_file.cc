@@ -1,0 +1,210 @@
+#include "screen/program_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "screen/console_output.h"
+#include "screen/cp437.h"
+#include "screen/program_exit.h"
+
+namespace morax {
+
+namespace {
+
+// The words of the run-time error report, in code page 437.
+constexpr std::string_view kOpening = "\x94ppning";
+constexpr std::string_view kCreating = "skapande";
+constexpr std::string_view kReading = "l\x84sning";
+constexpr std::string_view kWriting = "skrivning";
+constexpr std::string_view kPositioning = "positionering";
+constexpr std::string_view kClosing = "st\x84ngning";
+constexpr std::string_view kDeleting = "borttagning";
+constexpr std::string_view kMeasuring = "storleksm\x84tning";
+
+constexpr mode_t kNewFileMode = 0666;  // narrowed by the user's umask
+
+long operations_done = 0;
+long failing_operation = 0;  // 0: none
+
+// Counts one file operation; true when the fault injection makes this one fail.
+bool InjectedFailure() {
+  ++operations_done;
+  if (failing_operation != 0 && operations_done == failing_operation) {
+    failing_operation = 0;
+    errno = EIO;
+    return true;
+  }
+  return false;
+}
+
+[[noreturn]] void Fail(std::string_view operation, const std::string& path) {
+  RunTimeError(errno != 0 ? errno : EIO, operation, path);
+}
+
+int OpenCounted(const std::string& path, int flags) {
+  if (InjectedFailure()) return -1;
+  int fd;
+  do {
+    fd = open(path.c_str(), flags | O_CLOEXEC, kNewFileMode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// The absolute form of a path whose last part may not exist: its directory resolved.
+std::string ResolvedPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved) != nullptr) return resolved;
+  const size_t slash = path.find_last_of('/');
+  const std::string directory =
+      slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (realpath(directory.c_str(), resolved) == nullptr) return path;
+  std::string result = resolved;
+  if (result.back() != '/') result += '/';
+  return result + name;
+}
+
+}  // namespace
+
+ProgramFile::~ProgramFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void ProgramFile::OpenForReading(const std::string& path) {
+  path_ = path;
+  fd_ = OpenCounted(path, O_RDONLY);
+  if (fd_ < 0) Fail(kOpening, path);
+}
+
+void ProgramFile::Create(const std::string& path) {
+  path_ = path;
+  fd_ = OpenCounted(path, O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd_ < 0) Fail(kCreating, path);
+}
+
+bool ProgramFile::TryCreate(const std::string& path) {
+  path_ = path;
+  fd_ = OpenCounted(path, O_WRONLY | O_CREAT | O_TRUNC);
+  return fd_ >= 0;
+}
+
+void ProgramFile::CreateForUpdate(const std::string& path) {
+  path_ = path;
+  fd_ = OpenCounted(path, O_RDWR | O_CREAT | O_TRUNC);
+  if (fd_ < 0) Fail(kCreating, path);
+}
+
+size_t ProgramFile::ReadSome(void* buffer, size_t n) {
+  if (InjectedFailure()) Fail(kReading, path_);
+  ssize_t got;
+  do {
+    got = read(fd_, buffer, n);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) Fail(kReading, path_);
+  return static_cast<size_t>(got);
+}
+
+void ProgramFile::ReadExactly(void* buffer, size_t n) {
+  if (InjectedFailure()) Fail(kReading, path_);
+  char* at = static_cast<char*>(buffer);
+  while (n > 0) {
+    const ssize_t got = read(fd_, at, n);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got == 0) errno = EIO;  // the file ended before the record did
+      Fail(kReading, path_);
+    }
+    at += got;
+    n -= static_cast<size_t>(got);
+  }
+}
+
+void ProgramFile::Write(const void* data, size_t n) {
+  if (InjectedFailure()) Fail(kWriting, path_);
+  const char* at = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t written = write(fd_, at, n);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      if (written == 0) errno = EIO;
+      Fail(kWriting, path_);
+    }
+    at += written;
+    n -= static_cast<size_t>(written);
+  }
+}
+
+void ProgramFile::Seek(int64_t offset) {
+  if (InjectedFailure() || lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    Fail(kPositioning, path_);
+  }
+}
+
+int64_t ProgramFile::Size() {
+  struct stat status;
+  if (InjectedFailure() || fstat(fd_, &status) != 0) Fail(kMeasuring, path_);
+  return static_cast<int64_t>(status.st_size);
+}
+
+void ProgramFile::Close() {
+  const int fd = fd_;
+  fd_ = -1;
+  if (InjectedFailure()) {
+    if (fd >= 0) close(fd);
+    errno = EIO;
+    Fail(kClosing, path_);
+  }
+  if (close(fd) != 0 && errno != EINTR) Fail(kClosing, path_);
+}
+
+void ProgramFile::Delete(const std::string& path) {
+  if (InjectedFailure() || unlink(path.c_str()) != 0) Fail(kDeleting, path);
+}
+
+bool ProgramFile::CanOpenForReading(const std::string& path) {
+  if (path.empty()) return false;
+  const int fd = OpenCounted(path, O_RDONLY);
+  if (fd < 0) return false;
+  struct stat status;
+  const bool directory = fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+  close(fd);
+  return !directory;
+}
+
+bool ProgramFile::SameFile(const std::string& a, const std::string& b) {
+  struct stat status_a, status_b;
+  const bool a_exists = stat(a.c_str(), &status_a) == 0;
+  const bool b_exists = stat(b.c_str(), &status_b) == 0;
+  if (a_exists && b_exists) {
+    return status_a.st_dev == status_b.st_dev && status_a.st_ino == status_b.st_ino;
+  }
+  return ResolvedPath(a) == ResolvedPath(b);
+}
+
+void RunTimeError(int error_number, std::string_view operation, std::string_view path) {
+  const int n = error_number < 1 ? 1 : error_number > 255 ? 255 : error_number;
+  // The report begins a line of its own, also after a progress figure.
+  if (CursorColumn() != 1) ConsoleWrite("\r\n");
+  std::string report = "K\x94rfel ";
+  report += std::to_string(n);
+  report += " vid ";
+  report += operation;
+  report += " av ";
+  report += Utf8ToCp437(path);
+  ConsoleWriteLine(report);
+  EndProgram(n);
+}
+
+void FailFileOperationForTest(long n) {
+  failing_operation = n > 0 ? operations_done + n : 0;
+}
+
+long FileOperationCountForTest() { return operations_done; }
+
+}  // namespace morax
