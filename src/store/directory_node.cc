@@ -14,7 +14,6 @@ namespace {
 
 constexpr int32_t kNoStamp = std::numeric_limits<int32_t>::max();
 
-int32_t PageStamp(const StorePage& page) { return page.Stamp(); }
 
 }  // namespace
 
@@ -162,7 +161,7 @@ int32_t DirectoryNode::OldestStamp() const {
   for (int i = 1; i <= count; ++i) {
     const PageRef& ref = Ref(i);
     if (ref.page == nullptr || ref.pinned) continue;
-    const int32_t stamp = PageStamp(*ref.page);
+    const int32_t stamp = ref.page->Stamp();
     if (stamp < oldest) oldest = stamp;
   }
   return oldest;
@@ -172,7 +171,7 @@ bool DirectoryNode::SwapOutStamp(int32_t stamp) {
   for (int i = 1; i <= count; ++i) {
     PageRef& ref = Ref(i);
     // A pinned page may share stamp 0 with the chosen one; it is never the one to go.
-    if (ref.page == nullptr || ref.pinned || PageStamp(*ref.page) != stamp) continue;
+    if (ref.page == nullptr || ref.pinned || ref.page->Stamp() != stamp) continue;
     EvictPage(ref);
     return true;
   }

@@ -123,7 +123,7 @@ int32_t StorePage::Stamp() const {
 
 void StorePage::SetCurrent(int16_t current) { StoreSigned16(image_, kCurrentAt, current); }
 
-void StorePage::Stamp() {
+void StorePage::StampAccess() {
   const auto stamp = static_cast<uint32_t>(AccessClockValue(false, true));
   Store16(image_, kStampAt, static_cast<uint16_t>(stamp));
   Store16(image_, kStampAt + 2, static_cast<uint16_t>(stamp >> 16));
@@ -146,7 +146,7 @@ FixedPage::FixedPage(int16_t capacity, uint16_t entry_size)
 void FixedPage::GetCurrent(uint8_t*& p, uint16_t& len) {
   len = EntrySize();
   p = image_ + kDataAt + (Current() - 1) * len;
-  Stamp();
+  StampAccess();
 }
 
 bool FixedPage::Insert(const void* data, uint16_t /*len*/) {
@@ -206,7 +206,7 @@ void VariablePage::GetCurrent(uint8_t*& p, uint16_t& len) {
   const int16_t current = Current();
   len = EntryLength(image_, current);
   p = image_ + kDataAt + 2 * Capacity() + LengthsUpTo(image_, current - 1);
-  Stamp();
+  StampAccess();
 }
 
 bool VariablePage::Insert(const void* data, uint16_t len) {

@@ -64,7 +64,7 @@ class StorePage {
  protected:
   StorePage(int16_t capacity, uint16_t entry_size, int16_t byte_capacity, uint16_t kind_tag);
   virtual ~StorePage() = default;
-  void Stamp();  // advances the access clock and stamps this page
+  void StampAccess();  // advances the access clock and stamps this page
 
   alignas(8) uint8_t image_[kPageBytes];
 };
