@@ -27,7 +27,7 @@ int32_t lines_written = 0;
 void SetField(uint8_t* field, size_t max_bytes, std::string_view text) {
   const size_t n = std::min(text.size(), max_bytes);
   field[0] = static_cast<uint8_t>(n);
-  std::memcpy(field + 1, text.data(), n);
+  if (n > 0) std::memcpy(field + 1, text.data(), n);  // an empty view may have no data
 }
 
 }  // namespace
