@@ -252,6 +252,61 @@ TEST_F(KeyedStoreTest, FullNodeSplitsIntoTwentyFourAndTwentyFive) {
   }
 }
 
+// Memory taken away before a node split, handed back by a handler that first swaps out
+// every page it may: the page under the cursor must be the one that stays.
+struct Ballast {
+  std::vector<std::pair<void*, uint32_t>> blocks;
+  int handler_calls = 0;
+
+  void TakeAllBut(uint32_t keep_below) {
+    while (LargestFreeBlock() >= keep_below) {
+      const uint32_t size = LargestFreeBlock();
+      blocks.emplace_back(HeapAllocate(size), size);
+    }
+  }
+  void GiveBack() {
+    for (auto [p, size] : blocks) HeapRelease(p, size);
+    blocks.clear();
+  }
+};
+Ballast* ballast = nullptr;
+
+bool SwapEverythingThenGiveBack(bool, bool, uint16_t) {
+  ++ballast->handler_calls;
+  while (SwapOutOnePage()) {
+  }
+  ballast->GiveBack();
+  return true;
+}
+
+TEST_F(KeyedStoreTest, PageUnderTheCursorStaysWhileANodeIsMade) {
+  for (int page : {10, 30}) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    StartRun(8 * 1024 * 1024);
+    FixedStore store(33, NewTestFixedPage);
+    FillAscending(store, 49 * 61);
+    // Every page written once and gone: what the search loads next is clean.
+    while (SwapOutOnePage()) {
+    }
+    const int base = (page - 1) * 61;
+    const auto entry = FixedEntry(NumberedKey(base * 10 + 5), "new");
+    ASSERT_FALSE(store.Search(entry.data()));
+    Ballast taken;
+    ballast = &taken;
+    taken.TakeAllBut(kNodeCheckBytes + kMemoryReserveBytes);
+    InstallLowMemoryHandler(SwapEverythingThenGiveBack);
+    ASSERT_TRUE(store.InsertAtCursor(entry.data(), 33));
+    ballast = nullptr;
+    EXPECT_EQ(taken.handler_calls, 1);
+    ASSERT_EQ(NodeCount(store), 2);
+    const std::vector<std::string> order = Payloads(store);
+    ASSERT_EQ(order.size(), 49u * 61 + 1);
+    EXPECT_EQ(order[base], std::to_string(base * 10));
+    EXPECT_EQ(order[base + 1], "new");
+    ExpectConsistentCounts(store);
+  }
+}
+
 TEST_F(KeyedStoreTest, NextWalksEveryEntryAcrossPagesAndNodes) {
   StartRun(8 * 1024 * 1024);
   FixedStore store(33, NewTestFixedPage);
