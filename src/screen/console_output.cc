@@ -56,6 +56,7 @@ void WriteText(std::string_view text) {
       CellAt(model.cursor_row, model.cursor_column) = {static_cast<uint8_t>(c),
                                                         model.text_attribute};
       if (++model.cursor_column > model.window.right) {
+        end_run();
         model.cursor_column = model.window.left;
         LineFeed();
       }

@@ -108,6 +108,19 @@ std::string Cp437ToUtf8(std::string_view text) {
   return out;
 }
 
+std::string Cp437LinesToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\n') {
+      out.push_back(c);
+    } else {
+      AppendUtf8(Cp437ToUnicode(static_cast<uint8_t>(c)), &out);
+    }
+  }
+  return out;
+}
+
 std::string Utf8ToCp437(std::string_view text) {
   std::string out;
   while (!text.empty()) {

@@ -27,6 +27,9 @@ size_t Utf8Length(uint8_t lead);
 // The UTF-8 form of a code page 437 text, each byte as its glyph.
 std::string Cp437ToUtf8(std::string_view text);
 
+// The same, but a line feed stays a line feed: for plain lines of output.
+std::string Cp437LinesToUtf8(std::string_view text);
+
 // A name as given by the system (normally UTF-8) in code page 437 for the screen: valid
 // UTF-8 characters become their byte, or '?' when there is none; other bytes stay as they are.
 std::string Utf8ToCp437(std::string_view text);

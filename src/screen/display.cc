@@ -144,7 +144,7 @@ void PlainSink(std::string_view line) {
     display.detached_output.append(line);
     return;
   }
-  const std::string text = Cp437ToUtf8(line);
+  const std::string text = Cp437LinesToUtf8(line);
   WriteAll(kOutputFd, text.data(), text.size());
 }
 

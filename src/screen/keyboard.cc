@@ -152,6 +152,7 @@ KeyCode NextCode(Take take) {
       ClearBreak();
       return kKeyCtrlBreak;
     }
+    Drain(input.at_end);
     for (auto it = input.queue.begin(); it != input.queue.end(); ++it) {
       if (take == Take::kKeysOnly && it->button) continue;
       const KeyCode code = it->code;
@@ -160,7 +161,7 @@ KeyCode NextCode(Take take) {
       return code;
     }
     if (take == Take::kKeysOnly) input.queue.clear();  // only button codes were left
-    if (input.at_end) return kEsc;
+    if (input.at_end && !decoder.Pending()) return kEsc;
     Pump(kWaitSliceMs);
   }
 }

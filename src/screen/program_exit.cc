@@ -11,7 +11,7 @@ void EndProgram(int status) {
   DisplayRestore();
   if (CurrentDisplayKind() == DisplayKind::kDetached) {
     // A test's child process: what it would have shown goes where a death test reads it.
-    const std::string text = Cp437ToUtf8(DetachedOutputForTest());
+    const std::string text = Cp437LinesToUtf8(DetachedOutputForTest());
     size_t done = 0;
     while (done < text.size()) {
       const ssize_t written = write(STDERR_FILENO, text.data() + done, text.size() - done);
