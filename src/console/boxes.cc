@@ -52,6 +52,9 @@ void ShowBox(std::string_view text, std::string_view title, const BoxColours& co
   const BoxPosition place = PlaceBox(kBoxRows, width);
 
   if (!DrawsOnTerminal()) ReportWithoutTerminal(text, title);
+  // Shown again afterwards only if it was up before: a box raised while another one is being
+  // put up (by the low-memory report) must not bring the pointer back over the outer one.
+  const bool pointer_was_visible = PointerVisible();
   HidePointer();
   FramedWindow box(place.column, place.row, place.column + width - 1, place.row + kBoxRows - 1,
                    true, colours.window, colours.frame, colours.title, kDoubleFrame, title);
@@ -59,7 +62,7 @@ void ShowBox(std::string_view text, std::string_view title, const BoxColours& co
   WriteDirect(text.substr(0, width - 2), place.row + 1, place.column + 1, colours.window);
   WaitForEsc();
   box.Remove();
-  ShowPointer();
+  if (pointer_was_visible) ShowPointer();
 }
 
 void WaitForEsc() {

@@ -134,12 +134,12 @@ TEST_F(BoxesTest, MessageBoxGeometryAndColours) {
 
 TEST_F(BoxesTest, OtherKeysLeaveTheBoxUpAndEscEndsIt) {
   // 'a', F1 and Alt+F1 do not close the box; the dump after them still shows it, and the Esc
-  // after that is the last key the box takes.
-  Start("a\x1bOP\x1b[1;3P\x1b" "8\x1bq");
+  // after that is the last key the box takes (Enter after it, as a letter would make Alt+q).
+  Start("a\x1bOP\x1b[1;3P\x1b" "8\x1b\r");
   FillScreen();
   MessageBox("Hej");
   ExpectBox(ReadDump(), {13, 32, 48}, "Hej", kMessageTitle, MonoAttributes.message_colours);
-  EXPECT_EQ(GetKey() & 0xFF, 'q');
+  EXPECT_EQ(GetKey() & 0xFF, '\r');
 }
 
 TEST_F(BoxesTest, CursorAndTextWindowComeBack) {

@@ -74,7 +74,6 @@ KeyCode GetKey() {
       case kKeyF1:
       case kKeyAltF1:
         ConsoleWrite("\x07");
-        RefreshScreen();
         continue;
       case kKeyAlt9:
         memory_display = !memory_display;
