@@ -42,33 +42,40 @@ struct ReaderState {
   int32_t input_size = 0;
   double progress_bytes = 0;
   int16_t last_percent = -1;
+  // Below this count the percentage cannot have changed, so it is not worked out.
+  double next_percent_check = 0;
   std::string progress_label;
   TextFile* input = nullptr;
 };
 
-ReaderState& Reader() {
-  static ReaderState state;
-  return state;
+// One reader for the program; at namespace scope so that reaching it costs nothing per line.
+ReaderState reader_state;
+
+ReaderState& Reader() { return reader_state; }
+
+// Lines are short, so a plain loop beats a library search here.
+const char* FindByte(const char* p, const char* end, char c) {
+  while (p != end && *p != c) ++p;
+  return p;
 }
 
-std::string_view WithoutLeadingBlanks(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  return s.substr(i);
+const char* SkipBlanks(const char* p, const char* end) {
+  while (p != end && *p == ' ') ++p;
+  return p;
 }
 
 bool IsControlOrBlank(char c) { return static_cast<uint8_t>(c) <= 32; }
 
-std::string_view Trimmed(std::string_view s) {
-  size_t begin = 0;
-  size_t end = s.size();
-  while (begin < end && IsControlOrBlank(s[begin])) ++begin;
-  while (end > begin && IsControlOrBlank(s[end - 1])) --end;
-  return s.substr(begin, end - begin);
+// The fields keep their capacity from line to line, so this copies and never allocates.
+// Not inlined: the compiler's inline copy of a short text is slower than the library's.
+[[gnu::noinline]] void Store(std::string& field, const char* begin, const char* end,
+                             size_t most) {
+  size_t n = static_cast<size_t>(end - begin);
+  field.assign(begin, n < most ? n : most);
 }
 
 void Store(std::string& field, std::string_view text, size_t most) {
-  field.assign(text.data(), text.size() < most ? text.size() : most);
+  Store(field, text.data(), text.data() + text.size(), most);
 }
 
 // The whole percentage, halves away from zero; 0 for an empty input, whose share is undefined.
@@ -79,10 +86,19 @@ int16_t ProgressPercent(double bytes, int32_t size) {
   return static_cast<int16_t>(percent);
 }
 
+// The count at which the rounded percentage can first differ from percent: its next half
+// step, taken a hair lower so that rounding in the division can never pass it unseen.
+double NextPercentCheck(int16_t percent, int32_t size) {
+  if (size <= 0) return std::numeric_limits<double>::infinity();
+  return (percent + 0.5) * size / 100.0 * (1 - 1e-9);
+}
+
 void AdvanceProgress(size_t length_as_read) {
   ReaderState& reader = Reader();
   reader.progress_bytes += static_cast<double>(length_as_read) + kLineEndWeight;
+  if (reader.progress_bytes < reader.next_percent_check) return;
   int16_t percent = ProgressPercent(reader.progress_bytes, reader.input_size);
+  reader.next_percent_check = NextPercentCheck(percent, reader.input_size);
   if (percent == reader.last_percent) return;
   reader.last_percent = percent;
   GoToXY(1, kProgressRow);
@@ -92,6 +108,102 @@ void AdvanceProgress(size_t length_as_read) {
   figure += IntToStr(percent);
   figure += '%';
   ConsoleWrite(figure);
+}
+
+// The level of a line; false when its level text is empty or not a number the 16-bit field
+// can hold (such a line is logged and read as level 0). An answer through a reference, not an
+// optional: this runs for every line, and the optional's pieces cost a stall on return.
+bool LevelOf(std::string_view raw_text, int16_t& level) {
+  const char* p = raw_text.data();
+  const char* end = p + raw_text.size();
+  const char* blank = FindByte(p, end, ' ');
+  if (blank == end || blank == p) return false;
+  if (blank - p == 1 && *p >= '0' && *p <= '9') {
+    level = static_cast<int16_t>(*p - '0');
+    return true;
+  }
+  std::optional<int32_t> number = ReadNumber(std::string_view(p, blank - p));
+  if (!number || *number < std::numeric_limits<int16_t>::min() ||
+      *number > std::numeric_limits<int16_t>::max()) {
+    return false;
+  }
+  level = static_cast<int16_t>(*number);
+  return true;
+}
+
+// Splits a line into the fields of line, writing the log entries its faults call for. With
+// kKeepFields false the fields are left as they are and only the log entries are written.
+template <bool kKeepFields>
+void SplitLine(std::string_view raw_text, GedLineRecord& line) {
+  if constexpr (kKeepFields) {
+    line.xref_id.clear();
+    line.pointer.clear();
+    line.tag.clear();
+    line.value.clear();
+    line.level = 0;
+  }
+
+  const char* p = raw_text.data();
+  const char* const end = p + raw_text.size();
+  const char* blank = FindByte(p, end, ' ');
+  int16_t level;
+  if (!LevelOf(raw_text, level)) {
+    LogLineEntry(LineNo(), kLevelNotNumeric, raw_text);
+    return;
+  }
+  line.level = level;
+  p = SkipBlanks(blank + 1, end);
+
+  if (p != end && *p == '@') {
+    const char* close = FindByte(p + 1, end, '@');
+    if (close == end) {
+      LogLineEntry(LineNo(), kDefinitionUnclosed, raw_text);
+      return;
+    }
+    if constexpr (kKeepFields) Store(line.xref_id, p + 1, close, kMaxFieldBytes);
+    p = SkipBlanks(close + 1, end);
+  }
+
+  blank = FindByte(p, end, ' ');
+  if constexpr (kKeepFields) Store(line.tag, p, blank, kMaxFieldBytes);
+  if (blank == end) return;
+  p = blank + 1;
+
+  if constexpr (kKeepFields) {
+    const char* first = p;
+    const char* last = end;
+    while (first < last && IsControlOrBlank(*first)) ++first;
+    while (last > first && IsControlOrBlank(last[-1])) --last;
+    Store(line.value, first, last, kMaxLineBytes);
+  }
+
+  // The pointer is looked for in the value as it stands before trimming.
+  if (p != end && *p == '@') {
+    const char* close = FindByte(p + 1, end, '@');
+    if (close == end) {
+      LogLineEntry(LineNo(), kReferenceUnclosed, raw_text);
+      return;
+    }
+    if constexpr (kKeepFields) Store(line.pointer, p + 1, close, kMaxFieldBytes);
+  }
+}
+
+
+// Steps of ReadGedLine before the split: the line read, counted in the progress and the line
+// number, converted under the character set.
+void ReadRawLine() {
+  ReaderState& reader = Reader();
+  GedLineRecord& line = reader.line;
+  reader.input->ReadLine(line.raw_text);
+  AdvanceProgress(line.raw_text.size());
+  ++reader.line_no;
+  if (CurrentCharSet() == CharSet::kAnsel) {
+    int faulty_marks = 0;
+    std::string converted = ConvertLine(line.raw_text, faulty_marks);
+    // The entries show the line as read, before conversion.
+    for (int i = 0; i < faulty_marks; ++i) LogLine(kFaultyMark);
+    Store(line.raw_text, converted, kMaxLineBytes);
+  }
 }
 
 }  // namespace
@@ -105,6 +217,7 @@ void StartPass(std::string_view progress_label) {
   reader.line_no = 0;
   reader.progress_bytes = 0;
   reader.last_percent = -1;
+  reader.next_percent_check = 0;
   Store(reader.progress_label, progress_label, kMaxFieldBytes);
 }
 
@@ -113,82 +226,33 @@ void SetInputSize(int32_t bytes) { Reader().input_size = bytes; }
 void SetInputFile(TextFile* file) { Reader().input = file; }
 
 void ReadGedLine() {
-  ReaderState& reader = Reader();
-  GedLineRecord& line = reader.line;
-  reader.input->ReadLine(line.raw_text);
-  AdvanceProgress(line.raw_text.size());
-  ++reader.line_no;
-  if (CurrentCharSet() == CharSet::kAnsel) {
-    int faulty_marks = 0;
-    std::string converted = ConvertLine(line.raw_text, faulty_marks);
-    // The entries show the line as read, before conversion.
-    for (int i = 0; i < faulty_marks; ++i) LogLine(kFaultyMark);
-    Store(line.raw_text, converted, kMaxLineBytes);
-  }
-  ParseGedLine(line.raw_text, line);
+  ReadRawLine();
+  ParseGedLine(Reader().line.raw_text, Reader().line);
 }
 
 void SkipRecord() {
-  const int16_t record_level = GedLine().level;
-  do {
-    ReadGedLine();
+  GedLineRecord& line = Reader().line;
+  const int16_t record_level = line.level;
+  while (true) {
+    ReadRawLine();
     // Lines past the end of the input read as level 0, which never ends a skip begun on a
     // negative level; the end of the input ends it instead.
-    if (record_level < 0 && AtEndOfInput()) return;
-  } while (GedLine().level > record_level);
+    const bool input_ended = record_level < 0 && AtEndOfInput();
+    int16_t level;
+    if (input_ended || !LevelOf(line.raw_text, level) || level <= record_level) {
+      ParseGedLine(line.raw_text, line);
+      if (input_ended || line.level <= record_level) return;
+    } else {
+      // A line passed over: nobody reads its fields, but its faults are logged all the same.
+      SplitLine<false>(line.raw_text, line);
+    }
+  }
 }
 
 bool AtEndOfInput() { return Reader().input->AtEnd(); }
 
 void ParseGedLine(std::string_view raw_text, GedLineRecord& line) {
-  line.xref_id.clear();
-  line.pointer.clear();
-  line.tag.clear();
-  line.value.clear();
-  line.level = 0;
-
-  std::string_view s = raw_text;
-  size_t blank = s.find(' ');
-  std::optional<int32_t> level;
-  if (blank != std::string_view::npos && blank > 0) level = ReadNumber(s.substr(0, blank));
-  // A level beyond the 16-bit field is not a level number the program can hold.
-  if (!level || *level < std::numeric_limits<int16_t>::min() ||
-      *level > std::numeric_limits<int16_t>::max()) {
-    LogLineEntry(LineNo(), kLevelNotNumeric, raw_text);
-    return;
-  }
-  line.level = static_cast<int16_t>(*level);
-  s = WithoutLeadingBlanks(s.substr(blank + 1));
-
-  if (!s.empty() && s.front() == '@') {
-    s.remove_prefix(1);
-    size_t close = s.find('@');
-    if (close == std::string_view::npos) {
-      LogLineEntry(LineNo(), kDefinitionUnclosed, raw_text);
-      return;
-    }
-    Store(line.xref_id, s.substr(0, close), kMaxFieldBytes);
-    s = WithoutLeadingBlanks(s.substr(close + 1));
-  }
-
-  blank = s.find(' ');
-  if (blank == std::string_view::npos) {
-    Store(line.tag, s, kMaxFieldBytes);
-    return;
-  }
-  Store(line.tag, s.substr(0, blank), kMaxFieldBytes);
-  s = s.substr(blank + 1);
-  Store(line.value, Trimmed(s), kMaxLineBytes);
-
-  if (!s.empty() && s.front() == '@') {
-    s.remove_prefix(1);
-    size_t close = s.find('@');
-    if (close == std::string_view::npos) {
-      LogLineEntry(LineNo(), kReferenceUnclosed, raw_text);
-      return;
-    }
-    Store(line.pointer, s.substr(0, close), kMaxFieldBytes);
-  }
+  SplitLine<true>(raw_text, line);
 }
 
 void LogLine(std::string_view message) {

@@ -212,6 +212,38 @@ TEST_F(GedLineTest, SkipRecordStopsAtTheFirstLineNotDeeper) {
   EXPECT_EQ(Log(), Entry(3, kNotNumeric, ""));
 }
 
+TEST_F(GedLineTest, SkipRecordLogsTheFaultsOfPassedLinesAndLeavesTheLastWhole) {
+  OpenInput(
+      "0 @N1@ NOTE @R1@ text\r\n"
+      "1 CONC @N2\r\n"      // a reference without its closing @
+      "1 @X1 CONC\r\n"      // a definition without its closing @
+      "2 SOUR @S1@\r\n"
+      "0 @I1@ INDI @P1@ \r\n"
+      "-1 X\r\n"
+      "bad\r\n"             // not numeric: level 0, which does not end a skip on level -1
+      "1 HUSB @I2@\r\n"
+      "-1 END\r\n");
+  ReadGedLine();
+  SkipRecord();
+  EXPECT_EQ(LineNo(), 5);
+  EXPECT_EQ(GedLine().level, 0);
+  EXPECT_EQ(GedLine().xref_id, "I1");
+  EXPECT_EQ(GedLine().tag, "INDI");
+  EXPECT_EQ(GedLine().value, "@P1@");
+  EXPECT_EQ(GedLine().pointer, "P1");
+  ReadGedLine();
+  SkipRecord();
+  EXPECT_EQ(LineNo(), 9);
+  EXPECT_EQ(GedLine().level, -1);
+  EXPECT_EQ(GedLine().xref_id, "");
+  EXPECT_EQ(GedLine().tag, "END");
+  EXPECT_EQ(GedLine().value, "");
+  EXPECT_EQ(GedLine().pointer, "");
+  EXPECT_EQ(Log(), Entry(2, kNoClosingReference, "1 CONC @N2") +
+                       Entry(3, kNoClosingDefinition, "1 @X1 CONC") +
+                       Entry(7, kNotNumeric, "bad"));
+}
+
 TEST_F(GedLineTest, AnselLinesAreConvertedAndFaultyMarksLoggedAsRead) {
   // 0xE8 a is a-diaeresis; 0xE2 z and a mark at the end of the line have no combination.
   const std::string raw = "1 PLAC M\xe8" "alar\xe2z\xe8";

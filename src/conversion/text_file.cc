@@ -1,6 +1,11 @@
 #include "conversion/text_file.h"
 
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace morax {
 
@@ -11,21 +16,38 @@ constexpr uint8_t kLf = 0x0A;
 
 bool StopsLine(uint8_t c) { return c == kCr || c == kLf || c == TextFile::kCtrlZ; }
 
-// True when one of the eight bytes of the word is below 0x1B (so possibly CR, LF or Ctrl-Z).
-// Lines are mostly printable text, so most words are passed over whole.
-bool MayHoldStop(uint64_t word) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
-  return ((word - kOnes * 0x1B) & ~word & kHighBits) != 0;
-}
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
 
-// The first CR, LF or Ctrl-Z in [p, end), or end.
+// A high bit for each byte of the word that is zero. Bits above the lowest one may be false,
+// but the lowest is exact, and only the lowest is used.
+uint64_t ZeroBytes(uint64_t word) { return (word - kOnes) & ~word & kHighBits; }
+
+// The first CR, LF or Ctrl-Z in [p, end), or end. Lines are mostly printable text, so the
+// search goes sixteen or eight bytes at a time.
 const uint8_t* FindStop(const uint8_t* p, const uint8_t* end) {
-  while (end - p >= 8) {
-    uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    if (MayHoldStop(word)) break;
-    p += 8;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
+  const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
+  const __m128i ctrl_z = _mm_set1_epi8(static_cast<char>(TextFile::kCtrlZ));
+  while (end - p >= 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
+                                 _mm_cmpeq_epi8(bytes, ctrl_z));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    if (mask != 0) return p + std::countr_zero(mask);
+    p += 16;
+  }
+#endif
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - p >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      uint64_t stops = ZeroBytes(word ^ (kOnes * kCr)) | ZeroBytes(word ^ (kOnes * kLf)) |
+                       ZeroBytes(word ^ (kOnes * TextFile::kCtrlZ));
+      if (stops != 0) return p + std::countr_zero(stops) / 8;
+      p += 8;
+    }
   }
   while (p < end && !StopsLine(*p)) ++p;
   return p;
@@ -74,6 +96,21 @@ void TextFile::SkipPartner(uint8_t line_end) {
 }
 
 void TextFile::ReadLine(std::string& line) {
+  // Nearly every line lies whole in the buffer, its line end and a partner byte with it.
+  const uint8_t* start = buffer_ + position_;
+  const uint8_t* end = buffer_ + filled_;
+  const uint8_t* stop = FindStop(start, end);
+  size_t run = static_cast<size_t>(stop - start);
+  if (end - stop >= 2 && run <= kMaxLineBytes && *stop != kCtrlZ) {
+    line.assign(reinterpret_cast<const char*>(start), run);
+    uint8_t partner = *stop == kCr ? kLf : kCr;
+    position_ += run + (stop[1] == partner ? 2 : 1);
+    return;
+  }
+  ReadLineAcrossBuffers(line);
+}
+
+void TextFile::ReadLineAcrossBuffers(std::string& line) {
   line.clear();
   while (Available()) {
     const uint8_t* start = buffer_ + position_;

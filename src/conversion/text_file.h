@@ -44,6 +44,9 @@ class TextFile {
  private:
   // Refills the buffer when it is used up; false at the physical end of the file.
   bool Available();
+  // The general case of ReadLine: a line that goes on in the next buffer, an overlong line,
+  // a Ctrl-Z, the end of the input.
+  void ReadLineAcrossBuffers(std::string& line);
   // After a line end: a partner byte directly after it belongs to it (CR LF, LF CR).
   void SkipPartner(uint8_t line_end);
 
