@@ -4,7 +4,8 @@ as a user would see it.
 The program's attributes are read back as PC attribute bytes: the screen layer draws
 foreground colours with SGR 30-37 / 90-97, backgrounds with 40-47 and the blink bit with SGR 5,
 in the PC colour order (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown,
-7 light grey, 8-15 their bright forms).
+7 light grey, 8-15 their bright forms). pyte reads SGR 90-97 as the base colour with bold set,
+and drops the blink bit; PcScreen keeps it.
 """
 import os
 import pathlib
@@ -45,11 +46,32 @@ def _pc_colour(name, default):
     return _PYTE_COLOURS.index(base) + (8 if bright else 0)
 
 
+class PcScreen(pyte.Screen):
+    """A pyte screen that keeps the blink bit (SGR 5 / 25) in the cells' strikethrough flag,
+    which the screen layer never uses."""
+
+    def select_graphic_rendition(self, *attrs):
+        blink = self.cursor.attrs.strikethrough
+        params = list(attrs) or [0]
+        i = 0
+        while i < len(params):
+            p = params[i]
+            if p == 0 or p == 25:
+                blink = False
+            elif p == 5:
+                blink = True
+            elif p in (38, 48):  # extended colours carry their own numbers
+                i += 2 if i + 1 < len(params) and params[i + 1] == 5 else 4
+            i += 1
+        super().select_graphic_rendition(*attrs)
+        self.cursor.attrs = self.cursor.attrs._replace(strikethrough=blink)
+
+
 class Terminal:
     """One program in a pseudo-terminal; the screen is pyte's reading of everything it wrote."""
 
     def __init__(self, program, args, cwd, rows=25, columns=80, env=None):
-        self.screen = pyte.Screen(columns, rows)
+        self.screen = PcScreen(columns, rows)
         self.stream = pyte.ByteStream(self.screen)
         self.raw = bytearray()
         environment = {**os.environ, "TERM": "xterm", "LANG": "C.UTF-8", **(env or {})}
@@ -97,11 +119,12 @@ class Terminal:
     def attribute(self, row, column):
         """The PC attribute byte of a cell (1-based)."""
         char = self.cell(row, column)
-        foreground = _pc_colour(char.fg, 7)
+        foreground = _pc_colour(char.fg, 7) | (8 if char.bold else 0)
         background = _pc_colour(char.bg, 0)
         if char.reverse:
             foreground, background = background, foreground
-        return (0x80 if char.blink else 0) | (background & 7) << 4 | foreground
+        blink = getattr(char, "blink", False) or char.strikethrough
+        return (0x80 if blink else 0) | (background & 7) << 4 | foreground
 
     def send(self, data):
         self.child.send(KEYS.get(data, data) if isinstance(data, str) else data)
