@@ -1,8 +1,6 @@
 #include "console/key_reader.h"
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "console/attributes.h"
 #include "console/exit_screen.h"
@@ -24,9 +22,6 @@ constexpr int kMemoryColumn = 60;
 constexpr size_t kMemoryWidth = 19;
 // A shift-and-lock byte is 0 to 255; this is none of them, so the first look is a change.
 constexpr int kNoShiftState = -1;
-// The wait polls the shift state, the keys and the buttons; a short nap between looks keeps
-// a waiting box from spending a whole processor on it.
-constexpr std::chrono::milliseconds kPollPause{5};
 
 bool memory_display = false;
 
@@ -56,8 +51,8 @@ void WaitForKeyOrButton() {
       RefreshScreen();
     }
     if (KeyPressed()) return;
+    // KeyPressed looks at the terminal for a few milliseconds, so this loop does not spin.
     if (MouseInstalled() && MouseButtonDown()) return;
-    std::this_thread::sleep_for(kPollPause);
   }
 }
 

@@ -93,9 +93,9 @@ def settle(term, quiet=0.4):
     term.pump(quiet)
 
 
-def start(terminal, set_name, *commands, fill=True):
+def start(terminal, set_name, *commands, fill=True, env=None):
     args = [f"--{set_name}"] + (["--fill"] if fill else []) + list(commands)
-    term = terminal("box_driver", *args)
+    term = terminal("box_driver", *args, env=env)
     # Nothing has been read yet: the screen that reads it can still be exchanged.
     term.screen = PcScreen(80, 25)
     term.stream = pyte.ByteStream(term.screen)
@@ -394,6 +394,20 @@ def test_mouse_click_leaves_the_box_up_and_the_terminal_is_restored(terminal):
     assert term.wait_exit() == 0
     assert not term.screen.cursor.hidden
     assert not {mode << 5 for mode in MOUSE_MODES} & term.screen.mode
+
+
+def test_without_a_mouse_no_pointer_is_shown(terminal):
+    # A terminal type that reports no mouse events: the driver has no mouse.
+    term = start(terminal, "mono", "message", "Hej", "pause", env={"TERM": "linux"})
+    term.wait_for(MESSAGE_TITLE)
+    settle(term)
+    term.send("esc")
+    wait_until(term, lambda: not box_up(term, MESSAGE_TITLE, 13), "closing the box")
+    settle(term)
+    expect_pattern(term, range(1, 25), range(1, 81))
+    term.send("x")
+    assert term.wait_exit() == 0
+    assert b"\x1b[?1003h" not in term.raw
 
 
 @pytest.mark.parametrize("command,argument,status,line", [
