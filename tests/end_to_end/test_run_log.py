@@ -33,3 +33,13 @@ def test_every_line_end_gives_the_same_log(convert, name, line_end):
 def test_every_fixture_has_its_log():
     for ged in FIXTURES.glob("run/*.ged"):
         assert ged.with_suffix(".log").exists(), ged.name
+
+
+@pytest.mark.parametrize("name", ["char_ansel", "overlong_header_line", "leading_lines"])
+def test_without_the_large_read_buffer_the_log_is_the_same(convert, name):
+    # A heap too small for the 6400-byte buffer: the file's own small buffer reads the input,
+    # and long lines cross its boundaries many times.
+    run = convert(fixture_bytes(f"run/{name}.ged"), program="morax_tinyheap")
+    assert run.status == 0
+    assert "vill ha 6400" in run.text  # the buffer was refused
+    assert run.log == fixture_bytes(f"run/{name}.log")
