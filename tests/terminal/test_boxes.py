@@ -6,7 +6,6 @@ import re
 import subprocess
 import time
 
-import pyte
 import pytest
 
 from conftest import binary
@@ -23,48 +22,6 @@ SETS = {
 }
 
 DUMP_SIZE = 102 * 162
-
-
-_COLOURS = ["black", "blue", "green", "cyan", "red", "magenta", "brown", "white"]
-
-
-class PcScreen(pyte.Screen):
-    """A pyte screen that also keeps the blink bit (SGR 5 / 25), which this pyte drops; it is
-    held in the cells' strikethrough flag, which the screen layer never uses."""
-
-    def select_graphic_rendition(self, *attrs):
-        blink = self.cursor.attrs.strikethrough
-        params = list(attrs) or [0]
-        i = 0
-        while i < len(params):
-            p = params[i]
-            if p == 0 or p == 25:
-                blink = False
-            elif p == 5:
-                blink = True
-            elif p in (38, 48):  # extended colours carry their own numbers
-                i += 2 if i + 1 < len(params) and params[i + 1] == 5 else 4
-            i += 1
-        super().select_graphic_rendition(*attrs)
-        self.cursor.attrs = self.cursor.attrs._replace(strikethrough=blink)
-
-
-def pc_attribute(term, row, column):
-    """The PC attribute byte of a cell (1-based): bright foregrounds (SGR 90-97) arrive here
-    as bold, the blink bit as the flag PcScreen keeps."""
-    char = term.cell(row, column)
-
-    def colour(name, default):
-        if name == "default":
-            return default
-        assert name in _COLOURS, f"colour {name!r} is not one the screen layer draws"
-        return _COLOURS.index(name)
-
-    foreground = colour(char.fg, 7) + (8 if char.bold else 0)
-    background = colour(char.bg, 0)
-    if char.reverse:
-        foreground, background = background, foreground
-    return (0x80 if char.strikethrough else 0) | (background & 7) << 4 | foreground
 
 
 def pattern_char(row, column):
@@ -95,11 +52,7 @@ def settle(term, quiet=0.4):
 
 def start(terminal, set_name, *commands, fill=True, env=None):
     args = [f"--{set_name}"] + (["--fill"] if fill else []) + list(commands)
-    term = terminal("box_driver", *args, env=env)
-    # Nothing has been read yet: the screen that reads it can still be exchanged.
-    term.screen = PcScreen(80, 25)
-    term.stream = pyte.ByteStream(term.screen)
-    return term
+    return terminal("box_driver", *args, env=env)
 
 
 def box_up(term, title, top):
@@ -115,10 +68,10 @@ def expect_box(term, top, left, right, text, title, colours):
                (bottom, right): "\u255d", (top + 1, left): "\u2551", (top + 1, right): "\u2551"}
     for (row, column), char in corners.items():
         assert term.cell(row, column).data == char, (row, column, term.text())
-        assert pc_attribute(term, row, column) == frame, (row, column)
+        assert term.attribute(row, column) == frame, (row, column)
     for column in range(left + 1, right):
         assert term.cell(bottom, column).data == "\u2550", column
-        assert pc_attribute(term, bottom, column) == frame, column
+        assert term.attribute(bottom, column) == frame, column
     inner = right - left - 1
     border = term.row(top)[left:right - 1]
     at = border.find(title)
@@ -126,12 +79,12 @@ def expect_box(term, top, left, right, text, title, colours):
     assert abs(at - (inner - at - len(title))) <= 1, f"title not centred: {border!r}"
     for i in range(inner):
         in_title = at <= i < at + len(title)
-        assert pc_attribute(term, top, left + 1 + i) == (title_attr if in_title else frame), i
+        assert term.attribute(top, left + 1 + i) == (title_attr if in_title else frame), i
         if not in_title:
             assert term.cell(top, left + 1 + i).data == "\u2550", i
     assert term.row(top + 1)[left:right - 1] == text.ljust(inner)
     for column in range(left + 1, right):
-        assert pc_attribute(term, top + 1, column) == window, column
+        assert term.attribute(top + 1, column) == window, column
 
 
 # Where a mouse driver puts the pointer until the mouse moves: the screen's centre.
@@ -146,13 +99,13 @@ def expect_pattern(term, rows, columns, pointer=None):
             expected = pattern_attr(row, column)
             if (row, column) == pointer:
                 expected ^= 0x77
-            assert pc_attribute(term, row, column) == expected, (row, column)
+            assert term.attribute(row, column) == expected, (row, column)
 
 
 def expect_status_line(term, attribute):
     assert term.row(25) == " " * 80
     for column in range(1, 81):
-        assert pc_attribute(term, 25, column) == attribute, column
+        assert term.attribute(25, column) == attribute, column
 
 
 @pytest.mark.parametrize("set_name", ["mono", "colour"])
@@ -203,7 +156,7 @@ def test_internal_error_9907(terminal):
     for row in range(1, 26):
         assert term.row(row) == " " * 80, row
         for column in range(1, 81):
-            assert pc_attribute(term, row, column) == 0x07, (row, column)
+            assert term.attribute(row, column) == 0x07, (row, column)
     assert not term.screen.cursor.hidden
 
 
@@ -249,7 +202,7 @@ def test_memory_figures_on_alt_9(terminal, set_name):
     wait_until(term, lambda: MEMORY.fullmatch(term.row(2)[59:78]), "the memory figures")
     first = memory_figures(term)
     for column in range(60, 79):
-        assert pc_attribute(term, 2, column) == SETS[set_name]["memory"], column
+        assert term.attribute(2, column) == SETS[set_name]["memory"], column
     expect_pattern(term, [2], [*range(1, 60), 79, 80])
     assert box_up(term, MESSAGE_TITLE, 13)
 
@@ -303,7 +256,7 @@ def expect_dump_matches_screen(term, path):
         shown = "".join(bytes([c]).decode("cp437") for c in chars)
         assert shown == term.row(r), r
         for column in range(1, 81):
-            assert attrs[column - 1] == pc_attribute(term, r, column), (r, column)
+            assert attrs[column - 1] == term.attribute(r, column), (r, column)
 
 
 def test_alt_8_dumps_the_screen_and_a_second_dump_replaces_it(terminal, tmp_path):
