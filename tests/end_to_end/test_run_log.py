@@ -41,4 +41,5 @@ def test_without_the_large_read_buffer_the_log_is_the_same(convert, name):
     # and long lines cross its boundaries many times.
     run = convert(fixture_bytes(f"run/{name}.ged"), program="morax_tinyheap")
     assert run.status == 0
+    assert b"vill ha 6400" in run.stderr  # the box's report: the buffer was refused
     assert run.log == fixture_bytes(f"run/{name}.log")
