@@ -56,10 +56,14 @@ def best_of(runs, command, cwd):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build-dir", default=os.environ.get("MORAX_BUILD_DIR", REPO / "build"))
-    parser.add_argument("--megabytes", type=int, default=40)
+    parser.add_argument("--megabytes", type=int, default=None,
+                        help="size of the generated file (40, or 4 with --people: the indexes "
+                             "hold at most 3200 pages)")
     parser.add_argument("--runs", type=int, default=5, help="the best of this many runs counts")
     parser.add_argument("--people", action="store_true", help="persons and families instead")
     args = parser.parse_args()
+    if args.megabytes is None:
+        args.megabytes = 4 if args.people else 40
     morax = pathlib.Path(args.build_dir) / "bin" / "morax"
     if not morax.exists():
         raise SystemExit(f"{morax} is not built")
