@@ -1,5 +1,8 @@
 #include "conversion/char_set.h"
 
+#include <array>
+#include <cstdint>
+
 #include "conversion/ansel.h"
 
 namespace morax {
@@ -7,6 +10,17 @@ namespace morax {
 namespace {
 
 CharSet current_char_set = CharSet::kNone;
+
+// Bytes that ANSEL maps to themselves: single characters (no combining marks) whose map
+// entry is the byte itself. Taken from the map, so it cannot disagree with it.
+const std::array<bool, 256>& UnchangedBytes() {
+  static const std::array<bool, 256> unchanged = [] {
+    std::array<bool, 256> bytes{};
+    for (int b = 0; b < 0xE0; ++b) bytes[b] = AnselCharMap[b] == b;
+    return bytes;
+  }();
+  return unchanged;
+}
 
 }  // namespace
 
@@ -18,6 +32,14 @@ std::string ConvertLine(std::string_view line, int& faulty_marks) {
   faulty_marks = 0;
   if (current_char_set != CharSet::kAnsel) return std::string(line);
   return AnselToPc(line, faulty_marks);
+}
+
+bool ConversionKeeps(std::string_view line) {
+  if (current_char_set != CharSet::kAnsel) return true;
+  const std::array<bool, 256>& unchanged = UnchangedBytes();
+  bool all_unchanged = true;
+  for (char c : line) all_unchanged &= unchanged[static_cast<uint8_t>(c)];
+  return all_unchanged;
 }
 
 }  // namespace morax

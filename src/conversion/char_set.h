@@ -18,6 +18,11 @@ void SetCharSet(CharSet char_set);
 // ANSEL marks that had no combination (each is one log entry for the caller to write).
 std::string ConvertLine(std::string_view line, int& faulty_marks);
 
+// True when ConvertLine would give the line back as it is, with no faulty mark: always
+// outside ANSEL, and in ANSEL when every byte is one that ANSEL maps to itself. Lets the
+// reader leave most lines alone without a copy.
+bool ConversionKeeps(std::string_view line);
+
 }  // namespace morax
 
 #endif  // MORAX_CONVERSION_CHAR_SET_H_

@@ -197,7 +197,7 @@ void ReadRawLine() {
   reader.input->ReadLine(line.raw_text);
   AdvanceProgress(line.raw_text.size());
   ++reader.line_no;
-  if (CurrentCharSet() == CharSet::kAnsel) {
+  if (!ConversionKeeps(line.raw_text)) {
     int faulty_marks = 0;
     std::string converted = ConvertLine(line.raw_text, faulty_marks);
     // The entries show the line as read, before conversion.
