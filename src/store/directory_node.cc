@@ -31,8 +31,11 @@ DirectoryNode* DirectoryNode::Create(PageFactory factory, KeyedStore* store) {
 }
 
 StorePage& DirectoryNode::LoadedPage(int i) {
-  MakePagePresent(Ref(i), factory);
-  return *Ref(i).page;
+  PageRef& ref = refs_[i - 1];
+  MakePagePresent(ref, factory);
+  // Present now, and about to be read by the caller.
+  oldest_known_ = false;
+  return *ref.page;
 }
 
 PageRef DirectoryNode::AddPageRef() {
@@ -156,26 +159,39 @@ int16_t DirectoryNode::CompareCurrent(const void* key) {
   return page.Compare(entry, key);
 }
 
-int32_t DirectoryNode::OldestStamp() const {
-  int32_t oldest = kNoStamp;
+void DirectoryNode::FindOldest() const {
+  oldest_stamp_ = kNoStamp;
+  oldest_ref_ = 0;
   for (int i = 1; i <= count; ++i) {
-    const PageRef& ref = Ref(i);
+    const PageRef& ref = refs_[i - 1];
     if (ref.page == nullptr || ref.pinned) continue;
     const int32_t stamp = ref.page->Stamp();
-    if (stamp < oldest) oldest = stamp;
+    if (stamp < oldest_stamp_) {
+      oldest_stamp_ = stamp;
+      oldest_ref_ = static_cast<int16_t>(i);
+    }
   }
-  return oldest;
+  oldest_known_ = true;
+}
+
+int32_t DirectoryNode::OldestStamp() const {
+  if (!oldest_known_) FindOldest();
+  return oldest_stamp_;
 }
 
 bool DirectoryNode::SwapOutStamp(int32_t stamp) {
-  for (int i = 1; i <= count; ++i) {
-    PageRef& ref = Ref(i);
+  const int32_t oldest = OldestStamp();
+  if (oldest > stamp || oldest_ref_ == 0) return false;
+  int found = oldest == stamp ? oldest_ref_ : 0;
+  for (int i = 1; found == 0 && i <= count; ++i) {
+    const PageRef& ref = refs_[i - 1];
     // A pinned page may share stamp 0 with the chosen one; it is never the one to go.
-    if (ref.page == nullptr || ref.pinned || ref.page->Stamp() != stamp) continue;
-    EvictPage(ref);
-    return true;
+    if (ref.page != nullptr && !ref.pinned && ref.page->Stamp() == stamp) found = i;
   }
-  return false;
+  if (found == 0) return false;
+  EvictPage(refs_[found - 1]);
+  oldest_known_ = false;
+  return true;
 }
 
 }  // namespace morax

@@ -127,7 +127,8 @@ TEST_F(PageCacheTest, PinnedPagesStayAndNothingToSwapIsAnswered) {
   ref.pinned = true;
   EXPECT_FALSE(SwapOutOnePage());
   EXPECT_NE(ref.page, nullptr);
-  ref.pinned = false;
+  // A reference is fetched again after a memory request before it is changed.
+  RefOf(store, 1, 1).pinned = false;
   EXPECT_TRUE(SwapOutOnePage());
   EXPECT_EQ(ref.page, nullptr);
   EXPECT_FALSE(SwapOutOnePage()) << "the only page is already out";
@@ -186,7 +187,7 @@ TEST_F(PageCacheTest, PinnedPageSharingStampZeroIsPassedOver) {
   EXPECT_NE(lower.page, nullptr);
   EXPECT_EQ(upper.page, nullptr);
   EXPECT_FALSE(SwapOutOnePage());
-  lower.pinned = false;
+  RefOf(store, 1, 1).pinned = false;
 }
 
 }  // namespace

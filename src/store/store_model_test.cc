@@ -149,7 +149,7 @@ class StoreModelTest : public StoreRun, public ::testing::WithParamInterface<uin
 };
 
 TEST_P(StoreModelTest, BothKindsAgreeWithASortedListThroughout) {
-  StartRun(GetParam());
+  StartRun(GetParam(), ScanCheckingSwapHandler);
   VariableStore variable(9, 92, NewTestVariablePage);
   FixedStore fixed(33, NewTestFixedPage);
   Subject subjects[] = {{&variable, false, {}}, {&fixed, true, {}}};

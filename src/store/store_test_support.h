@@ -139,6 +139,32 @@ inline void ExpectConsistentCounts(KeyedStore& store) {
 // Swaps pages but never reports: a refusal is answered at once.
 inline bool SwapOnlyHandler(bool, bool, uint16_t) { return SwapOutOnePage(); }
 
+// The same, but first works out the victim by looking at every reference of every store
+// (registry order, chain order, the first of equal stamps) and fails the test when the page
+// cache takes another page.
+inline bool ScanCheckingSwapHandler(bool, bool, uint16_t) {
+  const DirectoryNode* victim_node = nullptr;
+  int victim_ref = 0;
+  int32_t best = 2147483647;
+  for (const KeyedStore* store = StoreRegistry(); store != nullptr; store = store->registry_next()) {
+    for (const DirectoryNode* node = store->first_node(); node != nullptr; node = node->next_node) {
+      for (int i = 1; i <= node->count; ++i) {
+        const PageRef& ref = node->Ref(i);
+        if (ref.page == nullptr || ref.pinned || ref.page->Stamp() >= best) continue;
+        best = ref.page->Stamp();
+        victim_node = node;
+        victim_ref = i;
+      }
+    }
+  }
+  const bool swapped = SwapOutOnePage();
+  EXPECT_EQ(swapped, victim_node != nullptr);
+  if (victim_node != nullptr) {
+    EXPECT_EQ(victim_node->Ref(victim_ref).page, nullptr) << "another page was taken";
+  }
+  return swapped;
+}
+
 // A fresh run in a scratch directory: heap of the given size, reserve, bitmap, clock,
 // registry and page cache at their start, the swap file going to the current directory.
 class StoreRun : public ::testing::Test {
