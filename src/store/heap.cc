@@ -1,12 +1,15 @@
 // The arena is one block of the system's memory; its free space is kept as an address-ordered
 // map of free runs outside the arena, so that a run can be merged with both neighbours when a
-// block is released and the free space itself can be poisoned under AddressSanitizer.
+// block is released and the free space itself can be poisoned under AddressSanitizer. The
+// lengths of the runs are also kept in order, because the memory reserve asks for the largest
+// at every check.
 #include "store/heap.h"
 
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <memory>
 #include <new>
 
@@ -29,6 +32,20 @@ struct Heap {
   std::unique_ptr<std::byte[], ArenaDeleter> arena;
   uint32_t size = 0;
   std::map<uint32_t, uint32_t> free_runs;  // offset -> length, both multiples of kGrain
+  std::multiset<uint32_t> run_lengths;     // the lengths of free_runs
+  uint32_t total_free = 0;
+
+  void AddRun(uint32_t offset, uint32_t length) {
+    free_runs.emplace(offset, length);
+    run_lengths.insert(length);
+    total_free += length;
+  }
+
+  void RemoveRun(std::map<uint32_t, uint32_t>::iterator run) {
+    run_lengths.erase(run_lengths.find(run->second));
+    total_free -= run->second;
+    free_runs.erase(run);
+  }
 };
 
 Heap& TheHeap() {
@@ -71,19 +88,22 @@ void HeapStart(uint32_t arena_bytes) {
   heap.arena.reset(static_cast<std::byte*>(
       ::operator new[](heap.size == 0 ? kGrain : heap.size, std::align_val_t{kGrain})));
   heap.free_runs.clear();
-  if (heap.size > 0) heap.free_runs.emplace(0, heap.size);
+  heap.run_lengths.clear();
+  heap.total_free = 0;
+  if (heap.size > 0) heap.AddRun(0, heap.size);
   Poison(heap.arena.get(), heap.size);
 }
 
 void* HeapAllocate(uint32_t size) {
   Heap& heap = StartedHeap();
   const uint32_t length = RoundUp(size);
+  if (heap.run_lengths.empty() || *heap.run_lengths.rbegin() < length) return nullptr;
   for (auto it = heap.free_runs.begin(); it != heap.free_runs.end(); ++it) {
     if (it->second < length) continue;
     const uint32_t offset = it->first;
     const uint32_t rest = it->second - length;
-    heap.free_runs.erase(it);
-    if (rest > 0) heap.free_runs.emplace(offset + length, rest);
+    heap.RemoveRun(it);
+    if (rest > 0) heap.AddRun(offset + length, rest);
     std::byte* p = heap.arena.get() + offset;
     Unpoison(p, size);
     return p;
@@ -112,29 +132,22 @@ void HeapRelease(void* p, uint32_t size) {
     if (previous->first + previous->second == offset) {
       offset = previous->first;
       length += previous->second;
-      heap.free_runs.erase(previous);
+      heap.RemoveRun(previous);
     }
   }
   if (next != heap.free_runs.end() && next->first == offset + length) {
     length += next->second;
-    heap.free_runs.erase(next);
+    heap.RemoveRun(next);
   }
-  heap.free_runs.emplace(offset, length);
+  heap.AddRun(offset, length);
   Poison(heap.arena.get() + offset, length);
 }
 
 uint32_t LargestFreeBlock() {
-  uint32_t largest = 0;
-  for (const auto& [offset, length] : StartedHeap().free_runs) {
-    if (length > largest) largest = length;
-  }
-  return largest;
+  const Heap& heap = StartedHeap();
+  return heap.run_lengths.empty() ? 0 : *heap.run_lengths.rbegin();
 }
 
-uint32_t TotalFree() {
-  uint32_t total = 0;
-  for (const auto& [offset, length] : StartedHeap().free_runs) total += length;
-  return total;
-}
+uint32_t TotalFree() { return StartedHeap().total_free; }
 
 }  // namespace morax
