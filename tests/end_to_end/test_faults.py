@@ -168,8 +168,8 @@ def test_every_file_operation_of_a_swapping_run_failing_in_turn(swapping_run, tm
         ("skrivning", "ut.txt"), ("stängning", "ut.txt"),
         ("skapande", "GED.LOG"), ("skrivning", "GED.LOG"), ("stängning", "GED.LOG"),
         ("skapande", "KVSWAP.TMP"), ("storleksmätning", "KVSWAP.TMP"),
-        ("positionering", "KVSWAP.TMP"), ("skrivning", "KVSWAP.TMP"), ("läsning", "KVSWAP.TMP"), ("stängning", "KVSWAP.TMP"),
-        ("borttagning", "KVSWAP.TMP"),
+        ("positionering", "KVSWAP.TMP"), ("skrivning", "KVSWAP.TMP"), ("läsning", "KVSWAP.TMP"),
+        ("stängning", "KVSWAP.TMP"), ("borttagning", "KVSWAP.TMP"),
     }
     assert wanted <= named, f"never failed: {sorted(wanted - named)}"
 
