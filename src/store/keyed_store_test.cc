@@ -348,6 +348,19 @@ TEST_F(KeyedStoreTest, The3201stPageIsAnInternalError) {
   EXPECT_EXIT(FillAscending(store, 62), ::testing::ExitedWithCode(3), "Internt fel 9913");
 }
 
+// Counts that no longer agree with the pages end the program rather than misplace a cursor.
+TEST_F(KeyedStoreTest, BrokenCountsAreInternalErrors) {
+  FixedStore store(33, NewTestFixedPage);
+  FillAscending(store, 100);  // pages of 61 and 39
+  DirectoryNode* node = NodeOf(store, 1);
+  node->Ref(1).entry_count = 70;  // more than the page holds
+  node->total = 109;
+  EXPECT_EXIT(store.Seek(65), ::testing::ExitedWithCode(3), "Internt fel 9908");
+  node->Ref(1).entry_count = 61;
+  node->total = 110;  // more than the references hold
+  EXPECT_EXIT(store.Seek(105), ::testing::ExitedWithCode(3), "Internt fel 9909");
+}
+
 TEST_F(KeyedStoreTest, RefusedMemoryStopsTheStore) {
   StartRun(kPageBytes + 600, DefaultLowMemoryHandler);
   FixedStore store(33, NewTestFixedPage);
