@@ -68,9 +68,14 @@ bool IsControlOrBlank(char c) { return static_cast<uint8_t>(c) <= 32; }
 
 // The fields keep their capacity from line to line, so this copies and never allocates.
 // Not inlined: the compiler's inline copy of a short text is slower than the library's.
+// An empty range may be two null pointers.
 [[gnu::noinline]] void Store(std::string& field, const char* begin, const char* end,
                              size_t most) {
   size_t n = static_cast<size_t>(end - begin);
+  if (n == 0) {
+    field.clear();
+    return;
+  }
   field.assign(begin, n < most ? n : most);
 }
 
@@ -110,19 +115,30 @@ void AdvanceProgress(size_t length_as_read) {
   ConsoleWrite(figure);
 }
 
-// The level of a line; false when its level text is empty or not a number the 16-bit field
-// can hold (such a line is logged and read as level 0). An answer through a reference, not an
-// optional: this runs for every line, and the optional's pieces cost a stall on return.
-bool LevelOf(std::string_view raw_text, int16_t& level) {
-  const char* p = raw_text.data();
-  const char* end = p + raw_text.size();
-  const char* blank = FindByte(p, end, ' ');
-  if (blank == end || blank == p) return false;
-  if (blank - p == 1 && *p >= '0' && *p <= '9') {
+// Where the fields of a line lie, found in one scan; what is not found is an empty range.
+// Splitting a line into the current line and checking a line that a skip passes over both
+// work from this one scan, so both log exactly the same faults.
+struct LineLayout {
+  std::string_view fault;  // the message the line is logged with, or empty
+  int16_t level = 0;
+  const char* xref_begin = nullptr;
+  const char* xref_end = nullptr;
+  const char* tag_begin = nullptr;
+  const char* tag_end = nullptr;
+  const char* rest = nullptr;  // after the tag and its blank; the value before trimming
+  const char* pointer_begin = nullptr;
+  const char* pointer_end = nullptr;
+};
+
+// The level text read as a number the 16-bit field can hold; false when it is empty or not
+// such a number. The one-digit level of nearly every line is read directly.
+bool ReadLevelText(const char* p, const char* end, int16_t& level) {
+  if (end - p == 1 && *p >= '0' && *p <= '9') {
     level = static_cast<int16_t>(*p - '0');
     return true;
   }
-  std::optional<int32_t> number = ReadNumber(std::string_view(p, blank - p));
+  if (p == end) return false;
+  std::optional<int32_t> number = ReadNumber(std::string_view(p, end - p));
   if (!number || *number < std::numeric_limits<int16_t>::min() ||
       *number > std::numeric_limits<int16_t>::max()) {
     return false;
@@ -131,79 +147,91 @@ bool LevelOf(std::string_view raw_text, int16_t& level) {
   return true;
 }
 
-// Splits a line into the fields of line, writing the log entries its faults call for. With
-// kKeepFields false the fields are left as they are and only the log entries are written.
-template <bool kKeepFields>
-void SplitLine(std::string_view raw_text, GedLineRecord& line) {
-  if constexpr (kKeepFields) {
-    line.xref_id.clear();
-    line.pointer.clear();
-    line.tag.clear();
-    line.value.clear();
-    line.level = 0;
-  }
-
+// Answers through a reference: this runs for every line, and a returned aggregate costs a
+// stall on the way back.
+void ScanLine(std::string_view raw_text, LineLayout& layout) {
   const char* p = raw_text.data();
   const char* const end = p + raw_text.size();
   const char* blank = FindByte(p, end, ' ');
-  int16_t level;
-  if (!LevelOf(raw_text, level)) {
-    LogLineEntry(LineNo(), kLevelNotNumeric, raw_text);
+  if (blank == end || !ReadLevelText(p, blank, layout.level)) {
+    layout.level = 0;
+    layout.fault = kLevelNotNumeric;
     return;
   }
-  line.level = level;
   p = SkipBlanks(blank + 1, end);
 
   if (p != end && *p == '@') {
     const char* close = FindByte(p + 1, end, '@');
     if (close == end) {
-      LogLineEntry(LineNo(), kDefinitionUnclosed, raw_text);
+      layout.fault = kDefinitionUnclosed;
       return;
     }
-    if constexpr (kKeepFields) Store(line.xref_id, p + 1, close, kMaxFieldBytes);
+    layout.xref_begin = p + 1;
+    layout.xref_end = close;
     p = SkipBlanks(close + 1, end);
   }
 
   blank = FindByte(p, end, ' ');
-  if constexpr (kKeepFields) Store(line.tag, p, blank, kMaxFieldBytes);
+  layout.tag_begin = p;
+  layout.tag_end = blank;
   if (blank == end) return;
   p = blank + 1;
-
-  if constexpr (kKeepFields) {
-    const char* first = p;
-    const char* last = end;
-    while (first < last && IsControlOrBlank(*first)) ++first;
-    while (last > first && IsControlOrBlank(last[-1])) --last;
-    Store(line.value, first, last, kMaxLineBytes);
-  }
+  layout.rest = p;
 
   // The pointer is looked for in the value as it stands before trimming.
   if (p != end && *p == '@') {
     const char* close = FindByte(p + 1, end, '@');
     if (close == end) {
-      LogLineEntry(LineNo(), kReferenceUnclosed, raw_text);
+      layout.fault = kReferenceUnclosed;
       return;
     }
-    if constexpr (kKeepFields) Store(line.pointer, p + 1, close, kMaxFieldBytes);
+    layout.pointer_begin = p + 1;
+    layout.pointer_end = close;
   }
 }
 
+void LogFault(const LineLayout& layout, std::string_view raw_text) {
+  if (!layout.fault.empty()) LogLineEntry(LineNo(), layout.fault, raw_text);
+}
+
+void FillFields(const LineLayout& layout, std::string_view raw_text, GedLineRecord& line) {
+  line.level = layout.level;
+  Store(line.xref_id, layout.xref_begin, layout.xref_end, kMaxFieldBytes);
+  Store(line.tag, layout.tag_begin, layout.tag_end, kMaxFieldBytes);
+  Store(line.pointer, layout.pointer_begin, layout.pointer_end, kMaxFieldBytes);
+  if (layout.rest == nullptr) {
+    line.value.clear();
+    return;
+  }
+  const char* first = layout.rest;
+  const char* last = raw_text.data() + raw_text.size();
+  while (first < last && IsControlOrBlank(*first)) ++first;
+  while (last > first && IsControlOrBlank(last[-1])) --last;
+  Store(line.value, first, last, kMaxLineBytes);
+}
 
 // Steps of ReadGedLine before the split: the line read, counted in the progress and the line
-// number, converted under the character set.
-void ReadRawLine() {
+// number, converted under the character set. The answer is the line as it is to be parsed:
+// still in the input's buffer where no conversion changed it (a skip copies only the line it
+// ends on), or in RawText.
+std::string_view ReadRawLine() {
   ReaderState& reader = Reader();
-  GedLineRecord& line = reader.line;
-  reader.input->ReadLine(line.raw_text);
-  AdvanceProgress(line.raw_text.size());
+  std::string_view text = reader.input->NextLine();
+  AdvanceProgress(text.size());
   ++reader.line_no;
-  if (!ConversionKeeps(line.raw_text)) {
-    int faulty_marks = 0;
-    std::string converted = ConvertLine(line.raw_text, faulty_marks);
-    // The entries show the line as read, before conversion.
-    for (int i = 0; i < faulty_marks; ++i) LogLine(kFaultyMark);
-    Store(line.raw_text, converted, kMaxLineBytes);
-  }
+  if (ConversionKeeps(text)) return text;
+  int faulty_marks = 0;
+  std::string converted = ConvertLine(text, faulty_marks);
+  // The entries show the line as read, before conversion.
+  for (int i = 0; i < faulty_marks; ++i) LogLineEntry(reader.line_no, kFaultyMark, text);
+  Store(reader.line.raw_text, converted, kMaxLineBytes);
+  return reader.line.raw_text;
+}
+
+// Makes text, as ReadRawLine answered it, the current line's RawText.
+void KeepRawText(std::string_view text) {
+  std::string& raw_text = Reader().line.raw_text;
+  if (text.data() != raw_text.data()) Store(raw_text, text, kMaxLineBytes);
 }
 
 }  // namespace
@@ -226,7 +254,7 @@ void SetInputSize(int32_t bytes) { Reader().input_size = bytes; }
 void SetInputFile(TextFile* file) { Reader().input = file; }
 
 void ReadGedLine() {
-  ReadRawLine();
+  KeepRawText(ReadRawLine());
   ParseGedLine(Reader().line.raw_text, Reader().line);
 }
 
@@ -234,25 +262,37 @@ void SkipRecord() {
   GedLineRecord& line = Reader().line;
   const int16_t record_level = line.level;
   while (true) {
-    ReadRawLine();
+    std::string_view text = ReadRawLine();
+    LineLayout layout;
+    ScanLine(text, layout);
+    LogFault(layout, text);
+    if (layout.level <= record_level) {
+      FillFields(layout, text, line);
+      KeepRawText(text);
+      return;
+    }
     // Lines past the end of the input read as level 0, which never ends a skip begun on a
     // negative level; the end of the input ends it instead.
-    const bool input_ended = record_level < 0 && AtEndOfInput();
-    int16_t level;
-    if (input_ended || !LevelOf(line.raw_text, level) || level <= record_level) {
-      ParseGedLine(line.raw_text, line);
-      if (input_ended || line.level <= record_level) return;
-    } else {
-      // A line passed over: nobody reads its fields, but its faults are logged all the same.
-      SplitLine<false>(line.raw_text, line);
+    if (record_level < 0) {
+      KeepRawText(text);  // the end-of-input test may refill the buffer under text
+      if (AtEndOfInput()) {
+        LineLayout kept;
+        ScanLine(line.raw_text, kept);
+        FillFields(kept, line.raw_text, line);
+        return;
+      }
     }
+    // A line passed over: nobody reads its fields, so they are not filled.
   }
 }
 
 bool AtEndOfInput() { return Reader().input->AtEnd(); }
 
 void ParseGedLine(std::string_view raw_text, GedLineRecord& line) {
-  SplitLine<true>(raw_text, line);
+  LineLayout layout;
+  ScanLine(raw_text, layout);
+  LogFault(layout, raw_text);
+  FillFields(layout, raw_text, line);
 }
 
 void LogLine(std::string_view message) {

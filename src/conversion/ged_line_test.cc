@@ -244,6 +244,57 @@ TEST_F(GedLineTest, SkipRecordLogsTheFaultsOfPassedLinesAndLeavesTheLastWhole) {
                        Entry(7, kNotNumeric, "bad"));
 }
 
+// Lines that a skip passes over are read where they lie in the buffer; the lines it lands on
+// must come out whole wherever the buffer boundaries fall.
+TEST_F(GedLineTest, SkippingGivesTheSameLinesAndLogForEveryBufferSize) {
+  const std::string input =
+      "0 HEAD\r\n1 CHAR IBMPC\r\n"
+      "0 @N1@ NOTE @R1@ a note\r\n1 CONC @N2\r\n2 @X1 CONC\r\n1 NOTE " +
+      std::string(300, 'n') + "\r\n"
+      "0 @I1@ INDI @P1@ \r\n1 NAME Anna /Svensson/\r\n"
+      "-1 NEG\r\n1 X\r\nbad\r\n0 @F1@ FAM\r\n1 LAST @p@\r\n";
+  auto run = [&](size_t buffer_size) {
+    std::vector<uint8_t> buffer(buffer_size);
+    WriteWholeFile("in.ged", input);
+    input_.SetBuffer(buffer.data(), buffer.size());
+    input_.Open("in.ged");
+    SetInputFile(&input_);
+    SetInputSize(static_cast<int32_t>(input.size()));
+    StartPass("Pass1");
+    std::vector<std::string> seen;
+    ReadGedLine();
+    while (!AtEndOfInput() && seen.size() < 50) {
+      const GedLineRecord& line = GedLine();
+      seen.push_back(std::to_string(LineNo()) + "|" + std::to_string(line.level) + "|" +
+                     line.xref_id + "|" + line.tag + "|" + line.value + "|" + line.pointer +
+                     "|" + line.raw_text);
+      SkipRecord();
+    }
+    const GedLineRecord& last = GedLine();
+    seen.push_back(std::to_string(LineNo()) + "|" + last.tag + "|" + last.pointer + "|" +
+                   last.raw_text);
+    input_.Close();
+    input_.SetBuffer(nullptr, 0);
+    return seen;
+  };
+  const std::vector<std::string> expected = {
+      "1|0||HEAD|||0 HEAD",
+      "3|0|N1|NOTE|@R1@ a note|R1|0 @N1@ NOTE @R1@ a note",
+      "7|0|I1|INDI|@P1@|P1|0 @I1@ INDI @P1@ ",
+      "9|-1||NEG|||-1 NEG",
+      "13|LAST|p|1 LAST @p@",
+  };
+  for (size_t size : {1, 2, 3, 5, 7, 16, 6400}) {
+    EXPECT_EQ(run(size), expected) << "buffer " << size;
+  }
+  const std::string once = Entry(4, kNoClosingReference, "1 CONC @N2") +
+                           Entry(5, kNoClosingDefinition, "2 @X1 CONC") +
+                           Entry(11, kNotNumeric, "bad");
+  std::string expected_log;
+  for (int i = 0; i < 7; ++i) expected_log += once;
+  EXPECT_EQ(Log(), expected_log);
+}
+
 TEST_F(GedLineTest, AnselLinesAreConvertedAndFaultyMarksLoggedAsRead) {
   // 0xE8 a is a-diaeresis; 0xE2 z and a mark at the end of the line have no combination.
   const std::string raw = "1 PLAC M\xe8" "alar\xe2z\xe8";

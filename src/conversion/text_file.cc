@@ -96,21 +96,26 @@ void TextFile::SkipPartner(uint8_t line_end) {
 }
 
 void TextFile::ReadLine(std::string& line) {
+  std::string_view text = NextLine();
+  line.assign(text.data(), text.size());
+}
+
+std::string_view TextFile::NextLine() {
   // Nearly every line lies whole in the buffer, its line end and a partner byte with it.
   const uint8_t* start = buffer_ + position_;
   const uint8_t* end = buffer_ + filled_;
   const uint8_t* stop = FindStop(start, end);
   size_t run = static_cast<size_t>(stop - start);
   if (end - stop >= 2 && run <= kMaxLineBytes && *stop != kCtrlZ) {
-    line.assign(reinterpret_cast<const char*>(start), run);
     uint8_t partner = *stop == kCr ? kLf : kCr;
     position_ += run + (stop[1] == partner ? 2 : 1);
-    return;
+    return {reinterpret_cast<const char*>(start), run};
   }
-  ReadLineAcrossBuffers(line);
+  return ReadLineAcrossBuffers();
 }
 
-void TextFile::ReadLineAcrossBuffers(std::string& line) {
+std::string_view TextFile::ReadLineAcrossBuffers() {
+  std::string& line = crossing_line_;
   line.clear();
   while (Available()) {
     const uint8_t* start = buffer_ + position_;
@@ -121,11 +126,12 @@ void TextFile::ReadLineAcrossBuffers(std::string& line) {
     position_ += run;
     if (position_ == filled_) continue;  // the line goes on in the next buffer
     uint8_t c = buffer_[position_];
-    if (c == kCtrlZ) return;  // the Ctrl-Z stays: the input ends there
+    if (c == kCtrlZ) break;  // the Ctrl-Z stays: the input ends there
     ++position_;
     SkipPartner(c);
-    return;
+    break;
   }
+  return line;
 }
 
 }  // namespace morax

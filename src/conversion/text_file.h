@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "screen/program_file.h"
 
@@ -38,6 +39,11 @@ class TextFile {
   // line end, is skipped.
   void ReadLine(std::string& line);
 
+  // The same line without a copy where it can be had: a view into the buffer, or into the
+  // file's own copy of a line that crossed buffers. Valid until the next ReadLine, NextLine,
+  // AtEnd, Open or Close.
+  std::string_view NextLine();
+
   // True when nothing, or a Ctrl-Z, follows the read position.
   bool AtEnd();
 
@@ -46,7 +52,7 @@ class TextFile {
   bool Available();
   // The general case of ReadLine: a line that goes on in the next buffer, an overlong line,
   // a Ctrl-Z, the end of the input.
-  void ReadLineAcrossBuffers(std::string& line);
+  std::string_view ReadLineAcrossBuffers();
   // After a line end: a partner byte directly after it belongs to it (CR LF, LF CR).
   void SkipPartner(uint8_t line_end);
 
@@ -57,6 +63,7 @@ class TextFile {
   size_t position_ = 0;
   size_t filled_ = 0;
   bool physical_end_ = false;
+  std::string crossing_line_;  // a line that went on from one buffer into the next
 };
 
 }  // namespace morax
