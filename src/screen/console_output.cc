@@ -4,6 +4,7 @@
 
 #include "screen/cells.h"
 #include "screen/display.h"
+#include "screen/interrupts.h"
 #include "screen/program_exit.h"
 
 namespace morax {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "screen/display.h"
+#include "screen/interrupts.h"
 #include "screen/program_exit.h"
 #include "screen/screen_test_support.h"
 

@@ -3,7 +3,7 @@
 // never an escape sequence. Terminal: plain lines at the terminal's cursor until the program
 // takes the screen (its first clear), then the model drawn at the top left, only the changed
 // cells, in one write per refresh. Every change to the terminal's modes is undone on every
-// way out, from signal handlers too.
+// way out, from the signal handlers too (see interrupts.h).
 #ifndef MORAX_SCREEN_DISPLAY_H_
 #define MORAX_SCREEN_DISPLAY_H_
 
@@ -14,7 +14,7 @@ namespace morax {
 
 enum class DisplayKind { kDetached, kPlain, kTerminal };
 
-// Looks at standard output and input and at TERM; installs the signal handlers.
+// Looks at standard output and input and at TERM.
 void DisplayStart();
 void DisplayStartDetached();
 DisplayKind CurrentDisplayKind();
@@ -48,10 +48,15 @@ void DisplaySyncMouseReporting();
 // Idempotent.
 void DisplayRestore();
 
-// Ctrl-C noted by the signal handler and not yet acted on.
-bool BreakNoted();
-void ClearBreak();
-void NoteBreakForTest();
+// For the signal handlers, all async-signal-safe. DisplayRestoreModes undoes every change
+// to the terminal, as DisplayRestore does but without showing anything first;
+// DisplaySuspend does so for a stop, and DisplayResume takes the terminal back as it was
+// held, to be drawn anew at the next refresh.
+bool DisplayChangesTerminalModes();
+void DisplayRestoreModes();
+void DisplaySuspend();
+void DisplayResume();
+void DisplayNoteResize();
 
 // The plain lines of a detached display, in code page 437.
 const std::string& DetachedOutputForTest();

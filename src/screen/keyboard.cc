@@ -9,6 +9,7 @@
 
 #include "screen/console_output.h"
 #include "screen/display.h"
+#include "screen/interrupts.h"
 #include "screen/key_decoder.h"
 #include "screen/key_input.h"
 #include "screen/mouse.h"

@@ -56,15 +56,33 @@ int OpenCounted(const std::string& path, int flags) {
   return fd;
 }
 
-// The absolute form of a path whose last part may not exist: its directory resolved.
-std::string ResolvedPath(const std::string& path) {
+// How many symbolic links a name may pass through before it counts as resolved.
+constexpr int kLinkDepth = 16;
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The absolute form of a path whose last part may not exist: its directory resolved, and a
+// link that points at nothing yet followed to the name it would create.
+std::string ResolvedPath(const std::string& path, int depth = 0) {
   char resolved[PATH_MAX];
   if (realpath(path.c_str(), resolved) != nullptr) return resolved;
+  struct stat status;
+  if (depth < kLinkDepth && lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+    char target[PATH_MAX];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+    if (length > 0) {
+      const std::string link(target, static_cast<size_t>(length));
+      return ResolvedPath(link.front() == '/' ? link : DirectoryOf(path) + "/" + link,
+                          depth + 1);
+    }
+  }
   const size_t slash = path.find_last_of('/');
-  const std::string directory =
-      slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (realpath(directory.c_str(), resolved) == nullptr) return path;
+  if (realpath(DirectoryOf(path).c_str(), resolved) == nullptr) return path;
   std::string result = resolved;
   if (result.back() != '/') result += '/';
   return result + name;
@@ -168,8 +186,12 @@ void ProgramFile::Delete(const std::string& path) {
 }
 
 bool ProgramFile::CanOpenForReading(const std::string& path) {
+  // A question, not an operation that can fail: the fault injection does not count it.
   if (path.empty()) return false;
-  const int fd = OpenCounted(path, O_RDONLY);
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
   struct stat status;
   const bool directory = fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);

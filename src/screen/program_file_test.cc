@@ -79,6 +79,8 @@ TEST_F(ProgramFileTest, CanOpenForReading) {
 TEST_F(ProgramFileTest, SameFile) {
   fs::create_symlink("in.ged", "link.ged");
   fs::create_hard_link("in.ged", "hard.ged");
+  fs::create_symlink("GED.LOG", "dangling");         // creating it would create GED.LOG
+  fs::create_symlink("sub/../GED.LOG", "dangling2");
   struct Case {
     const char* a;
     const char* b;
@@ -96,6 +98,9 @@ TEST_F(ProgramFileTest, SameFile) {
       {"GED.LOG", "sub/GED.LOG", false},
       {"in.ged", "GED.LOG", false},
       {"in.ged", "sub", false},
+      {"dangling", "GED.LOG", true},
+      {"dangling2", "dangling", true},
+      {"dangling", "sub/GED.LOG", false},
       {"nodir/x", "nodir/x", true},
       {"nodir/x", "nodir/y", false},
   };

@@ -2,6 +2,7 @@
 
 #include "screen/cells.h"
 #include "screen/display.h"
+#include "screen/interrupts.h"
 #include "screen/key_input.h"
 #include "screen/pointer.h"
 #include "screen/program_file.h"
@@ -17,6 +18,7 @@ constexpr int kMonochromeTextMode = 7;
 
 void ScreenStart() {
   DisplayStart();
+  InterruptsStart();
   CellModelReset();
   PointerReset(DisplayReportsMouse());
   KeyInputStart();
@@ -24,6 +26,7 @@ void ScreenStart() {
 
 void ScreenStartDetached(const char* pending_keys) {
   DisplayStartDetached();
+  InterruptsStartDetached();
   CellModelReset();
   PointerReset(false);
   KeyInputStartDetached(pending_keys == nullptr ? "" : pending_keys);

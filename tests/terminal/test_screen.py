@@ -8,9 +8,11 @@ import signal
 import subprocess
 import time
 
+import termios
+
 import pytest
 
-from conftest import KEYS, binary
+from conftest import binary
 
 DRIVER = "screen_driver"
 ESC = b"\x1b"
@@ -143,6 +145,7 @@ def test_every_way_out_restores_the_terminal_and_leaves_the_cursor_below(termina
     raw = bytes(term.raw)
     assert raw.rindex(b"\x1b[?1003l") > raw.rindex(b"\x1b[?1003h"), "mouse reporting left on"
     assert raw.rindex(b"\x1b[?7h") > raw.rindex(b"\x1b[?7l"), "autowrap left off"
+    assert term.attribute(13, 41) == 0x07, "the pointer is left behind on the screen"
     cell = term.cell(after_row, 1)
     assert (cell.fg, cell.bg) == ("default", "default"), "colours not reset"
     if way_out == "Ctrl-C":
@@ -286,6 +289,7 @@ def test_the_mouse_pointer_follows_the_mouse_and_buttons_give_their_codes(termin
     term.send(b"k")
     term.wait_for("[mouse][EF00][EE00][EF00][ED00]")
     assert term.wait_exit() == 0
+    assert term.attribute(12, 5) == 0x04, "the pointer is left behind on the screen"
     raw = bytes(term.raw)
     assert raw.rindex(b"\x1b[?1003l") > raw.rindex(b"\x1b[?1003h")
     assert b"\x1b[?1006h" in raw
@@ -296,3 +300,30 @@ def test_without_a_mouse_driver_reports_are_not_asked_for(terminal):
     assert term.wait_exit() == 0
     assert b"\x1b[?1003h" not in bytes(term.raw)
     assert all(term.attribute(13, c) == 0x07 for c in range(1, 81))
+
+
+def local_modes(term):
+    """The pseudo-terminal's local modes as the program left them (read on the master side)."""
+    return termios.tcgetattr(term.child.child_fd)[3]
+
+
+def test_ctrl_z_hands_the_terminal_back_and_continuing_takes_it_again(terminal):
+    term = drive(terminal, "clear", "hide", "direct", "3", "3", "1E", "drawn", "keys", "1")
+    term.wait_for("drawn")
+    term.pump(0.2)
+    assert not local_modes(term) & (termios.ECHO | termios.ICANON)
+    start = len(term.raw)
+    # The driver leads its own session here, so the kernel does not really stop it (an
+    # orphaned group): the handler hands the terminal back and takes it again at once.
+    term.child.kill(signal.SIGTSTP)
+    wait_until(term, lambda: b"\x1b[?7l" in term.raw[start:], "the terminal taken again")
+    handed_back = bytes(term.raw[start:])
+    assert handed_back.index(b"\x1b[?25h") < handed_back.index(b"\x1b[?7h") < \
+        handed_back.index(b"\x1b[?7l")
+    assert not local_modes(term) & (termios.ECHO | termios.ICANON)
+    retaken = start + bytes(term.raw[start:]).index(b"\x1b[?7l")
+    wait_until(term, lambda: b"drawn" in term.raw[retaken:], "the screen drawn anew")
+    assert b"\x1b[2J" in term.raw[retaken:]
+    term.send("w")
+    term.wait_for("[1177]")
+    assert term.wait_exit() == 0
