@@ -33,6 +33,10 @@ class KeyedStore {
 
   void Seek(int32_t n);
   void SeekStart() { Seek(0); }
+  // Inserts right after the cursor and leaves the cursor on the new entry. The page under
+  // the cursor is pinned while a page or node split asks for memory. A refused memory check
+  // (possible only without the program's low-memory handler) ends the program with
+  // "Minnet fullt", since the store cannot go on half changed.
   bool InsertAtCursor(const void* data, uint16_t len);
   bool CurrentEntry(uint8_t*& p, uint16_t& len, bool mark_dirty);
 

@@ -16,6 +16,9 @@ const std::string& SwapPath();
 // The file name the swap file has (SwapPath followed by KVSWAP.TMP).
 std::string SwapFileName();
 
+// Creates the swap file at its first call. The victim is the present, unpinned page with the
+// smallest stamp; among equal stamps (only 0, a page never read, can repeat) the first in
+// registry order, then chain order, then reference order. True when a page went.
 bool SwapOutOnePage();
 void LoadPage(PageRef& ref, KeyedStore& store);
 void CloseSwapFile();
