@@ -240,6 +240,34 @@ void AddCursor(GrowingText* out) {
   }
 }
 
+// Mouse reporting switched to what the pointer state asks for.
+void AddMouseReporting(GrowingText* out) {
+  const bool wanted = display.screen_taken && display.mouse && Pointer().events_on;
+  if (wanted == static_cast<bool>(display.mouse_reporting)) return;
+  out->Add(wanted ? kMouseReportingOn : kMouseReportingOff);
+  display.mouse_reporting = wanted;
+}
+
+void AddRefresh(GrowingText* out) {
+  if (display.size_changed) {
+    display.size_changed = 0;
+    MeasureTerminal();
+    display.redraw_all = 1;
+  }
+  if (display.redraw_all) {
+    display.redraw_all = 0;
+    out->Add(kClearScreen);
+    ForgetShown();
+  }
+  AddChangedCells(out);
+  AddCursor(out);
+  out->AddRepeated(kBellByte, display.bells);
+  display.bells = 0;
+}
+
+// However the process ends, the terminal is handed back.
+void RestoreAtExit() { DisplayRestore(); }
+
 }  // namespace
 
 void DisplayStart() {
@@ -261,6 +289,8 @@ void DisplayStart() {
   if (display.tty_fd >= 0) {
     display.have_saved_modes = tcgetattr(display.tty_fd, &display.saved_modes) == 0;
   }
+  static bool restore_registered = false;
+  if (!restore_registered) restore_registered = std::atexit(RestoreAtExit) == 0;
 }
 
 void DisplayStartDetached() { ResetState(DisplayKind::kDetached); }
@@ -275,14 +305,14 @@ void DisplayTakeScreen() {
   if (display.kind != DisplayKind::kTerminal || display.screen_taken) return;
   plain_lines.Flush();
   ApplyRawModes();
+  ForgetShown();
+  display.screen_taken = 1;
   GrowingText out;
   out.Add(kAutowrapOff);
   out.Add(kClearScreen);
+  AddMouseReporting(&out);
+  AddRefresh(&out);
   WriteText(kOutputFd, out);
-  ForgetShown();
-  display.screen_taken = 1;
-  DisplaySyncMouseReporting();
-  DisplayRefresh();
 }
 
 void DisplayPrepareKeyInput() {
@@ -296,20 +326,7 @@ void DisplayPrepareKeyInput() {
 void DisplayRefresh() {
   if (!display.screen_taken) return;
   GrowingText out;
-  if (display.size_changed) {
-    display.size_changed = 0;
-    MeasureTerminal();
-    display.redraw_all = 1;
-  }
-  if (display.redraw_all) {
-    display.redraw_all = 0;
-    out.Add(kClearScreen);
-    ForgetShown();
-  }
-  AddChangedCells(&out);
-  AddCursor(&out);
-  out.AddRepeated(kBellByte, display.bells);
-  display.bells = 0;
+  AddRefresh(&out);
   if (out.size() > 0) WriteText(kOutputFd, out);
 }
 
@@ -338,11 +355,9 @@ void DisplayBell() {
 }
 
 void DisplaySyncMouseReporting() {
-  const bool wanted = display.screen_taken && display.mouse && Pointer().events_on;
-  if (wanted == static_cast<bool>(display.mouse_reporting)) return;
-  const std::string_view sequence = wanted ? kMouseReportingOn : kMouseReportingOff;
-  WriteAll(kOutputFd, sequence.data(), sequence.size());
-  display.mouse_reporting = wanted;
+  GrowingText out;
+  AddMouseReporting(&out);
+  if (out.size() > 0) WriteText(kOutputFd, out);
 }
 
 void DisplayRestore() {

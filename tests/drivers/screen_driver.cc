@@ -22,6 +22,7 @@
 //   colours                   attributes 00 to FF as "X" in rows 12 to 19 (32 a row)
 //   restore                   RestoreTerminal
 //   end N                     EndProgram(N)
+//   exit N                    std::exit(N), past the screen layer
 //   signal N                  raises signal N
 #include <signal.h>
 #include <unistd.h>
@@ -171,6 +172,8 @@ int main(int argc, char** argv) {
       RestoreTerminal();
     } else if (step == "end") {
       EndProgram(std::stoi(next()));
+    } else if (step == "exit") {
+      std::exit(std::stoi(next()));
     } else if (step == "signal") {
       raise(std::stoi(next()));
     } else {

@@ -112,6 +112,7 @@ def test_a_run_that_never_clears_writes_no_escape_sequence(terminal):
 SHELL_STEPS = {
     "normal end": (["line", "second"], 0),
     "EndProgram": (["line", "second", "end", "3"], 3),
+    "exit": (["line", "second", "exit", "4"], 4),
     "SIGTERM": (["line", "second", "signal", str(int(signal.SIGTERM))], 128 + signal.SIGTERM),
     "SIGHUP": (["line", "second", "signal", str(int(signal.SIGHUP))], 128 + signal.SIGHUP),
     "SIGSEGV": (["line", "second", "signal", str(int(signal.SIGSEGV))], 128 + signal.SIGSEGV),
@@ -232,6 +233,12 @@ def test_the_end_of_standard_input_reads_as_esc_for_ever():
     result = run_plain("keys", "4", "line", "", stdin=b"x\x1b[1;3P")
     assert result.returncode == 0
     assert result.stdout == b"[2D78][6800][011B][011B]\n"
+
+
+def test_held_text_is_printed_however_the_program_ends():
+    for way_out in (["end", "3"], ["exit", "4"], ["restore"]):
+        result = run_plain("write", "half a line", *way_out)
+        assert result.stdout == b"half a line\n", way_out
 
 
 def test_a_ctrl_c_without_a_terminal_ends_the_same_way():
