@@ -21,6 +21,8 @@ EIO = 5
 REPORT = re.compile(r"Körfel (\d+) vid (\S+) av (.+)")
 COUNTS = re.compile(r"file operations: (\d+) swapped out: (\d+) read back: (\d+)")
 SANITIZER_TEXTS = ("AddressSanitizer", "runtime error", "LeakSanitizer")
+COMMAND_LINE = "command line"
+COMMAND_LINE_STOPS = ("Infilen saknas", "Kan ej skapa utfilen")
 PROGRAM_FILES = {"in.ged", "ut.txt", "GED.LOG", "KVSWAP.TMP", "SCREEN.SCR"}
 ALT_8 = b"\x1b8"
 # A heap too small for the read buffer: the run starts with the memory report in the Esc box,
@@ -90,8 +92,8 @@ def sweep(base, ged, count, **kwargs):
 
 
 def judge(result):
-    """What is wrong with one run that had a failing operation; None when it ended cleanly.
-    Answers the (operation, file) the report names, for the coverage check."""
+    """What is wrong with one run that had a failing operation (None when it ended cleanly),
+    and how it ended: the (operation, file) its report names, or (COMMAND_LINE, the line)."""
     n = result["failing"]
     if result["hang"]:
         return f"N={n}: no end within 30 s", None
@@ -101,16 +103,12 @@ def judge(result):
         return f"N={n}: sanitizer report {result['stderr'][:300]!r}", None
     if not result["input_kept"]:
         return f"N={n}: the input was changed", None
-    # The command-line checks: the presence test of the input, then the extract's creation;
-    # both answer their failure and end the run normally.
-    if n == 1:
-        ok = (result["status"] == 1 and result["last_line"] == "Infilen saknas"
-              and result["files"] == ["in.ged"])
-        return (None if ok else f"N=1: {result['status']} {result['last_line']!r}"), None
-    if n == 2:
-        ok = (result["status"] == 1 and result["last_line"] == "Kan ej skapa utfilen"
-              and "GED.LOG" not in result["files"])
-        return (None if ok else f"N=2: {result['status']} {result['last_line']!r}"), None
+    # The command-line checks answer a failure in words and end the run normally, before
+    # anything is created; judge_all sees that they come first.
+    if result["last_line"] in COMMAND_LINE_STOPS:
+        ok = result["status"] == 1 and result["files"] == ["in.ged"]
+        problem = None if ok else f"N={n}: {result['status']} {result['last_line']!r}"
+        return problem, (COMMAND_LINE, result["last_line"])
     if COUNTS.search(result["stderr"]):
         return f"N={n}: the run went on to its end (status {result['status']})", None
     match = REPORT.fullmatch(result["last_line"])
@@ -125,13 +123,23 @@ def judge(result):
 
 
 def judge_all(results):
-    problems, named = [], set()
+    """The problems of a sweep and the (operation, file) pairs its reports named."""
+    problems, named, stops, reports = [], set(), [], []
     for result in results:
         problem, pair = judge(result)
         if problem:
             problems.append(problem)
-        if pair:
+        if pair and pair[0] == COMMAND_LINE:
+            stops.append((result["failing"], pair[1]))
+        elif pair:
             named.add(pair)
+            reports.append(result["failing"])
+    # The extract's creation is always among the operations; the command-line checks come
+    # before every operation of the run itself.
+    if [text for _, text in stops].count("Kan ej skapa utfilen") != 1:
+        problems.append(f"the command-line stops were {stops}")
+    if stops and reports and max(n for n, _ in stops) > min(reports):
+        problems.append(f"a command-line stop after a run-time error: {stops}")
     return problems, named
 
 

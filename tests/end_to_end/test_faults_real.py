@@ -22,6 +22,10 @@ def nothing(workdir):
     pass
 
 
+def fifo(name):
+    return lambda workdir: os.mkfifo(workdir / name)
+
+
 # (case, input, set-up of the directory, arguments, heap, keys, error, report's operation
 # and file)
 CASES = [
@@ -37,11 +41,20 @@ CASES = [
      ALT_8, errno.EISDIR, "skapande", "SCREEN.SCR"),
     ("the system refuses to read the input", SMALL_INPUT, nothing,
      ["/proc/self/mem", "ut.txt", "4711"], None, b"", errno.EIO, "läsning", "/proc/self/mem"),
+    # An input that cannot be read twice and has no size: a named pipe (that no program
+    # writes to) and standard input from a pipe.
+    ("the input is a named pipe", SMALL_INPUT, fifo("in.fifo"), ["in.fifo", "ut.txt", "4711"],
+     None, b"", errno.ESPIPE, "storleksmätning", "in.fifo"),
+    ("the input is a pipe", SMALL_INPUT, nothing, ["/dev/stdin", "ut.txt", "4711"], None,
+     SMALL_INPUT, errno.ESPIPE, "storleksmätning", "/dev/stdin"),
 ]
+NOT_YET = {"the input is a named pipe", "the input is a pipe"}
 
 
 @pytest.mark.parametrize("ged, prepare, args, heap, keys, error, operation, path",
-                         [case[1:] for case in CASES], ids=[case[0] for case in CASES])
+                         [pytest.param(*case[1:], marks=[pytest.mark.xfail(strict=True)]
+                                       if case[0] in NOT_YET else []) for case in CASES],
+                         ids=[case[0] for case in CASES])
 def test_a_real_failure_ends_the_run_with_its_error_number(tmp_path, ged, prepare, args, heap,
                                                           keys, error, operation, path):
     prepare(tmp_path)
