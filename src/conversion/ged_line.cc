@@ -219,7 +219,7 @@ std::string_view ReadRawLine() {
   std::string_view text = reader.input->NextLine();
   AdvanceProgress(text.size());
   ++reader.line_no;
-  if (ConversionKeeps(text)) return text;
+  if (CurrentCharSet() != CharSet::kAnsel || ConversionKeeps(text)) return text;
   int faulty_marks = 0;
   std::string converted = ConvertLine(text, faulty_marks);
   // The entries show the line as read, before conversion.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -46,6 +47,13 @@ struct RunFiles {
   ProgramFile extract;
   TextFile input;
 };
+
+// An exact comparison of the whole tag; the name's length is known, so this is one compare
+// of a few bytes per record rather than a library call.
+template <size_t N>
+bool TagIs(const std::string& tag, const char (&name)[N]) {
+  return tag.size() == N - 1 && std::memcmp(tag.data(), name, N - 1) == 0;
+}
 
 std::string Argument(char** argv, int n) {
   std::string_view argument = argv[n];
@@ -106,13 +114,13 @@ void RunPass1(RunFiles& files) {
   ReadGedLine();
   while (!AtEndOfInput()) {
     const std::string& tag = GedLine().tag;
-    if (tag == "INDI") {
+    if (TagIs(tag, "INDI")) {
       CollectPerson();
-    } else if (tag == "FAM") {
+    } else if (TagIs(tag, "FAM")) {
       CollectFamily();
-    } else if (tag == "HEAD") {
+    } else if (TagIs(tag, "HEAD")) {
       ReadHeader();
-    } else if (tag == "SUBM") {
+    } else if (TagIs(tag, "SUBM")) {
       ReadSubmitter();
     } else {
       SkipRecord();
@@ -122,7 +130,7 @@ void RunPass1(RunFiles& files) {
 }
 
 bool SkippedSilentlyInPass2(const std::string& tag) {
-  return tag == "HEAD" || tag == "SUBM" || tag == "SOUR" || tag == "TITL";
+  return TagIs(tag, "HEAD") || TagIs(tag, "SUBM") || TagIs(tag, "SOUR") || TagIs(tag, "TITL");
 }
 
 void RunPass2(RunFiles& files) {
@@ -138,9 +146,9 @@ void RunPass2(RunFiles& files) {
   } while (GedLine().level != 0);
   while (!AtEndOfInput()) {
     const std::string& tag = GedLine().tag;
-    if (tag == "INDI") {
+    if (TagIs(tag, "INDI")) {
       ExtractPerson();
-    } else if (tag == "FAM") {
+    } else if (TagIs(tag, "FAM")) {
       ExtractFamily();
     } else if (SkippedSilentlyInPass2(tag)) {
       SkipRecord();

@@ -25,7 +25,8 @@ uint64_t ZeroBytes(uint64_t word) { return (word - kOnes) & ~word & kHighBits; }
 
 // The first CR, LF or Ctrl-Z in [p, end), or end. Lines are mostly printable text, so the
 // search goes sixteen or eight bytes at a time.
-const uint8_t* FindStop(const uint8_t* p, const uint8_t* end) {
+[[gnu::always_inline]] inline const uint8_t* FindStop(const uint8_t* p,
+                                                      const uint8_t* end) {
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
   const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
