@@ -25,7 +25,6 @@ constexpr int kEscapeWaitMs = 50;
 constexpr int kLookWaitMs = 5;
 // A wait for a key wakes this often to see a Ctrl-C noted between two looks.
 constexpr int kWaitSliceMs = 100;
-constexpr KeyCode kEsc = kKeyEsc;
 
 struct QueuedCode {
   KeyCode code;
@@ -162,7 +161,7 @@ KeyCode NextCode(Take take) {
       return code;
     }
     if (take == Take::kKeysOnly) input.queue.clear();  // only button codes were left
-    if (input.at_end && !decoder.Pending()) return kEsc;
+    if (input.at_end && !decoder.Pending()) return kKeyEsc;
     Pump(kWaitSliceMs);
   }
 }

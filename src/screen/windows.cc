@@ -12,6 +12,8 @@ namespace {
 
 int Width(int left, int right) { return right - left + 1; }
 
+int Clamped(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
 uint16_t SavedBytes(int left, int top, int right, int bottom) {
   return static_cast<uint16_t>(Width(left, right) * Width(top, bottom) * sizeof(Cell));
 }
@@ -21,10 +23,11 @@ uint16_t SavedBytes(int left, int top, int right, int bottom) {
 FramedWindow::FramedWindow(int left, int top, int right, int bottom, bool framed,
                            uint8_t window_attr, uint8_t frame_attr, uint8_t title_attr,
                            const FrameChars& frame, std::string_view title)
-    : left_(left),
-      top_(top),
-      right_(right),
-      bottom_(bottom),
+    // A window reaching past the screen is cut to it: the saved cells are the screen's.
+    : left_(Clamped(left, 1, kScreenColumns)),
+      top_(Clamped(top, 1, kScreenRows)),
+      right_(Clamped(right, left_, kScreenColumns)),
+      bottom_(Clamped(bottom, top_, kScreenRows)),
       framed_(framed),
       window_attr_(window_attr),
       frame_attr_(frame_attr),
@@ -38,6 +41,7 @@ FramedWindow::~FramedWindow() {
 
 void FramedWindow::Display() {
   if (displayed()) return;
+  DisplayTakeScreen();  // a window is drawn on the screen, never as plain lines
   AllocateOrStop(saved_, SavedBytes(left_, top_, right_, bottom_));
   Cell* saved = static_cast<Cell*>(saved_);
   for (int row = top_; row <= bottom_; ++row) {
@@ -55,12 +59,12 @@ void FramedWindow::Display() {
     DrawFrame();
     interior = {left_ + 1, top_ + 1, right_ - 1, bottom_ - 1};
   }
-  DisplayTakeScreen();
   if (interior.left <= interior.right && interior.top <= interior.bottom) {
     FillCells(interior.left, interior.top, interior.right, interior.bottom, window_attr_);
     SetTextWindow(interior);
   }
   SetTextAttribute(window_attr_);
+  DisplayRefresh();
 }
 
 void FramedWindow::DrawFrame() {

@@ -136,6 +136,17 @@ TEST_F(WindowsTest, TitleIsCentredInTheTopBorderAndCutToFit) {
   }
 }
 
+TEST_F(WindowsTest, AWindowPastTheScreenIsCutToIt) {
+  WriteDirect("edge", 25, 77, 0x02);
+  const std::string before = Snapshot();
+  FramedWindow box = Box(70, 20, 90, 30, "");
+  box.Display();
+  EXPECT_EQ(Row(20, 70, 80), "\xC9" + std::string(9, '\xCD') + "\xBB");
+  EXPECT_EQ(Row(25, 80, 80), "\xBC");
+  box.Remove();
+  EXPECT_EQ(Snapshot(), before);
+}
+
 TEST_F(WindowsTest, AnUnframedWindowIsAllInterior) {
   FramedWindow plain(20, 10, 29, 11, false, 0x30, 0x70, 0x70, kDoubleFrame, "title");
   plain.Display();
