@@ -97,7 +97,7 @@ bool DirectoryNode::SplitInto(DirectoryNode& new_node) {
   const int16_t h = static_cast<int16_t>(count / 2);
   const int16_t r = static_cast<int16_t>(count - h);
   uint32_t kept = 0;
-  for (int i = 1; i <= h; ++i) kept += Ref(i).entry_count;
+  for (int i = 1; i <= h; ++i) kept += refs_[i - 1].entry_count;
   for (int i = 1; i <= r; ++i) {
     new_node.Ref(i) = Ref(h + i);
     Ref(h + i) = PageRef{};
@@ -118,8 +118,9 @@ bool DirectoryNode::GoToOrdinal(int32_t& n) {
     return false;
   }
   for (int i = 1; i <= count; ++i) {
-    if (Ref(i).entry_count < n) {
-      n -= Ref(i).entry_count;
+    const uint16_t entries = refs_[i - 1].entry_count;
+    if (entries < n) {
+      n -= entries;
       continue;
     }
     if (!LoadedPage(i).GoToOrdinal(n)) InternalError(9908);

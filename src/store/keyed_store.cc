@@ -1,5 +1,6 @@
 #include "store/keyed_store.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -68,16 +69,31 @@ void KeyedStore::Seek(int32_t n) {
     current_node_->ToFirst();
     return;
   }
-  DirectoryNode* last = first_node_;
-  for (DirectoryNode* node = first_node_; node != nullptr; node = node->next_node) {
-    if (node->GoToOrdinal(n)) {
-      current_node_ = node;
-      return;
-    }
-    last = node;
+  // The first node whose entries reach ordinal n, as a walk along the chain would find it.
+  MakeOrdinalIndex();
+  const auto end = std::lower_bound(ordinal_ends_.begin(), ordinal_ends_.end(), n);
+  if (end == ordinal_ends_.end()) {
+    current_node_ = ordinal_nodes_.back();
+    current_node_->ToLast();
+    return;
   }
-  current_node_ = last;
-  current_node_->ToLast();
+  const auto k = static_cast<size_t>(end - ordinal_ends_.begin());
+  int32_t rest = k == 0 ? n : n - ordinal_ends_[k - 1];
+  current_node_ = ordinal_nodes_[k];
+  current_node_->GoToOrdinal(rest);
+}
+
+void KeyedStore::MakeOrdinalIndex() {
+  if (ordinal_index_current_) return;
+  ordinal_nodes_.clear();
+  ordinal_ends_.clear();
+  int32_t end = 0;
+  for (DirectoryNode* node = first_node_; node != nullptr; node = node->next_node) {
+    end += node->total;
+    ordinal_nodes_.push_back(node);
+    ordinal_ends_.push_back(end);
+  }
+  ordinal_index_current_ = true;
 }
 
 bool KeyedStore::Search(const void* key) {
@@ -122,6 +138,7 @@ bool KeyedStore::Next() {
 }
 
 bool KeyedStore::InsertAtCursor(const void* data, uint16_t len) {
+  ordinal_index_current_ = false;
   if (first_node_ == nullptr) {
     first_node_ = DirectoryNode::Create(factory_, this);
     current_node_ = first_node_;

@@ -7,6 +7,7 @@
 #define MORAX_STORE_KEYED_STORE_H_
 
 #include <cstdint>
+#include <vector>
 
 #include "store/store_page.h"
 
@@ -55,6 +56,16 @@ class KeyedStore {
 
  private:
   friend class DirectoryNode;
+  // Seek finds the node of an ordinal in a list of the nodes and the ordinal each one ends
+  // with, made from the node totals when first needed after an insert, instead of walking
+  // the chain: a search seeks many times between two inserts. Only the node's own
+  // references are then walked, as before.
+  void MakeOrdinalIndex();
+
+  std::vector<DirectoryNode*> ordinal_nodes_;
+  std::vector<int32_t> ordinal_ends_;
+  bool ordinal_index_current_ = false;
+
   KeyedStore* registry_next_ = nullptr;
   DirectoryNode* first_node_ = nullptr;
   DirectoryNode* current_node_ = nullptr;

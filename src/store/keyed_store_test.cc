@@ -45,7 +45,7 @@ class KeyedStoreTest : public StoreRun {
   // Keys "K000000", "K000001", ... sort in the order of their numbers.
   static std::string NumberedKey(int i) {
     std::string digits = std::to_string(i);
-    return "K" + std::string(6 - digits.size(), '0') + digits;
+    return Cat({"K", std::string(6 - digits.size(), '0'), digits});
   }
 
   // Ascending inserts of n entries K000000 (payload "0") upwards, with a gap of `step` keys.
@@ -233,7 +233,7 @@ TEST_F(KeyedStoreTest, FullNodeSplitsIntoTwentyFourAndTwentyFive) {
   };
   const Case cases[] = {{1, 25, 25}, {24, 25, 25}, {25, 24, 26}, {49, 24, 26}};
   for (const Case& c : cases) {
-    SCOPED_TRACE("page " + std::to_string(c.page));
+    SCOPED_TRACE(Cat({"page ", std::to_string(c.page)}));
     StartRun(8 * 1024 * 1024);
     FixedStore store(33, NewTestFixedPage);
     FillAscending(store, 49 * 61);
@@ -281,7 +281,7 @@ bool SwapEverythingThenGiveBack(bool, bool, uint16_t) {
 
 TEST_F(KeyedStoreTest, PageUnderTheCursorStaysWhileANodeIsMade) {
   for (int page : {10, 30}) {
-    SCOPED_TRACE("page " + std::to_string(page));
+    SCOPED_TRACE(Cat({"page ", std::to_string(page)}));
     StartRun(8 * 1024 * 1024);
     FixedStore store(33, NewTestFixedPage);
     FillAscending(store, 49 * 61);

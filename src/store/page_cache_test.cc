@@ -39,7 +39,7 @@ TEST_F(PageCacheTest, WritesExtendTheFileWithCopiesAndOverwriteInside) {
       {0, 1, 2, 0, 2}, {2, 5, 6, 2, 4}, {7, 3, 7, 3, 1}, {3, 3, 4, 3, 1}, {0, 4, 5, 0, 5},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("block " + std::to_string(c.block) + " into " + std::to_string(c.records_before));
+    SCOPED_TRACE(Cat({"block ", std::to_string(c.block), " into ", std::to_string(c.records_before)}));
     PageCacheReset();
     OpenSwapFile("KVSWAP.TMP");
     const std::vector<uint8_t> old_image = Image(0x11);
@@ -91,7 +91,7 @@ TEST_F(PageCacheTest, CloseWithoutShortageDoesNothing) {
 TEST_F(PageCacheTest, PageComesBackByteForByteWithItsStamp) {
   VariableStore store(9, 92, NewTestVariablePage);
   for (int i = 0; i < 40; ++i) {
-    const auto entry = VariableEntry("K" + std::to_string(i), "surname " + std::to_string(i));
+    const auto entry = VariableEntry(Cat({"K", std::to_string(i)}), Cat({"surname ", std::to_string(i)}));
     store.StoreInsert(entry.data(), static_cast<uint16_t>(entry.size()));
   }
   PageRef& ref = RefOf(store, 1, 1);

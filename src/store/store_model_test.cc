@@ -96,11 +96,11 @@ class StoreModelTest : public StoreRun, public ::testing::WithParamInterface<uin
   std::string RandomKey() {
     switch (Uniform(0, 9)) {
       case 0:
-        return "I" + std::to_string(Uniform(0, 999999999));  // up to 10 characters
+        return Cat({"I", std::to_string(Uniform(0, 999999999))});  // up to 10 characters
       case 1:
         return std::string(1, static_cast<char>(0x80 + Uniform(0, 20))) + std::to_string(Uniform(0, 99));
       default:
-        return "I" + std::to_string(Uniform(0, 1500));
+        return Cat({"I", std::to_string(Uniform(0, 1500))});
     }
   }
 
@@ -161,7 +161,7 @@ TEST_P(StoreModelTest, BothKindsAgreeWithASortedListThroughout) {
     // Now and then a run of keys above everything, which takes the append paths.
     if (step % 2000 < 150) {
       ascending += static_cast<char>('0' + step % 10);
-      if (ascending.size() > 10) ascending = "Z" + std::to_string(step);
+      if (ascending.size() > 10) ascending = Cat({"Z", std::to_string(step)});
       ASSERT_NO_FATAL_FAILURE(InsertOne(subject, ascending));
     } else {
       ASSERT_NO_FATAL_FAILURE(InsertOne(subject, RandomKey()));

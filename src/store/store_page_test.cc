@@ -41,7 +41,7 @@ class StorePageTest : public StoreRun {
   static void FillInOrder(StorePage& page, int n, size_t payload_bytes = 1) {
     for (int i = 1; i <= n; ++i) {
       page.ToEnd();
-      const std::string payload = "e" + std::to_string(i);
+      const std::string payload = Cat({"e", std::to_string(i)});
       const auto entry = page.EntrySize() == 0
                              ? VariableEntry("k", payload + std::string(payload_bytes, '.'))
                              : FixedEntry("k", payload);
@@ -226,7 +226,7 @@ TEST_F(StorePageTest, SplitMovesTheUpperHalfAndTellsWhereTheCursorWent) {
       {true, 60, 60, false, 60, 0},  {true, 61, 45, false, 30, 15},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("variable " + std::to_string(c.variable) + " cursor " + std::to_string(c.cursor));
+    SCOPED_TRACE(Cat({"variable ", std::to_string(c.variable), " cursor ", std::to_string(c.cursor)}));
     StorePage& page = c.variable ? NewVariable() : NewFixed();
     StorePage& upper = c.variable ? NewVariable() : NewFixed();
     FillInOrder(page, c.count, 3);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,13 @@
 namespace morax::store_test {
 
 constexpr int kKeyField = 11;  // length byte and up to 10 characters
+
+// Texts joined by appending (the optimiser mistakes "literal" + string for an overlap).
+inline std::string Cat(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view part : parts) out.append(part);
+  return out;
+}
 
 // Entries start with a length-prefixed key; bytes are compared unsigned, a prefix is smaller.
 inline int16_t CompareTestKeys(const void* a, const void* b) {
