@@ -124,6 +124,12 @@ def test_ctrl_c_at_a_progress_figure_ends_the_run_with_255(terminal, tmp_path, b
     log = (tmp_path / "GED.LOG").read_bytes()
     assert b"Startar pass 1\r\n" in log and b"Pass 2 klart" not in log
     assert (b"Pass 1 klart" in log) == (stopped.group(1) == "Pass2")
+    if stopped.group(1) == "Pass2":
+        # Nothing of the program's own runs on the way out: the swap file made in pass 1
+        # stays, and so does the extract as far as it was written.
+        assert (tmp_path / "KVSWAP.TMP").exists()
+        if int(stopped.group(2)) >= 2:
+            assert (tmp_path / "ut.txt").stat().st_size > 0
 
 
 @pytest.mark.parametrize("delay", [0.0, 0.05, 0.2, 0.5])
