@@ -3,7 +3,8 @@ import pytest
 
 from conftest import FIXTURES, fixture_bytes, with_line_ends
 
-RUN_FIXTURES = ["layout", "empty_line_after_trailer", "leading_lines", "note_record"]
+RUN_FIXTURES = ["layout", "empty_line_after_trailer", "leading_lines", "note_record",
+                "overlong_record_line"]  # the entry shows the first 255 bytes of the line
 
 
 @pytest.mark.parametrize("name", RUN_FIXTURES)

@@ -76,13 +76,15 @@ def test_input_that_is_a_fixed_file_stops_before_creating_anything(tmp_path, fix
     assert listing(tmp_path) == [os.path.basename(fixed_name)]
 
 
-def test_extract_not_creatable(tmp_path):
+@pytest.mark.parametrize("extract_name", ["saknad/ut.txt", "katalog", ""])
+def test_extract_not_creatable(tmp_path, extract_name):
     (tmp_path / "in.ged").write_bytes(MINIMAL)
-    run = run_morax(tmp_path, ["in.ged", "saknad/ut.txt", "4711"])
+    (tmp_path / "katalog").mkdir()
+    run = run_morax(tmp_path, ["in.ged", extract_name, "4711"])
     assert run.status == 1
     assert "Kan ej skapa utfilen" in run.text
     assert "MORAX - version" not in run.text
-    assert listing(tmp_path) == ["in.ged"]
+    assert listing(tmp_path) == ["in.ged", "katalog"]
 
 
 def test_normal_end(tmp_path):
