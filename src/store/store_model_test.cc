@@ -98,7 +98,8 @@ class StoreModelTest : public StoreRun, public ::testing::WithParamInterface<uin
       case 0:
         return Cat({"I", std::to_string(Uniform(0, 999999999))});  // up to 10 characters
       case 1:
-        return std::string(1, static_cast<char>(0x80 + Uniform(0, 20))) + std::to_string(Uniform(0, 99));
+        return Cat({std::string(1, static_cast<char>(0x80 + Uniform(0, 20))),
+                    std::to_string(Uniform(0, 99))});
       default:
         return Cat({"I", std::to_string(Uniform(0, 1500))});
     }
