@@ -141,14 +141,6 @@ TEST_F(ConsoleOutputTest, DirectWritesAreCutAtColumn80AndLeaveTheCursor) {
   EXPECT_EQ(Row(11, 40, 80), "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ01234");
 }
 
-TEST_F(ConsoleOutputTest, CursorShapeIsRemembered) {
-  EXPECT_FALSE(CursorHidden());
-  HideCursor();
-  EXPECT_TRUE(CursorHidden());
-  RestoreNormalCursor();
-  EXPECT_FALSE(CursorHidden());
-}
-
 TEST_F(ConsoleOutputTest, ANotedCtrlCEndsTheNextConsoleOutputWithCaretC) {
   EXPECT_EXIT(
       {

@@ -271,11 +271,12 @@ void RestoreAtExit() { DisplayRestore(); }
 }  // namespace
 
 void DisplayStart() {
-  const bool output_terminal = isatty(kOutputFd) == 1;
-  const bool input_terminal = isatty(kInputFd) == 1;
-  ResetState(output_terminal ? DisplayKind::kTerminal : DisplayKind::kPlain);
   const char* term = std::getenv("TERM");
   const std::string_view term_name = term == nullptr ? "" : term;
+  // A terminal of the type "dumb" cannot place its cursor: it gets plain lines, as a file does.
+  const bool output_terminal = isatty(kOutputFd) == 1 && term_name != "dumb";
+  const bool input_terminal = isatty(kInputFd) == 1;
+  ResetState(output_terminal ? DisplayKind::kTerminal : DisplayKind::kPlain);
   if (output_terminal) {
     display.colour = TerminalShowsColour(term_name);
     display.reads_terminal = input_terminal;

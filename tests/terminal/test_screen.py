@@ -269,6 +269,8 @@ def test_the_terminal_type_gives_the_adapter_and_the_mouse(terminal, term_name, 
     assert term.wait_exit() == 0
     expected = f"[adapter {adapter} mode {mode}][{'mouse' if mouse else 'no mouse'}]!"
     assert term.row(1).startswith(expected), term.row(1)
+    if term_name == "dumb":  # a terminal that cannot place its cursor gets plain lines
+        assert ESC not in bytes(term.raw)
 
 
 def test_no_terminal_is_a_monochrome_adapter_without_a_mouse():
