@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "screen/program_file.h"
 #include "store/directory_node.h"
 #include "store/page_ref.h"
 #include "store/store_test_support.h"
@@ -61,6 +63,40 @@ TEST_F(PageCacheTest, WritesExtendTheFileWithCopiesAndOverwriteInside) {
     ReadSwapRecord(c.block, back.data());
     EXPECT_EQ(back, image);
   }
+}
+
+// Every swap-file operation is tested at once: a failure anywhere in making the file,
+// writing a page out or reading it back is the run-time error stop with the error number.
+TEST_F(PageCacheTest, AFailedSwapFileOperationStopsTheRun) {
+  FixedStore store(33, NewTestFixedPage);
+  const auto entry = FixedEntry("A", "a");
+  store.StoreInsert(entry.data());
+  for (long n = 1; n <= 4; ++n) {  // create, then the length, position and write of block 1
+    EXPECT_EXIT(
+        {
+          FailFileOperationForTest(n);
+          SwapOutOnePage();
+          FailFileOperationForTest(0);
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(5), "KVSWAP.TMP")
+        << "operation " << n;
+  }
+  ASSERT_TRUE(SwapOutOnePage());
+  for (long n = 1; n <= 2; ++n) {  // the position and the read of the record
+    EXPECT_EXIT(
+        {
+          FailFileOperationForTest(n);
+          LoadPage(RefOf(store, 1, 1), store);
+          FailFileOperationForTest(0);
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(5), "KVSWAP.TMP")
+        << "operation " << n;
+  }
+  // A record the file does not hold is a short read, and as much a failure.
+  std::vector<uint8_t> image(kPageBytes);
+  EXPECT_EXIT(ReadSwapRecord(9, image.data()), ::testing::ExitedWithCode(5), "KVSWAP.TMP");
 }
 
 TEST_F(PageCacheTest, SwapFileNameFollowsThePath) {
