@@ -18,6 +18,10 @@ def dangling_link(name):
     return lambda workdir: os.symlink(workdir / "saknas" / name, workdir / name)
 
 
+def full_device(name):
+    return lambda workdir: os.symlink("/dev/full", workdir / name)
+
+
 def nothing(workdir):
     pass
 
@@ -35,6 +39,10 @@ CASES = [
      errno.EISDIR, "skapande", "GED.LOG"),
     ("GED.LOG leads into a missing directory", SMALL_INPUT, dangling_link("GED.LOG"), None,
      None, b"", errno.ENOENT, "skapande", "GED.LOG"),
+    ("GED.LOG on a full device", SMALL_INPUT, full_device("GED.LOG"), None, None, b"",
+     errno.ENOSPC, "skrivning", "GED.LOG"),
+    ("KVSWAP.TMP on a full device", swapping_input(), full_device("KVSWAP.TMP"), None, None,
+     b"", errno.ENOSPC, "skrivning", "KVSWAP.TMP"),
     ("KVSWAP.TMP is a directory", swapping_input(), make_directory("KVSWAP.TMP"), None, None,
      b"", errno.EISDIR, "skapande", "KVSWAP.TMP"),
     ("SCREEN.SCR is a directory", SMALL_INPUT, make_directory("SCREEN.SCR"), None, BOX_HEAP,
