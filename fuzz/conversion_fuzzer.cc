@@ -4,7 +4,9 @@
 // was and delete the swap file, and its outputs must keep their forms: every extract line
 // has four fields (surname, place, a four-digit year, the member number) and ends in CR LF,
 // their number is the count the summary reports, and GED.LOG has its pass markers in order.
-// The heap is small, so longer inputs run the stores through the swap file.
+// The heap is small, so longer inputs run the stores through the swap file; the same input
+// converted again in a heap that never runs short must give the same extract and log byte
+// for byte.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +26,8 @@ using morax::fuzz::Fail;
 
 // Room for the read buffer and a handful of pages: a few hundred records already swap.
 constexpr uint32_t kHeapBytes = 24 * 1024;
+// No input of the fuzzer's length fills this.
+constexpr uint32_t kRoomyHeapBytes = 1024 * 1024;
 constexpr char kMember[] = "4711";
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr char kFieldSeparator = '\x04';
@@ -72,6 +76,31 @@ void CheckLog(std::string_view log) {
   if (log.find(kMiddle) == std::string_view::npos) Fail("GED.LOG lacks the change of passes");
 }
 
+struct Outputs {
+  std::string extract;
+  std::string log;
+};
+
+Outputs Convert(std::string_view input, uint32_t heap_bytes) {
+  morax::PageCacheReset();
+  morax::ResetStoreRegistry();
+  char program[] = "morax";
+  char input_name[] = "in.ged";
+  char extract_name[] = "ut.txt";
+  char member[sizeof kMember];
+  std::copy(std::begin(kMember), std::end(kMember), member);
+  char* argv[] = {program, input_name, extract_name, member, nullptr};
+  const int status = morax::RunMorax(4, argv, heap_bytes);
+
+  if (status != 0) Fail("the conversion ended with status " + std::to_string(status));
+  if (morax::fuzz::ReadWholeFile("in.ged") != input) Fail("the input was changed");
+  if (morax::fuzz::FileExists("KVSWAP.TMP")) Fail("the swap file was left behind");
+  Outputs outputs{morax::fuzz::ReadWholeFile("ut.txt"), morax::fuzz::ReadWholeFile("GED.LOG")};
+  CheckExtract(outputs.extract);
+  CheckLog(outputs.log);
+  return outputs;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -82,21 +111,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input = morax::fuzz::AsText(data, size);
   morax::fuzz::WriteWholeFile("in.ged", input);
-  morax::PageCacheReset();
-  morax::ResetStoreRegistry();
-
-  char program[] = "morax";
-  char input_name[] = "in.ged";
-  char extract_name[] = "ut.txt";
-  char member[sizeof kMember];
-  std::copy(std::begin(kMember), std::end(kMember), member);
-  char* argv[] = {program, input_name, extract_name, member, nullptr};
-  const int status = morax::RunMorax(4, argv, kHeapBytes);
-
-  if (status != 0) Fail("the conversion ended with status " + std::to_string(status));
-  if (morax::fuzz::ReadWholeFile("in.ged") != input) Fail("the input was changed");
-  if (morax::fuzz::FileExists("KVSWAP.TMP")) Fail("the swap file was left behind");
-  CheckExtract(morax::fuzz::ReadWholeFile("ut.txt"));
-  CheckLog(morax::fuzz::ReadWholeFile("GED.LOG"));
+  const Outputs small = Convert(input, kHeapBytes);
+  const Outputs roomy = Convert(input, kRoomyHeapBytes);
+  if (small.extract != roomy.extract) Fail("swapping changes the extract");
+  if (small.log != roomy.log) Fail("swapping changes GED.LOG");
   return 0;
 }
