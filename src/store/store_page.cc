@@ -42,6 +42,12 @@ void StoreSigned16(uint8_t* image, int at, int16_t value) {
   Store16(image, at, static_cast<uint16_t>(value));
 }
 
+void SetCount(uint8_t* image, int16_t count) { StoreSigned16(image, kCountAt, count); }
+
+void SetBytesUsed(uint8_t* image, int32_t bytes) {
+  StoreSigned16(image, kBytesUsedAt, static_cast<int16_t>(bytes));
+}
+
 int32_t AccessClockValue(bool reset, bool advance) {
   static int32_t clock = 0;
   if (reset) clock = 0;
@@ -128,17 +134,6 @@ void StorePage::StampAccess() {
   Store16(image_, kStampAt, static_cast<uint16_t>(stamp));
   Store16(image_, kStampAt + 2, static_cast<uint16_t>(stamp >> 16));
 }
-
-// Count and BytesUsed are written through the image like every other field.
-namespace {
-
-void SetCount(uint8_t* image, int16_t count) { StoreSigned16(image, kCountAt, count); }
-
-void SetBytesUsed(uint8_t* image, int32_t bytes) {
-  StoreSigned16(image, kBytesUsedAt, static_cast<int16_t>(bytes));
-}
-
-}  // namespace
 
 FixedPage::FixedPage(int16_t capacity, uint16_t entry_size)
     : StorePage(capacity, entry_size, 0, kFixedKindTag) {}
