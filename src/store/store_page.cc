@@ -51,7 +51,8 @@ void SetBytesUsed(uint8_t* image, int32_t bytes) {
 int32_t AccessClockValue(bool reset, bool advance) {
   static int32_t clock = 0;
   if (reset) clock = 0;
-  if (advance) ++clock;
+  // Counted in unsigned arithmetic so that even a wrap would be defined.
+  if (advance) clock = static_cast<int32_t>(static_cast<uint32_t>(clock) + 1u);
   return clock;
 }
 
