@@ -5,6 +5,7 @@
 #include "screen/cells.h"
 #include "screen/display.h"
 #include "screen/interrupts.h"
+#include "screen/key_input.h"
 #include "screen/program_exit.h"
 
 namespace morax {
@@ -74,6 +75,7 @@ bool InsideScreen(int row, int column) {
 
 void ConsoleWrite(std::string_view text) {
   WriteText(text);
+  TakeInTypedInput();
   DisplayRefresh();
   if (BreakNoted()) {
     ClearBreak();

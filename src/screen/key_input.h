@@ -14,6 +14,11 @@ namespace morax {
 void KeyInputStart();
 void KeyInputStartDetached(std::string_view keys);
 
+// While the program draws and reads no keys: takes in what was typed (and the mouse's
+// moves, so the pointer follows) without waiting, so the terminal's own buffer never fills.
+// An Esc sequence begun stays for the next read.
+void TakeInTypedInput();
+
 // Button codes in the queue are flagged so that the key reads pass over them.
 enum class Take { kKeysOnly, kKeysAndButtons };
 

@@ -3,11 +3,10 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <deque>
 
-#include "screen/console_output.h"
 #include "screen/display.h"
 #include "screen/interrupts.h"
 #include "screen/key_decoder.h"
@@ -25,6 +24,8 @@ constexpr int kEscapeWaitMs = 50;
 constexpr int kLookWaitMs = 5;
 // A wait for a key wakes this often to see a Ctrl-C noted between two looks.
 constexpr int kWaitSliceMs = 100;
+// Keys typed ahead while the program reads none: as many as the PC's type-ahead buffer held.
+constexpr size_t kTypeAhead = 15;
 
 struct QueuedCode {
   KeyCode code;
@@ -51,9 +52,8 @@ KeyCode ButtonCode(int buttons) {
 }
 
 void HandleMouse(const MouseReport& report) {
+  MovePointer(report.column, report.row);
   PointerState& pointer = Pointer();
-  if (report.column >= 1) pointer.column = std::min(report.column, kScreenColumns);
-  if (report.row >= 1) pointer.row = std::min(report.row, kScreenRows);
   if (report.button >= 64 || report.motion) return;  // wheels and motion press nothing
   const int bit = report.button == 0 ? 1 : report.button == 2 ? 2 : report.button == 1 ? 4 : 0;
   if (bit == 0) return;
@@ -65,11 +65,12 @@ void HandleMouse(const MouseReport& report) {
   input.queue.push_back({ButtonCode(pointer.buttons), true});
 }
 
-void Drain(bool final) {
+// Takes in the events decoded; keys beyond limit are dropped.
+void Drain(bool final, size_t limit = SIZE_MAX) {
   InputEvent event;
   while (decoder.Next(final, &event)) {
     if (event.kind == InputEvent::Kind::kKey) {
-      input.queue.push_back({event.key, false});
+      if (input.queue.size() < limit) input.queue.push_back({event.key, false});
     } else {
       HandleMouse(event.mouse);
     }
@@ -133,6 +134,13 @@ void KeyInputStartDetached(std::string_view keys) {
   input.at_end = true;
   decoder.Clear();
   decoder.Feed(keys);
+}
+
+void TakeInTypedInput() {
+  if (input.detached || !DisplayScreenTaken() || !DisplayReadsTerminal()) return;
+  while (ReadBytes(0)) {
+  }
+  Drain(false, kTypeAhead);
 }
 
 bool CodeWaiting(Take take) {

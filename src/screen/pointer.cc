@@ -12,6 +12,11 @@ PointerState pointer;
 
 PointerState& Pointer() { return pointer; }
 
+void MovePointer(int column, int row) {
+  if (column >= 1) pointer.column = column < kScreenColumns ? column : kScreenColumns;
+  if (row >= 1) pointer.row = row < kScreenRows ? row : kScreenRows;
+}
+
 void PointerReset(bool installed) {
   pointer = {};
   pointer.installed = installed;

@@ -21,6 +21,9 @@ struct PointerState {
 
 PointerState& Pointer();
 
+// The pointer to a terminal cell, kept on the screen.
+void MovePointer(int column, int row);
+
 // No driver, nothing held, the pointer hidden at the screen's centre.
 void PointerReset(bool installed);
 

@@ -18,6 +18,7 @@
 //   adapter                   writes the adapter and the video mode
 //   sleep MS
 //   progress LABEL            the progress figure LABEL 0% to 100% at row 10, over and over
+//   figures LABEL N           the same for N figures, then on
 //   table                     the 256 characters in rows 3 to 10 (32 a row), attribute 07
 //   colours                   attributes 00 to FF as "X" in rows 12 to 19 (32 a row)
 //   restore                   RestoreTerminal
@@ -75,14 +76,12 @@ std::string Hex(unsigned value, int digits) {
 
 uint8_t Byte(const std::string& hex) { return static_cast<uint8_t>(std::stoi(hex, nullptr, 16)); }
 
-void Progress(const std::string& label) {
-  for (;;) {
-    for (int percent = 0; percent <= 100; ++percent) {
-      GoToXY(1, 10);
-      ClearToEndOfLine();
-      ConsoleWrite(label + " " + std::to_string(percent) + "%");
-      usleep(2000);
-    }
+void Progress(const std::string& label, long figures) {
+  for (long n = 0; figures < 0 || n < figures; ++n) {
+    GoToXY(1, 10);
+    ClearToEndOfLine();
+    ConsoleWrite(label + " " + std::to_string(n % 101) + "%");
+    usleep(2000);
   }
 }
 
@@ -159,7 +158,10 @@ int main(int argc, char** argv) {
     } else if (step == "sleep") {
       usleep(static_cast<useconds_t>(std::stoi(next())) * 1000);
     } else if (step == "progress") {
-      Progress(next());
+      Progress(next(), -1);
+    } else if (step == "figures") {
+      const std::string label = next();
+      Progress(label, std::stol(next()));
     } else if (step == "table") {
       for (int c = 0; c < 256; ++c) {
         WriteDirect(std::string(1, static_cast<char>(c)), 3 + c / 32, 1 + c % 32, 0x07);

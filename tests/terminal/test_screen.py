@@ -16,6 +16,7 @@ from conftest import binary
 
 DRIVER = "screen_driver"
 ESC = b"\x1b"
+EXIT_CTRL_BREAK = 255
 
 # The glyphs of the control codes as the PC screen shows them (Python's cp437 codec has the
 # control characters themselves there).
@@ -130,8 +131,8 @@ def test_every_way_out_restores_the_terminal_and_leaves_the_cursor_below(termina
                      "first"] + steps)
     # The shell says nothing of a signal that ended the driver (its errors go nowhere) and
     # outlives a Ctrl-C.
-    script = (f"exec 2>/dev/null; trap true INT; stty -g > before; {driver} {args}; echo \"status $?\" > status; "
-              f"stty -g > after; echo AFTER; sleep 5")
+    script = (f"exec 2>/dev/null; trap true INT; stty -g > before; {driver} {args}; "
+              f"echo \"status $?\" > status; stty -g > after; echo AFTER; sleep 5")
     term = terminal("/bin/sh", "-c", script)  # an absolute name runs that program
     if way_out == "Ctrl-C":
         wait_until(term, lambda: "Pass1" in term.row(10), "the progress figure")
@@ -157,13 +158,10 @@ def test_ctrl_c_during_a_pass_ends_at_the_next_output_with_255(terminal):
     term = drive(terminal, "hide", "clear", "progress", "Pass2")
     wait_until(term, lambda: "Pass2" in term.row(10), "the progress figure")
     term.send("ctrl_c")
-    assert term.wait_exit() == kExitCtrlBreak
+    assert term.wait_exit() == EXIT_CTRL_BREAK
     assert re.fullmatch(r"Pass2 \d+%\^C *", term.row(10)), term.row(10)
     assert term.screen.cursor.y + 1 == 11 and term.screen.cursor.x == 0
     assert not term.screen.cursor.hidden
-
-
-kExitCtrlBreak = 255
 
 
 def test_ctrl_c_while_keys_are_read_is_the_ctrl_break_key(terminal):
@@ -204,6 +202,30 @@ def test_typed_keys_are_not_echoed_and_wait_for_the_next_read(terminal):
     assert term.row(1).rstrip() == "busy", "typed keys were echoed"
     term.wait_for("[1E61][3B00][011B]")
     assert term.wait_exit() == 0
+
+
+def test_during_a_run_the_pointer_follows_and_typed_keys_wait(terminal):
+    term = drive(terminal, "clear", "mouse", "figures", "Pass1", "1500", "write", "done",
+                 "keys", "3")
+    wait_until(term, lambda: "Pass1" in term.row(10), "the progress figure")
+    term.send(mouse_report(35, 5, 4))
+    term.send("a")
+    wait_until(term, lambda: term.attribute(4, 5) == 0x07 ^ 0x77, "the pointer moved")
+    assert "done" not in term.text(), "the run was over too soon to tell"
+    term.send(b"bc")
+    term.wait_for("[1E61][3062][2E63]")
+    assert term.wait_exit() == 0
+
+
+def test_keys_typed_ahead_are_kept_up_to_fifteen(terminal):
+    term = drive(terminal, "clear", "figures", "Pass1", "1000", "goto", "1", "1", "keys", "15",
+                 "pressed")
+    wait_until(term, lambda: "Pass1" in term.row(10), "the progress figure")
+    for _ in range(20):
+        term.send("x")
+        time.sleep(0.02)
+    assert term.wait_exit() == 0
+    assert (term.row(1) + term.row(2)).rstrip() == "[2D78]" * 15 + "[none]"
 
 
 def test_keys_typed_before_the_screen_is_taken_are_kept(terminal):
@@ -247,7 +269,7 @@ def test_a_ctrl_c_without_a_terminal_ends_the_same_way():
     time.sleep(0.5)
     process.send_signal(signal.SIGINT)
     out, _ = process.communicate(timeout=10)
-    assert process.returncode == kExitCtrlBreak
+    assert process.returncode == EXIT_CTRL_BREAK
     assert ESC not in out
     assert re.fullmatch(rb"(Pass1 \d+%\n)*Pass1 \d+%\^C\n", out), out[-200:]
 
