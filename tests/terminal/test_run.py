@@ -6,6 +6,8 @@ import re
 import subprocess
 import time
 
+import pytest
+
 from conftest import binary
 
 EXAMPLE = pathlib.Path(__file__).parents[2] / "examples" / "svenska_familjer.ged"
@@ -94,3 +96,20 @@ def test_output_to_a_pipe_shows_the_same_texts_without_escape_sequences(tmp_path
     assert lines[:2] == [f"Pass1 {final}%", f"Pass2 {final}%"]
     assert lines[2:-1] == CLOSING
     assert lines[-1] == ""
+
+
+@pytest.mark.parametrize("term_name, window, frame", [("xterm", 0x74, 0x70),  # colour set
+                                                      ("vt100", 0x07, 0x0F)])  # monochrome set
+def test_attribute_set_follows_the_display(terminal, tmp_path, term_name, window, frame):
+    # The heap of morax_tinyheap refuses the read buffer, so the run shows its report in the
+    # message box, drawn in the message colours of the set chosen at start.
+    (tmp_path / "in.ged").write_bytes(EXAMPLE.read_bytes())
+    term = terminal("morax_tinyheap", "in.ged", "ut.txt", "4711", env={"TERM": term_name})
+    term.wait_for("vill ha 6400")
+    term.pump(0.3)
+    box_row = next(r for r in range(1, 26) if "vill ha 6400" in term.row(r))
+    text_column = term.row(box_row).index("Minnet") + 1
+    assert term.attribute(box_row, text_column) == window
+    assert term.attribute(box_row, text_column - 1) == frame  # the frame's left edge
+    term.send("esc")
+    assert term.wait_exit() == 0
