@@ -16,7 +16,7 @@ import pytest
 
 from conftest import binary
 
-SCRIPT = ("trap true INT; stty -a > before; {program} big.ged ut.txt 4711; "
+SCRIPT = ("trap true INT; stty -a > before; {program} {input} ut.txt 4711; "
           "echo \"status $?\" > status; stty -a > after; echo AFTER; sleep 5")
 FIGURE = re.compile(r"(Pass[12]) (\d+)%")
 STOPPED = re.compile(r"(Pass[12]) (\d+)%\^C")
@@ -50,7 +50,7 @@ def big_file(tmp_path_factory):
 
 def start_run(terminal, tmp_path, big_file):
     os.link(big_file, tmp_path / "big.ged")
-    return terminal("/bin/sh", "-c", SCRIPT.format(program=binary("morax")))
+    return terminal("/bin/sh", "-c", SCRIPT.format(program=binary("morax"), input="big.ged"))
 
 
 def figure(term):
@@ -156,3 +156,16 @@ def test_a_signal_gives_the_terminal_back_before_the_process_ends(terminal, tmp_
     status = check_terminal_given_back(term, tmp_path)
     assert status[0] == "status" and status[1] != "0", status
     assert (tmp_path / "big.ged").read_bytes() == big_file.read_bytes()
+
+
+def test_ctrl_c_in_the_memory_box_of_a_run_ends_it_with_255(terminal, tmp_path):
+    """The test build with a heap too small for the read buffer stops in the Esc box."""
+    (tmp_path / "in.ged").write_bytes(b"0 HEAD\r\n1 CHAR IBMPC\r\n0 TRLR\r\n")
+    term = terminal("/bin/sh", "-c",
+                    SCRIPT.format(program=binary("morax_tinyheap"), input="in.ged"))
+    term.wait_for("vill ha 6400")
+    term.send("ctrl_c")
+    assert check_terminal_given_back(term, tmp_path) == ["status", "255"]
+    # The buffer is asked for before GED.LOG is made, and nothing runs on the way out.
+    assert not (tmp_path / "GED.LOG").exists()
+    assert (tmp_path / "ut.txt").read_bytes() == b""
