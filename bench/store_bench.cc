@@ -98,6 +98,12 @@ double MicrosecondsPer(std::chrono::steady_clock::duration d, size_t n) {
   return std::chrono::duration<double, std::micro>(d).count() / static_cast<double>(n);
 }
 
+long MaxRssKib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
 Figures Run(uint32_t heap_bytes, const std::vector<Person>& people) {
   morax::ResetStoreRegistry();
   morax::PageCacheReset();
@@ -135,9 +141,7 @@ Figures Run(uint32_t heap_bytes, const std::vector<Person>& people) {
   figures.pages_read = counts.pages_read;
   figures.records_written = counts.records_written;
   morax::CloseSwapFile();
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  figures.max_rss_kib = usage.ru_maxrss;
+  figures.max_rss_kib = MaxRssKib();
   return figures;
 }
 
@@ -166,7 +170,9 @@ int main(int argc, char** argv) {
 
   const std::vector<Person> people = MakePeople(n);
   constexpr uint32_t kLargeHeap = 64u * 1024 * 1024;
-  std::printf("%d person-shaped entries in random key order\n", n);
+  std::printf("%d person-shaped entries in random key order; max RSS with the entries made: "
+              "%ld KiB\n",
+              n, MaxRssKib());
   // The program's heap first, so that its peak memory is not the large heap's.
   const Figures program = Run(morax::kDefaultHeapBytes, people);
   Print("program", morax::kDefaultHeapBytes, program);
