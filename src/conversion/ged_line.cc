@@ -98,10 +98,9 @@ double NextPercentCheck(int16_t percent, int32_t size) {
   return (percent + 0.5) * size / 100.0 * (1 - 1e-9);
 }
 
-void AdvanceProgress(size_t length_as_read) {
+// The redraw, apart from the count so that the count stays small enough to inline.
+[[gnu::noinline]] void UpdateProgress() {
   ReaderState& reader = Reader();
-  reader.progress_bytes += static_cast<double>(length_as_read) + kLineEndWeight;
-  if (reader.progress_bytes < reader.next_percent_check) return;
   int16_t percent = ProgressPercent(reader.progress_bytes, reader.input_size);
   reader.next_percent_check = NextPercentCheck(percent, reader.input_size);
   if (percent == reader.last_percent) return;
@@ -113,6 +112,12 @@ void AdvanceProgress(size_t length_as_read) {
   figure += IntToStr(percent);
   figure += '%';
   ConsoleWrite(figure);
+}
+
+inline void AdvanceProgress(size_t length_as_read) {
+  ReaderState& reader = Reader();
+  reader.progress_bytes += static_cast<double>(length_as_read) + kLineEndWeight;
+  if (reader.progress_bytes >= reader.next_percent_check) UpdateProgress();
 }
 
 // Where the fields of a line lie, found in one scan; what is not found is an empty range.
