@@ -409,6 +409,5 @@ void DisplayResume() {
 void DisplayNoteResize() { display.size_changed = 1; }
 
 const std::string& DetachedOutputForTest() { return display.detached_output; }
-void ClearDetachedOutputForTest() { display.detached_output.clear(); }
 
 }  // namespace morax

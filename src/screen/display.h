@@ -60,7 +60,6 @@ void DisplayNoteResize();
 
 // The plain lines of a detached display, in code page 437.
 const std::string& DetachedOutputForTest();
-void ClearDetachedOutputForTest();
 
 }  // namespace morax
 

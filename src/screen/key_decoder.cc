@@ -235,6 +235,18 @@ DecodeResult DecodeEscape(std::string_view bytes, bool final, InputEvent* event,
   return result;
 }
 
+// The key code of a character of code page 437 typed as itself.
+KeyCode KeyCodeOfCharacter(uint8_t character) {
+  if (character >= 0x20 && character <= 0x7E) return Code(ScanCodeOf(character), character);
+  // The Swedish letters sit on the keys to the right of P, L and the one after it.
+  switch (character) {
+    case 0x86: case 0x8F: return Code(0x1A, character);  // å Å
+    case 0x84: case 0x8E: return Code(0x28, character);  // ä Ä
+    case 0x94: case 0x99: return Code(0x27, character);  // ö Ö
+    default: return Code(0x00, character);
+  }
+}
+
 DecodeResult DecodeHighByte(std::string_view bytes, bool final, InputEvent* event,
                             size_t* used) {
   const uint8_t lead = static_cast<uint8_t>(bytes[0]);
@@ -261,17 +273,6 @@ DecodeResult DecodeHighByte(std::string_view bytes, bool final, InputEvent* even
 }
 
 }  // namespace
-
-KeyCode KeyCodeOfCharacter(uint8_t character) {
-  if (character >= 0x20 && character <= 0x7E) return Code(ScanCodeOf(character), character);
-  // The Swedish letters sit on the keys to the right of P, L and the one after it.
-  switch (character) {
-    case 0x86: case 0x8F: return Code(0x1A, character);  // å Å
-    case 0x84: case 0x8E: return Code(0x28, character);  // ä Ä
-    case 0x94: case 0x99: return Code(0x27, character);  // ö Ö
-    default: return Code(0x00, character);
-  }
-}
 
 DecodeResult DecodeInput(std::string_view bytes, bool final, InputEvent* event, size_t* used) {
   const uint8_t first = static_cast<uint8_t>(bytes[0]);

@@ -38,9 +38,6 @@ enum class DecodeResult {
 // soon: an incomplete sequence is then read as far as it goes (a lone ESC is Esc).
 DecodeResult DecodeInput(std::string_view bytes, bool final, InputEvent* event, size_t* used);
 
-// The key code of a character of code page 437 typed as itself.
-KeyCode KeyCodeOfCharacter(uint8_t character);
-
 // Bytes in, events out, across reads.
 class KeyDecoder {
  public:
