@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "screen/console_output.h"
+#include "screen/geometry.h"
 
 namespace morax {
 

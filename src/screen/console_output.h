@@ -8,10 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace morax {
+#include "screen/geometry.h"  // kScreenColumns, kScreenRows, TextWindow
 
-constexpr int kScreenColumns = 80;
-constexpr int kScreenRows = 25;
+namespace morax {
 
 // Writes bytes of code page 437 at the cursor. CR goes to column 1, LF to the next row
 // (scrolling the window at its bottom), BEL sounds the bell, anything else is a character;
@@ -49,12 +48,6 @@ void ReadCharacters(int row, int column, int n, uint8_t* out);
 void ReadAttributes(int row, int column, int n, uint8_t* out);
 
 // The current text window in absolute 1-based coordinates.
-struct TextWindow {
-  int left;
-  int top;
-  int right;
-  int bottom;
-};
 TextWindow CurrentTextWindow();
 void SetTextWindow(const TextWindow& window);
 

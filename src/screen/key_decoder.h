@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/keyboard.h"
+#include "screen/key_codes.h"
 
 namespace morax {
 

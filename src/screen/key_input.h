@@ -5,9 +5,10 @@
 #ifndef MORAX_SCREEN_KEY_INPUT_H_
 #define MORAX_SCREEN_KEY_INPUT_H_
 
+#include <cstdint>
 #include <string_view>
 
-#include "screen/keyboard.h"
+#include "screen/key_codes.h"
 
 namespace morax {
 
@@ -19,7 +20,14 @@ void KeyInputStartDetached(std::string_view keys);
 // An Esc sequence begun stays for the next read.
 void TakeInTypedInput();
 
-// Button codes in the queue are flagged so that the key reads pass over them.
+// A key, or a mouse-button press (buttons then holds the buttons down after it: bit 0 left,
+// bit 1 right, bit 2 middle).
+struct InputCode {
+  KeyCode key;
+  int buttons;
+};
+
+// Key reads pass over the button presses in the queue.
 enum class Take { kKeysOnly, kKeysAndButtons };
 
 // Reads what has come, waiting at most a moment; answers whether a code of the kind waits.
@@ -27,7 +35,10 @@ bool CodeWaiting(Take take);
 // A button press waits in the queue (after CodeWaiting took in what had come).
 bool ButtonQueued();
 // The next code of the kind, waiting for one. A Ctrl-C noted meanwhile gives kKeyCtrlBreak.
-KeyCode NextCode(Take take);
+InputCode NextCode(Take take);
+
+// The keyboard's shift-and-lock byte (a terminal reports none).
+uint8_t& ShiftStateByte();
 
 }  // namespace morax
 

@@ -7,15 +7,9 @@
 
 #include <cstdint>
 
-namespace morax {
+#include "screen/key_codes.h"  // KeyCode and the codes that matter
 
-using KeyCode = uint16_t;
-constexpr KeyCode kKeyEsc = 0x011B;
-constexpr KeyCode kKeyF1 = 0x3B00;
-constexpr KeyCode kKeyAltF1 = 0x6800;
-constexpr KeyCode kKeyAlt8 = 0x7F00;
-constexpr KeyCode kKeyAlt9 = 0x8000;
-constexpr KeyCode kKeyCtrlBreak = 0x0000;
+namespace morax {
 
 // Is a key waiting? Does not wait.
 bool KeyPressed();

@@ -43,7 +43,15 @@ bool MouseButtonDown() {
 }
 
 KeyCode ReadKeyOrButton() {
-  return NextCode(Pointer().installed ? Take::kKeysAndButtons : Take::kKeysOnly);
+  const InputCode code =
+      NextCode(Pointer().installed ? Take::kKeysAndButtons : Take::kKeysOnly);
+  if (code.buttons == 0) return code.key;
+  const bool left = code.buttons & 1;
+  const bool right = code.buttons & 2;
+  if (left && right) return kMouseBoth;
+  if (left) return kMouseLeft;
+  if (right) return kMouseRight;
+  return static_cast<KeyCode>(kMouseBoth - 0x100);  // the middle button alone
 }
 
 }  // namespace morax

@@ -1,6 +1,6 @@
 #include "screen/pointer.h"
 
-#include "screen/console_output.h"
+#include "screen/geometry.h"
 
 namespace morax {
 
