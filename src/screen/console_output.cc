@@ -27,7 +27,7 @@ void LineFeed() {
 }
 
 // The text into the model and to the plain lines, without the Ctrl-Break check.
-void WriteText(std::string_view text) {
+void PutText(std::string_view text) {
   CellModel& model = Screen();
   size_t run_start = 0;
   size_t run_length = 0;
@@ -74,12 +74,12 @@ bool InsideScreen(int row, int column) {
 }  // namespace
 
 void ConsoleWrite(std::string_view text) {
-  WriteText(text);
+  PutText(text);
   TakeInTypedInput();
   DisplayRefresh();
   if (BreakNoted()) {
     ClearBreak();
-    WriteText(kBreakEcho);
+    PutText(kBreakEcho);
     EndProgram(kExitCtrlBreak);
   }
 }
