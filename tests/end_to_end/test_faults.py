@@ -3,8 +3,8 @@
 The test build morax_faults runs the program in a heap of 64 KiB, so that the generated input
 below swaps, and makes the N-th file operation fail as with EIO. A run without a failure tells
 how many operations there are; then each N from 1 to that count is run. Every run must end at
-once with the run-time error report and the error number as status (or, for the two
-operations of the command-line checks, with their own line and status 1): never a crash, a
+once with the run-time error report and the error number as status (or, for the creation of
+the extract, a command-line check, with "Kan ej skapa utfilen" and status 1): never a crash, a
 sanitizer report, a hang or a run that goes on, and never a changed input.
 """
 import concurrent.futures
