@@ -256,8 +256,16 @@ DecodeResult DecodeHighByte(std::string_view bytes, bool final, InputEvent* even
     const size_t got = DecodeUtf8(bytes, &character);
     if (got > 0) {
       const int byte = UnicodeToCp437(character);
-      if (byte < 0) return Ignored(got, used);
-      return KeyEvent(KeyCodeOfCharacter(static_cast<uint8_t>(byte)), got, event, used);
+      if (byte >= 0) {
+        return KeyEvent(KeyCodeOfCharacter(static_cast<uint8_t>(byte)), got, event, used);
+      }
+      // A terminal in UTF-8 sends the eight-bit Alt form as the character it makes (Alt+8 as
+      // U+00B8); a digit's form that the screen has no cell for can only be that.
+      const char32_t ascii = character - 0x80;
+      if (character >= 0x80 && ascii >= '0' && ascii <= '9') {
+        return KeyEvent(AltCode(static_cast<uint8_t>(ascii)), got, event, used);
+      }
+      return Ignored(got, used);
     }
     // Not whole yet? Only when every byte there so far continues the character.
     bool prefix = bytes.size() < length;

@@ -42,6 +42,7 @@ TEST(KeyDecoderTest, BytesToKeyCodes) {
       {"\x1b" "9", {kKeyAlt9}},
       {"\xb8", {kKeyAlt8}},              // the eight-bit meta forms
       {"\xb9", {kKeyAlt9}},
+      {"\xc2\xb8\xc2\xb9", {kKeyAlt8, kKeyAlt9}},  // the same, sent in UTF-8
       {"\x1b" "a\x1bQ\x1b" "0", {0x1E00, 0x1000, 0x8100}},
       {"\x03", {kKeyCtrlBreak}},
       {"aA1 ", {0x1E61, 0x1E41, 0x0231, 0x3920}},
