@@ -211,8 +211,19 @@ bool ProgramFile::SameFile(const std::string& a, const std::string& b) {
 
 void RunTimeError(int error_number, std::string_view operation, std::string_view path) {
   const int n = error_number < 1 ? 1 : error_number > 255 ? 255 : error_number;
-  // The report begins a line of its own, also after a progress figure.
-  if (CursorColumn() != 1) ConsoleWrite("\r\n");
+  // A failure can come while a box is up (a screen dump): its one-row text window would
+  // scroll the report out of sight, so the report goes below everything on the whole screen.
+  const TextWindow window = CurrentTextWindow();
+  const bool whole_screen = window.left == 1 && window.top == 1 &&
+                            window.right == kScreenColumns && window.bottom == kScreenRows;
+  if (!whole_screen) {
+    SetTextWindow({1, 1, kScreenColumns, kScreenRows});
+    GoToXY(1, kScreenRows);
+    ConsoleWrite("\r\n");
+  } else if (CursorColumn() != 1) {
+    // The report begins a line of its own, also after a progress figure.
+    ConsoleWrite("\r\n");
+  }
   std::string report = "K\x94rfel ";
   report += std::to_string(n);
   report += " vid ";

@@ -306,8 +306,6 @@ def test_dump_that_cannot_be_written_stops_the_program(terminal, tmp_path):
     assert (tmp_path / "SCREEN.SCR").is_dir()
 
 
-@pytest.mark.xfail(strict=True, reason="the run-time error report is written inside the box's "
-                   "text window, one row of 15 columns, and scrolls out of sight there")
 def test_dump_failure_report_is_readable(terminal, tmp_path):
     term = start_dump_into_directory(terminal, tmp_path)
     term.wait_exit()

@@ -85,7 +85,6 @@ def test_a_failed_operation_of_each_kind_gives_the_terminal_back(terminal, tmp_p
     assert not problems, "\n".join(problems)
 
 
-@pytest.mark.xfail(strict=True, reason="the report is written into the box and scrolled away")
 def test_a_failed_screen_dump_from_its_box_gives_the_terminal_back(terminal, tmp_path):
     ged = fault_runs.SMALL_INPUT
     heap = fault_runs.BOX_HEAP
