@@ -9,7 +9,6 @@ shown. The screen dump is failed from its Esc box, where Alt+8 is pressed.
 import importlib.util
 import pathlib
 
-import pytest
 
 from conftest import binary
 
