@@ -9,7 +9,6 @@ shown. The screen dump is failed from its Esc box, where Alt+8 is pressed.
 import importlib.util
 import pathlib
 
-
 from conftest import binary
 
 _spec = importlib.util.spec_from_file_location(
