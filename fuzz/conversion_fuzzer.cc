@@ -17,8 +17,6 @@
 #include "conversion/indexes.h"
 #include "conversion/run_sequence.h"
 #include "fuzz_scratch.h"
-#include "store/keyed_store.h"
-#include "store/page_cache.h"
 
 namespace {
 
@@ -82,8 +80,6 @@ struct Outputs {
 };
 
 Outputs Convert(std::string_view input, uint32_t heap_bytes) {
-  morax::PageCacheReset();
-  morax::ResetStoreRegistry();
   char program[] = "morax";
   char input_name[] = "in.ged";
   char extract_name[] = "ut.txt";

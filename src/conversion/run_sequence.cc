@@ -9,6 +9,7 @@
 
 #include "console/attributes.h"
 #include "console/boxes.h"
+#include "console/key_reader.h"
 #include "conversion/char_set.h"
 #include "conversion/extraction.h"
 #include "conversion/ged_line.h"
@@ -22,9 +23,11 @@
 #include "screen/screen_start.h"
 #include "store/block_bitmap.h"
 #include "store/heap.h"
+#include "store/keyed_store.h"
 #include "store/low_memory.h"
 #include "store/memory_reserve.h"
 #include "store/page_cache.h"
+#include "store/store_page.h"
 
 namespace morax {
 
@@ -200,9 +203,16 @@ void WriteSummary() {
 }  // namespace
 
 int RunMorax(int argc, char** argv, uint32_t heap_bytes) {
+  // Every module back to the program's start, in the order they are built on each other, so
+  // that one process can run many conversions.
   HeapStart(heap_bytes);
   MemoryReserveStart();
   ScreenStart();
+  ConsoleReset();
+  KeyReaderReset();
+  ResetAccessClock();
+  ResetStoreRegistry();
+  PageCacheReset();
   GedLineReset();
   SetCharSet(CharSet::kNone);
   SetSwapPath("");
