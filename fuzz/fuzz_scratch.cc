@@ -36,8 +36,13 @@ void RedirectToNull(int fd, int flags) {
 
 void EnterScratchDirectory() {
   if (!ScratchPath().empty()) return;
-  // Memory-backed where there is such a place: the targets write files on every input.
-  const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+  // fuzz/run names a directory of its own, so that what a crashed target leaves is removed
+  // with it; otherwise memory-backed where there is such a place, as the targets write files
+  // on every input.
+  const char* named = std::getenv("MORAX_FUZZ_SCRATCH");
+  const char* base = named != nullptr && *named != '\0'           ? named
+                     : std::filesystem::is_directory("/dev/shm") ? "/dev/shm"
+                                                                 : "/tmp";
   std::string pattern = std::string(base) + "/morax_fuzz_XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) Fail("cannot make the scratch directory");
   ScratchPath() = pattern;

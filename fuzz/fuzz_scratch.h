@@ -1,5 +1,6 @@
 // Where the fuzz targets run: a scratch directory made the current one at start, because the
-// program writes GED.LOG and KVSWAP.TMP into the current directory, and removed at exit;
+// program writes GED.LOG and KVSWAP.TMP into the current directory, and removed at exit (it
+// is made inside $MORAX_FUZZ_SCRATCH when that is set, else in /dev/shm or /tmp);
 // standard input and output on /dev/null, so the screen layer draws on nothing and a box
 // that waits reads the end of input as Esc.
 #ifndef MORAX_FUZZ_FUZZ_SCRATCH_H_
