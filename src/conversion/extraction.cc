@@ -1,6 +1,7 @@
 #include "conversion/extraction.h"
 
 #include <array>
+#include <cstdint>
 
 #include "conversion/dates.h"
 #include "conversion/ged_line.h"
@@ -31,26 +32,50 @@ struct ExtractionState {
   std::string second_surname;
   std::string event_date;
   std::string event_place;
+  std::string line;  // the extract line being built
 };
 ExtractionState state;
 
+// A tag of up to four bytes as one number: its bytes and its length, so that no two texts
+// share a number. Every event tag has three or four letters.
+constexpr uint64_t ShortTagCode(std::string_view tag) {
+  uint64_t code = tag.size();
+  for (size_t i = 0; i < tag.size(); ++i) code |= uint64_t{static_cast<uint8_t>(tag[i])} << (8 * i + 8);
+  return code;
+}
+
+constexpr std::array<uint64_t, kEventTags.size()> kEventTagCodes = [] {
+  std::array<uint64_t, kEventTags.size()> codes{};
+  for (size_t i = 0; i < kEventTags.size(); ++i) codes[i] = ShortTagCode(kEventTags[i]);
+  return codes;
+}();
+
+// Asked for every line of a person or family; the tags are compared as numbers, not texts.
 bool IsEventTag() {
-  for (std::string_view tag : kEventTags) {
-    if (GedLine().tag == tag) return true;
+  const std::string& tag = GedLine().tag;
+  if (tag.size() < 3 || tag.size() > 4) return false;
+  const uint64_t code = ShortTagCode(tag);
+  for (uint64_t event : kEventTagCodes) {
+    if (code == event) return true;
   }
   return false;
 }
 
 // Appends a field so that the line keeps exactly four fields and one line end.
 void AppendField(std::string& line, std::string_view field) {
-  for (char c : field) {
-    line.push_back(c == kSeparator || c == '\r' || c == '\n' ? kReplacement : c);
+  const size_t start = line.size();
+  line.append(field);
+  for (size_t i = start; i < line.size(); ++i) {
+    char& c = line[i];
+    if (c == kSeparator || c == '\r' || c == '\n') c = kReplacement;
   }
 }
 
 void WriteExtractLine(const std::string& surname) {
   if (surname.empty()) return;
-  std::string line;
+  // One text for all lines of the run, so that a line costs no allocation.
+  std::string& line = state.line;
+  line.clear();
   AppendField(line, surname);
   line.push_back(kSeparator);
   AppendField(line, state.event_place);
