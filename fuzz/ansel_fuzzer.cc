@@ -29,6 +29,7 @@ uint8_t Combination(uint8_t mark, uint8_t base) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const morax::fuzz::InputScope scope;
   if (size > kMaxLineBytes) return 0;
   const std::string_view line = morax::fuzz::AsText(data, size);
   int faulty_marks = -1;

@@ -105,6 +105,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const morax::fuzz::InputScope scope;
   const std::string_view input = morax::fuzz::AsText(data, size);
   morax::fuzz::WriteWholeFile("in.ged", input);
   const Outputs small = Convert(input, kHeapBytes);

@@ -55,6 +55,7 @@ void ExpectSame(const std::optional<std::string>& a, const std::optional<std::st
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const morax::fuzz::InputScope scope;
   if (size > kMaxValueBytes) return 0;
   const std::string value(morax::fuzz::AsText(data, size));
   const std::optional<std::string> date = morax::DateFromValue(value);

@@ -15,6 +15,8 @@ namespace morax::fuzz {
 
 namespace {
 
+bool input_running = false;
+
 std::string& ScratchPath() {
   static std::string path;
   return path;
@@ -68,6 +70,10 @@ bool FileExists(const char* name) {
   return stat(name, &status) == 0;
 }
 
+InputScope::InputScope() { input_running = true; }
+
+InputScope::~InputScope() { input_running = false; }
+
 void Fail(std::string_view what) {
   std::fprintf(stderr, "\nmorax fuzz check failed: %.*s\n", static_cast<int>(what.size()),
                what.data());
@@ -75,3 +81,13 @@ void Fail(std::string_view what) {
 }
 
 }  // namespace morax::fuzz
+
+// The fuzz targets are linked with --wrap=_exit: every call of _exit comes here.
+extern "C" [[noreturn]] void __real__exit(int status);
+
+extern "C" [[noreturn]] void __wrap__exit(int status) {
+  if (morax::fuzz::input_running) {
+    morax::fuzz::Fail("the program ended itself with status " + std::to_string(status));
+  }
+  __real__exit(status);
+}

@@ -26,6 +26,17 @@ bool FileExists(const char* name);
 // finding (abort, so the input is saved).
 [[noreturn]] void Fail(std::string_view what);
 
+// While one lives, the program's own way out (EndProgram, which ends the process with _exit
+// and so past the fuzzer) is a finding too: the fuzz build links _exit to a check that
+// aborts then, so that the input is saved.
+class InputScope {
+ public:
+  InputScope();
+  ~InputScope();
+  InputScope(const InputScope&) = delete;
+  InputScope& operator=(const InputScope&) = delete;
+};
+
 inline std::string_view AsText(const uint8_t* data, size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }

@@ -91,6 +91,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const morax::fuzz::InputScope scope;
   if (size < 1) return 0;
   const bool ansel = (data[0] & 1) != 0;
   const size_t buffer_size = kBufferSizes[(data[0] >> 1) % kBufferSizes.size()];

@@ -53,6 +53,7 @@ void CheckSteps(std::string_view bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const morax::fuzz::InputScope scope;
   if (size == 0 || size > kMostBytes) return 0;
   const std::string_view bytes = morax::fuzz::AsText(data, size);
   CheckSteps(bytes);

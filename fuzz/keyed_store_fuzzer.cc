@@ -31,14 +31,14 @@ namespace {
 
 using morax::fuzz::Fail;
 
-// Room for a handful to a score of pages beside the directory nodes and the reserve, so that
-// a few hundred entries already swap. (Much smaller heaps end in "Minnet fullt" by design:
-// the nodes, which never swap, cut the free space into holes smaller than a page and the
-// reserve.)
-constexpr uint32_t kHeapSizes[] = {24 * 1024, 32 * 1024, 48 * 1024};
-// Inserts come in runs of 1 to 64 entries with consecutive ids, so that short inputs fill
-// many pages.
-constexpr size_t kMostInserts = 2500;
+// Room for a dozen to a score of pages beside the directory nodes and the reserve, so that
+// a few hundred entries already swap. Much smaller heaps, or many more entries, end in
+// "Minnet fullt" by design: the nodes, which never swap, are spread through the heap as the
+// stores grow and cut the free space into holes smaller than a page and the reserve
+// (2628 bytes); in the program's 320 KiB heap, with at most 66 nodes, the largest hole
+// stays far above that.
+constexpr uint32_t kHeapSizes[] = {32 * 1024, 48 * 1024, 64 * 1024};
+constexpr size_t kMostInserts = 1500;
 constexpr size_t kLongestRun = 64;
 // The person store's shape in the program: auxiliary size and the whole entry's length.
 constexpr uint16_t kPersonAuxSize = 9;
@@ -169,6 +169,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const morax::fuzz::InputScope scope;
   if (size < 1) return 0;
   Reader input(data, size);
   StartRun(kHeapSizes[input.Next() % std::size(kHeapSizes)]);
