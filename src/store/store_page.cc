@@ -1,5 +1,6 @@
 #include "store/store_page.h"
 
+#include <bit>
 #include <cstring>
 
 #include "console/boxes.h"
@@ -64,11 +65,24 @@ void SetEntryLength(uint8_t* image, int k, uint16_t length) {
   Store16(image, kDataAt + 2 * (k - 1), length);
 }
 
-// Sum of the lengths of entries 1..k.
+// Sum of the lengths of entries 1..k. Every search probe of the person index comes here. Where
+// the host is little-endian like the image, four lengths are read as one 64-bit word and
+// added pairwise within it (two 16-bit lengths always fit a 32-bit lane).
 int32_t LengthsUpTo(const uint8_t* image, int k) {
-  int32_t sum = 0;
-  for (int i = 1; i <= k; ++i) sum += EntryLength(image, i);
-  return sum;
+  const uint8_t* table = image + kDataAt;
+  uint64_t sum = 0;
+  int i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kLowHalves = 0x0000FFFF0000FFFFULL;
+    for (; i + 4 <= k; i += 4) {
+      uint64_t four;
+      std::memcpy(&four, table + 2 * i, sizeof four);
+      const uint64_t pairs = (four & kLowHalves) + (four >> 16 & kLowHalves);
+      sum += (pairs & 0xFFFFFFFFULL) + (pairs >> 32);
+    }
+  }
+  for (; i < k; ++i) sum += EntryLength(image, i + 1);
+  return static_cast<int32_t>(sum);
 }
 
 }  // namespace
