@@ -94,7 +94,7 @@ void ReadEventDetails() {
   state.event_date.clear();
   state.event_place.clear();
   ReadGedLine();
-  while (GedLine().level > event_level) {
+  while (GedLine().level > event_level && !AtEmptyEnd()) {
     if (GedLine().level == event_level + 1) {
       if (GedLine().tag == "DATE") {
         ConvertDate(state.event_date);
@@ -139,7 +139,7 @@ void ExtractPerson() {
   ++PersonsRead();
   ReadGedLine();
   // Deeper event tags belong to attributes or citations, not to the person.
-  while (GedLine().level > record_level) {
+  while (GedLine().level > record_level && !AtEmptyEnd()) {
     if (GedLine().level == record_level + 1 && IsEventTag()) {
       HandleEvent();
     } else {
@@ -161,7 +161,7 @@ void ExtractFamily() {
   ++FamiliesRead();
   ReadGedLine();
   // In a family an event tag starts an event at any depth.
-  while (GedLine().level > record_level) {
+  while (GedLine().level > record_level && !AtEmptyEnd()) {
     if (IsEventTag()) {
       HandleEvent();
     } else {

@@ -293,6 +293,8 @@ void SkipRecord() {
 
 bool AtEndOfInput() { return Reader().input->AtEnd(); }
 
+bool AtEmptyEnd() { return Reader().line.raw_text.empty() && AtEndOfInput(); }
+
 void ParseGedLine(std::string_view raw_text, GedLineRecord& line) {
   LineLayout layout;
   ScanLine(raw_text, layout);

@@ -43,6 +43,9 @@ void ReadGedLine();
 void SkipRecord();
 // True when nothing, or a Ctrl-Z, follows the read position.
 bool AtEndOfInput();
+// True on the empty line that a read at the end of the input yields (or an empty last line).
+// Such lines read as level 0, so a record begun on a negative level ends here or never.
+bool AtEmptyEnd();
 
 // Splits raw text into the fields of a line; the log entries it calls for are written with
 // LogLine. Exposed for tests and fuzzing.

@@ -133,7 +133,7 @@ void CollectFamily() {
   std::string husband;
   std::string wife;
   ReadGedLine();
-  while (GedLine().level > record_level) {
+  while (GedLine().level > record_level && !AtEmptyEnd()) {
     // A partner line without a pointer (an age under an event, say) names nobody and must
     // not undo one that did.
     if (!GedLine().pointer.empty()) {
