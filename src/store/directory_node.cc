@@ -130,6 +130,11 @@ bool DirectoryNode::GoToOrdinal(int32_t& n) {
   InternalError(9909);
 }
 
+void DirectoryNode::GoToEntry(int i, int32_t n) {
+  if (!LoadedPage(i).GoToOrdinal(n)) InternalError(9908);
+  current = static_cast<int16_t>(i);
+}
+
 void DirectoryNode::ToFirst() {
   if (count <= 0) return;
   current = 1;

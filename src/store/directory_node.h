@@ -37,6 +37,9 @@ class DirectoryNode {
   bool SplitInto(DirectoryNode& new_node);
   // Places the cursor on ordinal n of this node, or reduces n by Total and answers false.
   bool GoToOrdinal(int32_t& n);
+  // Places the cursor on entry n of reference i, as GoToOrdinal does once it has found the
+  // reference (internal error 9908 when the page holds fewer than n entries).
+  void GoToEntry(int i, int32_t n);
   void ToFirst();
   void ToLast();
   bool Next();

@@ -66,34 +66,81 @@ void KeyedStore::Seek(int32_t n) {
   if (count_ == 0) return;
   if (n <= 0) {
     current_node_ = first_node_;
+    current_ordinal_ = 0;
     current_node_->ToFirst();
     return;
   }
   // The first node whose entries reach ordinal n, as a walk along the chain would find it.
   MakeOrdinalIndex();
-  const auto end = std::lower_bound(ordinal_ends_.begin(), ordinal_ends_.end(), n);
-  if (end == ordinal_ends_.end()) {
-    current_node_ = ordinal_nodes_.back();
+  size_t k = NodeOfOrdinal(n);
+  int32_t before = k == 0 ? 0 : ordinals_[k - 1].end;
+  if (ordinals_[k].node->total != ordinals_[k].end - before) {
+    // Counts changed behind the store's back (only tests do that): made anew, sought again.
+    ordinal_index_current_ = false;
+    MakeOrdinalIndex();
+    k = NodeOfOrdinal(n);
+    before = k == 0 ? 0 : ordinals_[k - 1].end;
+  }
+  current_ordinal_ = static_cast<int>(k);
+  current_node_ = ordinals_[k].node;
+  if (n > ordinals_[k].end) {
     current_node_->ToLast();
     return;
   }
-  const auto k = static_cast<size_t>(end - ordinal_ends_.begin());
-  int32_t rest = k == 0 ? n : n - ordinal_ends_[k - 1];
-  current_node_ = ordinal_nodes_[k];
-  current_node_->GoToOrdinal(rest);
+  // The first reference whose entries reach the rest, as the node's own walk would find it.
+  NodeOrdinals& node = RefEndsOf(k);
+  const int32_t rest = n - before;
+  const int32_t* ends = node.ref_ends;
+  int i = node.last_ref;  // the probes of one search mostly stay in one page
+  if (i < 1 || i > node.refs_known || ends[i - 1] < rest || (i > 1 && ends[i - 2] >= rest)) {
+    const int32_t* ref_end = std::lower_bound(ends, ends + node.refs_known, rest);
+    if (ref_end == ends + node.refs_known) InternalError(9909);
+    i = static_cast<int>(ref_end - ends) + 1;
+    node.last_ref = static_cast<int16_t>(i);
+  }
+  current_node_->GoToEntry(i, rest - (i == 1 ? 0 : ends[i - 2]));
+}
+
+// The node of ordinal n: the first whose last ordinal is n or more, or the last node when n
+// is beyond them all. REQUIRES: the index is made and not empty.
+size_t KeyedStore::NodeOfOrdinal(int32_t n) const {
+  const size_t last = ordinals_.size() - 1;
+  if (current_ordinal_ >= 0 && static_cast<size_t>(current_ordinal_) <= last) {
+    const auto k = static_cast<size_t>(current_ordinal_);
+    if (n <= ordinals_[k].end && (k == 0 || n > ordinals_[k - 1].end)) return k;
+  }
+  const auto at = std::lower_bound(ordinals_.begin(), ordinals_.end(), n,
+                                   [](const NodeOrdinals& o, int32_t m) { return o.end < m; });
+  return at == ordinals_.end() ? last : static_cast<size_t>(at - ordinals_.begin());
 }
 
 void KeyedStore::MakeOrdinalIndex() {
   if (ordinal_index_current_) return;
-  ordinal_nodes_.clear();
-  ordinal_ends_.clear();
+  ordinals_.clear();
   int32_t end = 0;
   for (DirectoryNode* node = first_node_; node != nullptr; node = node->next_node) {
     end += node->total;
-    ordinal_nodes_.push_back(node);
-    ordinal_ends_.push_back(end);
+    ordinals_.push_back(NodeOrdinals{node, end, -1, 0, {}});
   }
   ordinal_index_current_ = true;
+  current_ordinal_ = -1;
+}
+
+KeyedStore::NodeOrdinals& KeyedStore::RefEndsOf(size_t k) {
+  NodeOrdinals& ordinals = ordinals_[k];
+  const DirectoryNode& node = *ordinals.node;
+  if (ordinals.refs_known == node.count &&
+      (node.count == 0 || ordinals.ref_ends[node.count - 1] == node.total)) {
+    return ordinals;
+  }
+  int32_t end = 0;
+  for (int i = 1; i <= node.count; ++i) {
+    end += node.Ref(i).entry_count;
+    ordinals.ref_ends[i - 1] = end;
+  }
+  ordinals.refs_known = node.count;
+  ordinals.last_ref = 0;
+  return ordinals;
 }
 
 bool KeyedStore::Search(const void* key) {
@@ -133,20 +180,33 @@ bool KeyedStore::Next() {
     if (current_node_->Next()) return true;
     if (current_node_->next_node == nullptr) return false;
     current_node_ = current_node_->next_node;
+    if (current_ordinal_ >= 0) ++current_ordinal_;
     current_node_->ToFirst();
   }
 }
 
 bool KeyedStore::InsertAtCursor(const void* data, uint16_t len) {
-  ordinal_index_current_ = false;
   if (first_node_ == nullptr) {
     first_node_ = DirectoryNode::Create(factory_, this);
     current_node_ = first_node_;
+    ordinal_index_current_ = false;
   }
   if (current_node_->InsertAtCurrent(data, len)) {
     ++count_;
+    // One entry more in the current node: the later ordinals move up by one.
+    if (ordinal_index_current_ && current_ordinal_ >= 0 &&
+        static_cast<size_t>(current_ordinal_) < ordinals_.size() &&
+        ordinals_[current_ordinal_].node == current_node_) {
+      ordinals_[current_ordinal_].refs_known = -1;
+      for (size_t k = static_cast<size_t>(current_ordinal_); k < ordinals_.size(); ++k) {
+        ++ordinals_[k].end;
+      }
+    } else {
+      ordinal_index_current_ = false;
+    }
     return true;
   }
+  ordinal_index_current_ = false;
 
   // The node is full and so is the page under the cursor. That page holds the cursor the
   // insert goes on from, so it must not be swapped out while the new node is made.

@@ -6,9 +6,11 @@
 #ifndef MORAX_STORE_KEYED_STORE_H_
 #define MORAX_STORE_KEYED_STORE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "store/directory_node.h"
 #include "store/store_page.h"
 
 namespace morax {
@@ -57,14 +59,26 @@ class KeyedStore {
  private:
   friend class DirectoryNode;
   // Seek finds the node of an ordinal in a list of the nodes and the ordinal each one ends
-  // with, made from the node totals when first needed after an insert, instead of walking
-  // the chain: a search seeks many times between two inserts. Only the node's own
-  // references are then walked, as before.
+  // with, and the reference within the node in a list of the ordinals each of its references
+  // ends with, instead of walking the chain and the node: a search seeks many times between
+  // two inserts. Both live outside the program's heap. An insert that adds no node keeps the
+  // node list up to date and drops the list of the node it went into; a new node drops all.
+  // A node whose Total or Count is not what the lists were made from has them made again.
+  struct NodeOrdinals {
+    DirectoryNode* node;
+    int32_t end;            // ordinal of the node's last entry
+    int16_t refs_known;     // references the ends below were made for; -1 when not made
+    int16_t last_ref;       // the reference the last seek into the node found, 0 when none
+    int32_t ref_ends[kNodeRefs];  // ordinal within the node of each reference's last entry
+  };
   void MakeOrdinalIndex();
+  // REQUIRES: the index is made; k < its size. The node's reference ends, made if need be.
+  NodeOrdinals& RefEndsOf(size_t k);
+  size_t NodeOfOrdinal(int32_t n) const;
 
-  std::vector<DirectoryNode*> ordinal_nodes_;
-  std::vector<int32_t> ordinal_ends_;
+  std::vector<NodeOrdinals> ordinals_;
   bool ordinal_index_current_ = false;
+  int current_ordinal_ = -1;  // position of current_node_ in ordinals_, -1 when unknown
 
   KeyedStore* registry_next_ = nullptr;
   DirectoryNode* first_node_ = nullptr;
