@@ -47,13 +47,22 @@ bool InjectedFailure() {
   RunTimeError(errno != 0 ? errno : EIO, operation, path);
 }
 
-int OpenCounted(const std::string& path, int flags) {
-  if (InjectedFailure()) return -1;
+// An open for reading does not wait: a named pipe that no program writes to would hold it
+// for ever. Once open, the file reads as usual (waiting for bytes); a pipe is then found out
+// by its size.
+int OpenWithoutWaiting(const std::string& path, int flags) {
+  const int no_wait = (flags & O_ACCMODE) == O_RDONLY ? O_NONBLOCK : 0;
   int fd;
   do {
-    fd = open(path.c_str(), flags | O_CLOEXEC, kNewFileMode);
+    fd = open(path.c_str(), flags | no_wait | O_CLOEXEC, kNewFileMode);
   } while (fd < 0 && errno == EINTR);
+  if (fd >= 0 && no_wait != 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+int OpenCounted(const std::string& path, int flags) {
+  if (InjectedFailure()) return -1;
+  return OpenWithoutWaiting(path, flags);
 }
 
 // How many symbolic links a name may pass through before it counts as resolved.
@@ -167,6 +176,11 @@ void ProgramFile::Seek(int64_t offset) {
 int64_t ProgramFile::Size() {
   struct stat status;
   if (InjectedFailure() || fstat(fd_, &status) != 0) Fail(kMeasuring, path_);
+  // A pipe has no size, and what it gave cannot be read a second time.
+  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
+    errno = ESPIPE;
+    Fail(kMeasuring, path_);
+  }
   return static_cast<int64_t>(status.st_size);
 }
 
@@ -188,10 +202,7 @@ void ProgramFile::Delete(const std::string& path) {
 bool ProgramFile::CanOpenForReading(const std::string& path) {
   // A question, not an operation that can fail: the fault injection does not count it.
   if (path.empty()) return false;
-  int fd;
-  do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = OpenWithoutWaiting(path, O_RDONLY);
   if (fd < 0) return false;
   struct stat status;
   const bool directory = fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);

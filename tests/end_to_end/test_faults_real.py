@@ -56,13 +56,10 @@ CASES = [
     ("the input is a pipe", SMALL_INPUT, nothing, ["/dev/stdin", "ut.txt", "4711"], None,
      SMALL_INPUT, errno.ESPIPE, "storleksmätning", "/dev/stdin"),
 ]
-NOT_YET = {"the input is a named pipe", "the input is a pipe"}
 
 
 @pytest.mark.parametrize("ged, prepare, args, heap, keys, error, operation, path",
-                         [pytest.param(*case[1:], marks=[pytest.mark.xfail(strict=True)]
-                                       if case[0] in NOT_YET else []) for case in CASES],
-                         ids=[case[0] for case in CASES])
+                         [case[1:] for case in CASES], ids=[case[0] for case in CASES])
 def test_a_real_failure_ends_the_run_with_its_error_number(tmp_path, ged, prepare, args, heap,
                                                           keys, error, operation, path):
     prepare(tmp_path)
