@@ -36,15 +36,28 @@ constexpr std::array<uint8_t, 256> MakeCharMap() {
   return map;
 }
 
+// The PC letter of every mark and byte after it, 0 where the pair has none (no PC letter of
+// a pair is 0), made from the table of combinations; the first row of a pair would win.
+using CombinationTable = std::array<std::array<uint8_t, 256>, 256 - kFirstMark>;
+
+const CombinationTable& Combinations() {
+  static const CombinationTable table = [] {
+    CombinationTable pairs{};
+    for (const AnselCombination& row : AnselCombinations) {
+      uint8_t& pc = pairs[row.mark - kFirstMark][row.base];
+      if (pc == 0) pc = row.pc;
+    }
+    return pairs;
+  }();
+  return table;
+}
+
 // The PC letter of a mark and the byte after it, or nothing.
 bool Combine(uint8_t mark, uint8_t base, uint8_t& pc) {
-  for (const AnselCombination& row : AnselCombinations) {
-    if (row.mark == mark && row.base == base) {
-      pc = row.pc;
-      return true;
-    }
-  }
-  return false;
+  const uint8_t combined = Combinations()[mark - kFirstMark][base];
+  if (combined == 0) return false;
+  pc = combined;
+  return true;
 }
 
 }  // namespace
@@ -65,13 +78,20 @@ constinit const std::array<AnselCombination, 35> AnselCombinations = {{
 }};
 
 std::string AnselToPc(std::string_view line, int& faulty_marks) {
-  faulty_marks = 0;
   std::string pc_text;
-  pc_text.reserve(line.size());
+  AnselToPc(line, pc_text, faulty_marks);
+  return pc_text;
+}
+
+void AnselToPc(std::string_view line, std::string& pc_text, int& faulty_marks) {
+  faulty_marks = 0;
+  // Never longer than the line: the text is sized once and cut to what was written.
+  pc_text.resize(line.size());
+  char* out = pc_text.data();
   for (size_t i = 0; i < line.size(); ++i) {
     const auto c = static_cast<uint8_t>(line[i]);
     if (c < kFirstMark) {
-      pc_text.push_back(static_cast<char>(AnselCharMap[c]));
+      *out++ = static_cast<char>(AnselCharMap[c]);
       continue;
     }
     if (i + 1 == line.size()) {  // a mark with no letter to sit on is dropped
@@ -82,9 +102,9 @@ std::string AnselToPc(std::string_view line, int& faulty_marks) {
     const auto base = static_cast<uint8_t>(line[++i]);
     uint8_t pc = kNoPcForm;
     if (!Combine(c, base, pc)) ++faulty_marks;
-    pc_text.push_back(static_cast<char>(pc));
+    *out++ = static_cast<char>(pc);
   }
-  return pc_text;
+  pc_text.resize(static_cast<size_t>(out - pc_text.data()));
 }
 
 }  // namespace morax

@@ -23,6 +23,9 @@ extern const std::array<AnselCombination, 35> AnselCombinations;
 // The converted line (never longer); faulty_marks receives the number of marks without a
 // combination, a mark at the end of the line included.
 std::string AnselToPc(std::string_view line, int& faulty_marks);
+// The same into pc_text, whose room is reused: the line reader converts every line this way.
+// REQUIRES: line does not lie in pc_text.
+void AnselToPc(std::string_view line, std::string& pc_text, int& faulty_marks);
 
 }  // namespace morax
 

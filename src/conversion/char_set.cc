@@ -29,9 +29,18 @@ CharSet CurrentCharSet() { return current_char_set; }
 void SetCharSet(CharSet char_set) { current_char_set = char_set; }
 
 std::string ConvertLine(std::string_view line, int& faulty_marks) {
+  std::string converted;
+  ConvertLine(line, converted, faulty_marks);
+  return converted;
+}
+
+void ConvertLine(std::string_view line, std::string& converted, int& faulty_marks) {
   faulty_marks = 0;
-  if (current_char_set != CharSet::kAnsel) return std::string(line);
-  return AnselToPc(line, faulty_marks);
+  if (current_char_set != CharSet::kAnsel) {
+    converted.assign(line);
+    return;
+  }
+  AnselToPc(line, converted, faulty_marks);
 }
 
 bool ConversionKeeps(std::string_view line) {

@@ -17,6 +17,8 @@ void SetCharSet(CharSet char_set);
 // The line converted under the current character set; faulty_marks receives the number of
 // ANSEL marks that had no combination (each is one log entry for the caller to write).
 std::string ConvertLine(std::string_view line, int& faulty_marks);
+// The same into converted, whose room is reused. REQUIRES: line does not lie in converted.
+void ConvertLine(std::string_view line, std::string& converted, int& faulty_marks);
 
 // True when ConvertLine would give the line back as it is, with no faulty mark: always
 // outside ANSEL, and in ANSEL when every byte is one that ANSEL maps to itself. Lets the

@@ -226,11 +226,14 @@ std::string_view ReadRawLine() {
   ++reader.line_no;
   if (CurrentCharSet() != CharSet::kAnsel || ConversionKeeps(text)) return text;
   int faulty_marks = 0;
-  std::string converted = ConvertLine(text, faulty_marks);
+  // Converted straight into the current line's text (the input's bytes lie elsewhere), which
+  // never grows longer than the line read.
+  std::string& raw_text = reader.line.raw_text;
+  ConvertLine(text, raw_text, faulty_marks);
   // The entries show the line as read, before conversion.
   for (int i = 0; i < faulty_marks; ++i) LogLineEntry(reader.line_no, kFaultyMark, text);
-  Store(reader.line.raw_text, converted, kMaxLineBytes);
-  return reader.line.raw_text;
+  if (raw_text.size() > kMaxLineBytes) raw_text.resize(kMaxLineBytes);
+  return raw_text;
 }
 
 // Makes text, as ReadRawLine answered it, the current line's RawText.
