@@ -105,33 +105,51 @@ ProgramFile::~ProgramFile() {
 
 void ProgramFile::OpenForReading(const std::string& path) {
   path_ = path;
+  position_ = -1;
   fd_ = OpenCounted(path, O_RDONLY);
   if (fd_ < 0) Fail(kOpening, path);
 }
 
 void ProgramFile::Create(const std::string& path) {
   path_ = path;
+  position_ = -1;
   fd_ = OpenCounted(path, O_WRONLY | O_CREAT | O_TRUNC);
   if (fd_ < 0) Fail(kCreating, path);
 }
 
 bool ProgramFile::TryCreate(const std::string& path) {
   path_ = path;
+  position_ = -1;
   fd_ = OpenCounted(path, O_WRONLY | O_CREAT | O_TRUNC);
   return fd_ >= 0;
 }
 
 void ProgramFile::CreateForUpdate(const std::string& path) {
   path_ = path;
+  position_ = -1;
   fd_ = OpenCounted(path, O_RDWR | O_CREAT | O_TRUNC);
   if (fd_ < 0) Fail(kCreating, path);
+}
+
+ssize_t ProgramFile::SystemRead(void* buffer, size_t n) {
+  if (position_ < 0) return read(fd_, buffer, n);
+  const ssize_t got = pread(fd_, buffer, n, static_cast<off_t>(position_));
+  if (got > 0) position_ += got;
+  return got;
+}
+
+ssize_t ProgramFile::SystemWrite(const void* data, size_t n) {
+  if (position_ < 0) return write(fd_, data, n);
+  const ssize_t written = pwrite(fd_, data, n, static_cast<off_t>(position_));
+  if (written > 0) position_ += written;
+  return written;
 }
 
 size_t ProgramFile::ReadSome(void* buffer, size_t n) {
   if (InjectedFailure()) Fail(kReading, path_);
   ssize_t got;
   do {
-    got = read(fd_, buffer, n);
+    got = SystemRead(buffer, n);
   } while (got < 0 && errno == EINTR);
   if (got < 0) Fail(kReading, path_);
   return static_cast<size_t>(got);
@@ -141,7 +159,7 @@ void ProgramFile::ReadExactly(void* buffer, size_t n) {
   if (InjectedFailure()) Fail(kReading, path_);
   char* at = static_cast<char*>(buffer);
   while (n > 0) {
-    const ssize_t got = read(fd_, at, n);
+    const ssize_t got = SystemRead(at, n);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       if (got == 0) errno = EIO;  // the file ended before the record did
@@ -156,7 +174,7 @@ void ProgramFile::Write(const void* data, size_t n) {
   if (InjectedFailure()) Fail(kWriting, path_);
   const char* at = static_cast<const char*>(data);
   while (n > 0) {
-    const ssize_t written = write(fd_, at, n);
+    const ssize_t written = SystemWrite(at, n);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
       if (written == 0) errno = EIO;
@@ -167,10 +185,16 @@ void ProgramFile::Write(const void* data, size_t n) {
   }
 }
 
+// The position is only noted: the next read or write goes to it with pread or pwrite, one
+// system call where a seek and a transfer would take two (every swap-file record costs both).
+// From the first Seek on, all transfers of the file are positioned that way.
 void ProgramFile::Seek(int64_t offset) {
-  if (InjectedFailure() || lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+  if (InjectedFailure()) Fail(kPositioning, path_);
+  if (offset < 0) {
+    errno = EINVAL;
     Fail(kPositioning, path_);
   }
+  position_ = offset;
 }
 
 int64_t ProgramFile::Size() {

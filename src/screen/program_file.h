@@ -4,6 +4,8 @@
 #ifndef MORAX_SCREEN_PROGRAM_FILE_H_
 #define MORAX_SCREEN_PROGRAM_FILE_H_
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -49,7 +51,12 @@ class ProgramFile {
   static bool SameFile(const std::string& a, const std::string& b);
 
  private:
+  // read and write, at the position a Seek noted when there is one.
+  ssize_t SystemRead(void* buffer, size_t n);
+  ssize_t SystemWrite(const void* data, size_t n);
+
   int fd_ = -1;
+  int64_t position_ = -1;  // where the next transfer goes, from the first Seek on
   std::string path_;
 };
 
