@@ -3,7 +3,9 @@
 // partner bytes then fall on every buffer boundary) and ANSEL conversion switched on by its
 // lowest bit. Every line is checked against a plain model of the line convention (CR, CR LF,
 // LF and LF CR end a line, 255 bytes are kept, Ctrl-Z or the end of the file ends the input)
-// and its fields against the widths and forms the rest of the program relies on.
+// and its fields against the widths and forms the rest of the program relies on. A second
+// pass mixes in SkipRecord, which must end where the levels say and log what reading would.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -80,6 +82,112 @@ void CheckFields(const morax::GedLineRecord& line) {
   }
 }
 
+// One pass over the input as the program makes it: the file opened through a buffer of the
+// given size, the log created anew, the counters at their start.
+class Pass {
+ public:
+  Pass(bool ansel, size_t buffer_size, int32_t input_size) : buffer_(buffer_size) {
+    input_.SetBuffer(buffer_size ? buffer_.data() : nullptr, buffer_size);
+    input_.Open("in.ged");
+    morax::GedLineReset();
+    morax::SetCharSet(ansel ? morax::CharSet::kAnsel : morax::CharSet::kIbmPc);
+    morax::SetInputSize(input_size);
+    morax::SetInputFile(&input_);
+    morax::CreateRunLog();
+    morax::StartPass("Pass1");
+  }
+  ~Pass() {
+    morax::CloseRunLog();
+    input_.Close();
+    morax::SetInputFile(nullptr);
+  }
+  Pass(const Pass&) = delete;
+  Pass& operator=(const Pass&) = delete;
+
+ private:
+  std::vector<uint8_t> buffer_;
+  morax::TextFile input_;
+};
+
+// The first pass reads every line with ReadGedLine; this is what it found.
+struct ReadLines {
+  std::vector<morax::GedLineRecord> lines;  // and one more: the read past the end
+  std::string log;
+};
+
+ReadLines ReadEveryLine(std::string_view bytes, bool ansel, size_t buffer_size) {
+  ReadLines found;
+  {
+    const Pass pass(ansel, buffer_size, static_cast<int32_t>(bytes.size()));
+    const std::vector<std::string> expected = ModelLines(bytes);
+    size_t read = 0;
+    while (!morax::AtEndOfInput()) {
+      if (read == expected.size()) Fail("the reader finds more lines than the input has");
+      morax::ReadGedLine();
+      const morax::GedLineRecord& line = morax::GedLine();
+      if (morax::LineNo() != static_cast<int32_t>(read + 1)) Fail("LineNo does not count lines");
+      int faulty_marks = 0;
+      const std::string want =
+          ansel ? morax::AnselToPc(expected[read], faulty_marks) : expected[read];
+      if (line.raw_text != want) Fail("a line differs from the line convention");
+      CheckFields(line);
+      found.lines.push_back(line);
+      ++read;
+    }
+    if (read != expected.size()) Fail("the reader ends before the input does");
+    // Reading at the end yields an empty line, which parses as level 0 without fields.
+    morax::ReadGedLine();
+    if (!morax::GedLine().raw_text.empty() || morax::GedLine().level != 0 ||
+        !morax::GedLine().tag.empty()) {
+      Fail("a read past the end is not an empty line");
+    }
+    found.lines.push_back(morax::GedLine());
+  }
+  found.log = morax::fuzz::ReadWholeFile("GED.LOG");
+  return found;
+}
+
+bool SameFields(const morax::GedLineRecord& a, const morax::GedLineRecord& b) {
+  return a.level == b.level && a.xref_id == b.xref_id && a.pointer == b.pointer &&
+         a.tag == b.tag && a.value == b.value && a.raw_text == b.raw_text;
+}
+
+// The second pass reads the same input with SkipRecord where the choices say so: a skip from
+// line i of level L must end on the first later line of level L or less (lines past the end
+// reading as level 0), or for a negative L at the end of the input, with that line's fields
+// as a plain read gives them; and as every line is still read once, the log must be the same.
+void CheckSkips(std::string_view bytes, bool ansel, size_t buffer_size, const ReadLines& reads,
+                uint32_t choices) {
+  const size_t n = reads.lines.size() - 1;  // the real lines
+  {
+    const Pass pass(ansel, buffer_size, static_cast<int32_t>(bytes.size()));
+    morax::ReadGedLine();
+    size_t current = 0;
+    while (!morax::AtEndOfInput()) {
+      choices = choices * 1103515245u + 12345u;
+      if ((choices >> 16) % 3 != 0) {
+        morax::ReadGedLine();
+        ++current;
+        continue;
+      }
+      const int16_t level = morax::GedLine().level;
+      size_t k = current + 1;
+      while (k < n && reads.lines[k].level > level && !(level < 0 && k + 1 >= n)) ++k;
+      morax::SkipRecord();
+      current = k;
+      if (morax::LineNo() != static_cast<int32_t>(k + 1)) Fail("a skip ends on another line");
+      if (!SameFields(morax::GedLine(), reads.lines[std::min(k, n)])) {
+        Fail("a skip leaves other fields than a read of the same line");
+      }
+    }
+    // Every real line has been read now; one read past the end, as in the first pass.
+    if (current < n) morax::ReadGedLine();
+  }
+  if (morax::fuzz::ReadWholeFile("GED.LOG") != reads.log) {
+    Fail("skipping lines logs otherwise than reading them");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -97,42 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t buffer_size = kBufferSizes[(data[0] >> 1) % kBufferSizes.size()];
   const std::string_view bytes = morax::fuzz::AsText(data + 1, size - 1);
   morax::fuzz::WriteWholeFile("in.ged", bytes);
-
-  std::vector<uint8_t> buffer(buffer_size);
-  morax::TextFile input;
-  input.SetBuffer(buffer_size ? buffer.data() : nullptr, buffer_size);
-  input.Open("in.ged");
-  morax::GedLineReset();
-  morax::SetCharSet(ansel ? morax::CharSet::kAnsel : morax::CharSet::kIbmPc);
-  morax::SetInputSize(static_cast<int32_t>(bytes.size()));
-  morax::SetInputFile(&input);
-  morax::CreateRunLog();
-  morax::StartPass("Pass1");
-
-  const std::vector<std::string> expected = ModelLines(bytes);
-  size_t read = 0;
-  while (!morax::AtEndOfInput()) {
-    if (read == expected.size()) Fail("the reader finds more lines than the input has");
-    morax::ReadGedLine();
-    const morax::GedLineRecord& line = morax::GedLine();
-    if (morax::LineNo() != static_cast<int32_t>(read + 1)) Fail("LineNo does not count lines");
-    int faulty_marks = 0;
-    const std::string want =
-        ansel ? morax::AnselToPc(expected[read], faulty_marks) : expected[read];
-    if (line.raw_text != want) Fail("a line differs from the line convention");
-    CheckFields(line);
-    ++read;
-  }
-  if (read != expected.size()) Fail("the reader ends before the input does");
-  // Reading at the end yields an empty line, which parses as level 0 without fields.
-  morax::ReadGedLine();
-  if (!morax::GedLine().raw_text.empty() || morax::GedLine().level != 0 ||
-      !morax::GedLine().tag.empty()) {
-    Fail("a read past the end is not an empty line");
-  }
-
-  morax::CloseRunLog();
-  input.Close();
-  morax::SetInputFile(nullptr);
+  const ReadLines reads = ReadEveryLine(bytes, ansel, buffer_size);
+  CheckSkips(bytes, ansel, buffer_size, reads, static_cast<uint32_t>(size) * 2654435761u + data[0]);
   return 0;
 }
