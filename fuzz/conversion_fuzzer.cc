@@ -60,7 +60,7 @@ void CheckExtract(std::string_view extract) {
     if (fields[3] != kMember) Fail("an extract line without the member number");
     ++lines;
   }
-  if (lines != morax::LinesWritten()) Fail("the extract holds another number of lines than counted");
+  if (lines != morax::LinesWritten()) Fail("the extract holds another number of lines");
 }
 
 void CheckLog(std::string_view log) {

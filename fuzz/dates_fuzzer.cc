@@ -34,7 +34,9 @@ void CheckForm(const std::string& date) {
   if (date.size() == 8) {
     const int month = TwoDigits(std::string_view(date).substr(4, 2));
     const int day = TwoDigits(std::string_view(date).substr(6, 2));
-    if (month > 12 || day > 31 || (month == 0 && day == 0)) Fail("month or day out of range: " + date);
+    if (month > 12 || day > 31 || (month == 0 && day == 0)) {
+      Fail("month or day out of range: " + date);
+    }
   }
 }
 

@@ -206,6 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes = morax::fuzz::AsText(data + 1, size - 1);
   morax::fuzz::WriteWholeFile("in.ged", bytes);
   const ReadLines reads = ReadEveryLine(bytes, ansel, buffer_size);
-  CheckSkips(bytes, ansel, buffer_size, reads, static_cast<uint32_t>(size) * 2654435761u + data[0]);
+  const uint32_t choices = static_cast<uint32_t>(size) * 2654435761u + data[0];
+  CheckSkips(bytes, ansel, buffer_size, reads, choices);
   return 0;
 }

@@ -200,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string husband = "H" + std::to_string(serial);
         const std::string wife = "W" + std::to_string(op);
         const morax::FamilyEntry entry = morax::MakeFamilyEntry(id, husband, wife);
-        if (!stores->family.StoreInsert(&entry)) Fail("an insert into the family store was refused");
+        if (!stores->family.StoreInsert(&entry)) Fail("an insert into a family store refused");
         families[CutId(id)].insert(CutId(husband) + "/" + CutId(wife));
         ++family_count;
       } else {
