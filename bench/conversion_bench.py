@@ -33,9 +33,9 @@ TIME = "/usr/bin/time"
 
 
 def load_generator():
-    spec = importlib.util.spec_from_file_location("gen_gedcom", HERE / "gen_gedcom.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module_spec = importlib.util.spec_from_file_location("gen_gedcom", HERE / "gen_gedcom.py")
+    module = importlib.util.module_from_spec(module_spec)
+    module_spec.loader.exec_module(module)
     return module
 
 

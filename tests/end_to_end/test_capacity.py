@@ -38,9 +38,9 @@ LOG_ENTRY = re.compile(rb"^(\d+) (.*)\r\n --- (.*)\r$", re.M)
 
 
 def load_generator():
-    spec = importlib.util.spec_from_file_location("gen_gedcom", GENERATOR)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module_spec = importlib.util.spec_from_file_location("gen_gedcom", GENERATOR)
+    module = importlib.util.module_from_spec(module_spec)
+    module_spec.loader.exec_module(module)
     return module
 
 

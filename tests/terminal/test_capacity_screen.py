@@ -14,9 +14,9 @@ FATAL_TITLE = " Fatalt fel, k\u00f6rningen avbryts. Notera status och tryck ESC 
 
 
 def load_generator():
-    spec = importlib.util.spec_from_file_location("gen_gedcom", GENERATOR)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module_spec = importlib.util.spec_from_file_location("gen_gedcom", GENERATOR)
+    module = importlib.util.module_from_spec(module_spec)
+    module_spec.loader.exec_module(module)
     return module
 
 
