@@ -85,6 +85,28 @@ int32_t LengthsUpTo(const uint8_t* image, int k) {
   return static_cast<int32_t>(sum);
 }
 
+// The split both kinds share. When the insertion point is behind the last entry nothing
+// moves, so entries arriving in ascending order fill pages completely; otherwise entries
+// h + 1..Count go to new_page by the kind's move_upper(h, r), the smaller half staying. The
+// answer says whether the cursor stays in this page.
+template <class MoveUpper>
+bool SplitInHalves(StorePage& page, StorePage& new_page, MoveUpper move_upper) {
+  const int16_t count = page.Count();
+  const int16_t current = page.Current();
+  if (current == count) {
+    new_page.ToStart();
+    return false;
+  }
+  const int16_t h = static_cast<int16_t>(count / 2);
+  const int16_t r = static_cast<int16_t>(count - h);
+  move_upper(h, r);
+  SetCount(page.image(), h);
+  SetCount(new_page.image(), r);
+  if (current <= h) return true;
+  new_page.SetCurrent(static_cast<int16_t>(current - h));
+  return false;
+}
+
 }  // namespace
 
 int32_t AccessClock() { return AccessClockValue(false, false); }
@@ -191,22 +213,11 @@ bool FixedPage::Search(const void* key) {
 }
 
 bool FixedPage::Split(StorePage& new_page) {
-  const int16_t count = Count();
-  const int16_t current = Current();
-  if (current == count) {
-    new_page.ToStart();
-    return false;
-  }
-  const int16_t h = static_cast<int16_t>(count / 2);
-  const int16_t r = static_cast<int16_t>(count - h);
-  const uint16_t size = EntrySize();
-  std::memcpy(new_page.image() + kDataAt, image_ + kDataAt + size * h,
-              static_cast<size_t>(size) * r);
-  SetCount(image_, h);
-  SetCount(new_page.image(), r);
-  if (current <= h) return true;
-  new_page.SetCurrent(static_cast<int16_t>(current - h));
-  return false;
+  return SplitInHalves(*this, new_page, [&](int16_t h, int16_t r) {
+    const uint16_t size = EntrySize();
+    std::memcpy(new_page.image() + kDataAt, image_ + kDataAt + size * h,
+                static_cast<size_t>(size) * r);
+  });
 }
 
 VariablePage::VariablePage(int16_t capacity, int16_t byte_capacity)
@@ -247,27 +258,17 @@ bool VariablePage::Insert(const void* data, uint16_t len) {
 bool VariablePage::Search(const void*) { InternalError(9907); }
 
 bool VariablePage::Split(StorePage& new_page) {
-  const int16_t count = Count();
-  const int16_t current = Current();
-  if (current == count) {
-    new_page.ToStart();
-    return false;
-  }
-  const int16_t h = static_cast<int16_t>(count / 2);
-  const int16_t r = static_cast<int16_t>(count - h);
-  const int32_t kept = LengthsUpTo(image_, h);
-  const int32_t moved = BytesUsed() - kept;
-  const int16_t capacity = Capacity();
-  std::memcpy(new_page.image() + kDataAt + 2 * capacity, image_ + kDataAt + 2 * capacity + kept,
-              static_cast<size_t>(moved));
-  std::memcpy(new_page.image() + kDataAt, image_ + kDataAt + 2 * h, 2 * static_cast<size_t>(r));
-  SetBytesUsed(image_, kept);
-  SetBytesUsed(new_page.image(), moved);
-  SetCount(image_, h);
-  SetCount(new_page.image(), r);
-  if (current <= h) return true;
-  new_page.SetCurrent(static_cast<int16_t>(current - h));
-  return false;
+  return SplitInHalves(*this, new_page, [&](int16_t h, int16_t r) {
+    const int32_t kept = LengthsUpTo(image_, h);
+    const int32_t moved = BytesUsed() - kept;
+    const int16_t capacity = Capacity();
+    std::memcpy(new_page.image() + kDataAt + 2 * capacity,
+                image_ + kDataAt + 2 * capacity + kept, static_cast<size_t>(moved));
+    std::memcpy(new_page.image() + kDataAt, image_ + kDataAt + 2 * h,
+                2 * static_cast<size_t>(r));
+    SetBytesUsed(image_, kept);
+    SetBytesUsed(new_page.image(), moved);
+  });
 }
 
 void* AllocatePageMemory() {
