@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/program_file.h"
+#include "platform/program_file.h"
 
 namespace morax {
 
