@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -92,13 +91,12 @@ int EndRun(int status) {
   return status;
 }
 
-int32_t MeasureInput(const std::string& name) {
+int64_t MeasureInput(const std::string& name) {
   ProgramFile bytes;
   bytes.OpenForReading(name);
-  int64_t size = bytes.Size();
+  const int64_t size = bytes.Size();
   bytes.Close();
-  return size > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                    : static_cast<int32_t>(size);
+  return size;
 }
 
 bool UseColour() {
