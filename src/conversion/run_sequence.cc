@@ -16,6 +16,7 @@
 #include "conversion/indexes.h"
 #include "conversion/run_log.h"
 #include "conversion/text_file.h"
+#include "conversion/version.h"
 #include "screen/console_output.h"
 #include "screen/program_exit.h"
 #include "screen/program_file.h"
@@ -32,7 +33,6 @@ namespace morax {
 
 namespace {
 
-constexpr int kVersion = 3;
 constexpr size_t kMaxArgumentBytes = 80;
 constexpr uint16_t kInputBufferBytes = 6400;
 constexpr int kClosingRow = 10;
