@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -16,6 +15,7 @@
 #include "conversion/indexes.h"
 #include "conversion/run_log.h"
 #include "conversion/text_file.h"
+#include "conversion/version.h"
 #include "screen/console_output.h"
 #include "platform/program_exit.h"
 #include "platform/program_file.h"
@@ -33,7 +33,6 @@ namespace morax {
 
 namespace {
 
-constexpr int kVersion = 3;
 constexpr size_t kMaxArgumentBytes = 80;
 constexpr uint16_t kInputBufferBytes = 6400;
 constexpr int kClosingRow = 10;
@@ -92,13 +91,12 @@ int EndRun(int status) {
   return status;
 }
 
-int32_t MeasureInput(const std::string& name) {
+int64_t MeasureInput(const std::string& name) {
   ProgramFile bytes;
   bytes.OpenForReading(name);
-  int64_t size = bytes.Size();
+  const int64_t size = bytes.Size();
   bytes.Close();
-  return size > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                    : static_cast<int32_t>(size);
+  return size;
 }
 
 bool UseColour() {
