@@ -10,7 +10,7 @@
 #include "console/attributes.h"
 #include "console/box_placement.h"  // BoxPosition, PlaceBox, SetNextBoxPosition
 #include "console/exit_screen.h"    // ExitScreen
-#include "console/int_to_str.h"     // IntToStr
+#include "text/int_to_str.h"     // IntToStr
 
 namespace morax {
 
@@ -26,7 +26,8 @@ void MessageBox(std::string_view text);
 // Ends the program as FatalError does, for when no box can be put up: the terminal is handed
 // back and the title and text go to standard error as one line, as without a terminal.
 [[noreturn]] void FatalErrorWithoutBox(std::string_view text);
-[[noreturn]] void InternalError(int16_t code);
+// The fatal-error box with "Internt fel <code>"; the report the program installs for the stores.
+[[noreturn]] void ReportInternalError(int16_t code);
 
 }  // namespace morax
 
