@@ -4,7 +4,7 @@ page, taken from Python's unicodedata and its cp437 and cp1252 codecs rather tha
 
 Rebuild after changing this script (the checked-in file says which Unicode version made it):
 
-    python3 scripts/make_unicode_tables.py > src/conversion/unicode_tables.cc
+    /usr/bin/python3 scripts/make_unicode_tables.py > src/conversion/unicode_tables.cc
 
 The tables:
 - kCp437UpperHalf: the character of each PC byte 0x80 to 0xFF (0xFF is U+00A0).
