@@ -121,7 +121,7 @@ void TextFile::DecodeUtf16File(std::string_view start, Utf16Order order) {
   physical_end_ = true;
 }
 
-int64_t TextFile::BytesRead() {
+int64_t TextFile::BytesConsumed() const {
   if (!decoded_.empty()) return decoded_places_.FileOffset(position_);
   return buffer_offset_ + static_cast<int64_t>(position_);
 }
@@ -130,6 +130,7 @@ void TextFile::Close() {
   file_.Close();
   position_ = 0;
   filled_ = 0;
+  buffer_offset_ = 0;
   decoded_ = std::string();
 }
 

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "conversion/utf16.h"
-#include "screen/program_file.h"
+#include "platform/program_file.h"
 
 namespace morax {
 
@@ -50,12 +50,16 @@ class TextFile {
   // True when nothing, or a Ctrl-Z, follows the read position.
   bool AtEnd();
 
+  // How many of the file's own bytes the lines read so far took: each whole line with its
+  // line end (the skipped rest of an overlong line included), and whatever came before line 1
+  // (a byte-order mark). It equals the file's size once the last line is read, whatever the
+  // line ends are, also for a decoded UTF-16 file.
+  int64_t BytesConsumed() const;
+
   // The input began with a UTF-8 byte-order mark (a decoded UTF-16 file always does).
   bool has_byte_order_mark() const { return byte_order_mark_; }
   // The last line read was longer than 255 bytes and was cut.
   bool last_line_cut() const { return last_line_cut_; }
-  // How many of the file's own bytes lie before the read position.
-  int64_t BytesRead();
 
  private:
   // Refills the buffer when it is used up; false at the physical end of the file.
@@ -78,13 +82,13 @@ class TextFile {
   size_t capacity_ = kStandardBufferBytes;
   size_t position_ = 0;
   size_t filled_ = 0;
-  int64_t buffer_offset_ = 0;  // the file offset of the buffer's first byte
+  int64_t buffer_offset_ = 0;  // where in the file buffer_[0] stands
   bool physical_end_ = false;
   bool byte_order_mark_ = false;
   bool last_line_cut_ = false;
   std::string crossing_line_;  // a line that went on from one buffer into the next
   std::string decoded_;        // a UTF-16 file as UTF-8
-  Utf16Places decoded_places_;
+  mutable Utf16Places decoded_places_;  // only a cursor over the decoded text moves
 };
 
 }  // namespace morax
