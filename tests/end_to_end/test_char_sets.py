@@ -36,6 +36,8 @@ def test_marked_unicode_converts_from_the_first_line(convert, form):
     assert run.log == fixture_bytes("char_sets/unicode.log")
     assert run.extract == fixture_bytes("char_sets/unicode.out")
     assert "3 personer och 0 giften l\u00e4sta, 3 rader skrivna till utfilen." in run.text
+    # The figure measures the file's own bytes, not the decoded text's.
+    assert "Pass1 100%" in run.text and "Pass2 100%" in run.text
 
 
 FIXTURES = [
