@@ -111,6 +111,8 @@ void RunPass1(RunFiles& files) {
   LogText("");
   LogText("Startar pass 1");
   files.input.Open(files.input_name);
+  // Pass 2 goes on in the set that pass 1 ended with, like any header's choice.
+  if (files.input.has_byte_order_mark()) NoteByteOrderMark();
   StartPass("Pass1");
   ReadGedLine();
   while (!AtEndOfInput()) {
@@ -212,7 +214,7 @@ int RunMorax(int argc, char** argv, uint32_t heap_bytes) {
   ResetStoreRegistry();
   PageCacheReset();
   GedLineReset();
-  SetCharSet(CharSet::kNone);
+  CharSetReset();
   SetSwapPath("");
 
   if (argc < 4) {
