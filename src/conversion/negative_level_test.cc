@@ -85,10 +85,10 @@ std::string LineEntries(const std::string& log) {
   return entries;
 }
 
-// In the child: converts, compares, and answers 0 when the extract is as expected.
+// In the child, in the parent's scratch directory (the child ends without removing
+// anything): converts, compares, and answers 0 when the extract and the log are as expected.
 [[noreturn]] void ConvertAndCompare(const Case& c) {
   alarm(kSecondsToConvert);
-  ScratchDirectory scratch;
   WriteWholeFile("in.ged", c.input);
   char program[] = "morax";
   char input[] = "in.ged";
@@ -107,6 +107,7 @@ std::string LineEntries(const std::string& log) {
 }
 
 TEST(NegativeLevelTest, RecordsEndAtTheEndOfTheInput) {
+  ScratchDirectory scratch;
   for (const Case& c : kCases) {
     EXPECT_EXIT(ConvertAndCompare(c), testing::ExitedWithCode(0), "") << c.name;
   }
