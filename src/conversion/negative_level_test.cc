@@ -45,10 +45,10 @@ const Case kCases[] = {
      ""},
 };
 
-// In the child: converts, compares, and answers 0 when the extract is as expected.
+// In the child, in the parent's scratch directory (the child ends without removing
+// anything): converts, compares, and answers 0 when the extract is as expected.
 [[noreturn]] void ConvertAndCompare(const Case& c) {
   alarm(kSecondsToConvert);
-  ScratchDirectory scratch;
   WriteWholeFile("in.ged", c.input);
   char program[] = "morax";
   char input[] = "in.ged";
@@ -65,6 +65,7 @@ const Case kCases[] = {
 }
 
 TEST(NegativeLevelTest, RecordsEndAtTheEndOfTheInput) {
+  ScratchDirectory scratch;
   for (const Case& c : kCases) {
     EXPECT_EXIT(ConvertAndCompare(c), testing::ExitedWithCode(0), "") << c.name;
   }

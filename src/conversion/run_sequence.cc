@@ -8,6 +8,7 @@
 #include "console/attributes.h"
 #include "console/boxes.h"
 #include "console/key_reader.h"
+#include "console/screen_dump.h"
 #include "conversion/char_set.h"
 #include "conversion/extraction.h"
 #include "conversion/ged_line.h"
@@ -38,7 +39,6 @@ namespace {
 constexpr size_t kMaxMemberNumberBytes = 80;
 constexpr uint16_t kInputBufferBytes = 6400;
 constexpr int kClosingRow = 10;
-constexpr std::string_view kScreenDumpName = "SCREEN.SCR";
 
 constexpr std::string_view kLeadingLineSkipped =
     "\"Level number\" \x84r ej 0 i b\x94rjan av filen, raden skippas";
