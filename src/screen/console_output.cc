@@ -5,7 +5,7 @@
 #include "screen/cells.h"
 #include "screen/display.h"
 #include "platform/interrupts.h"
-#include "screen/key_input.h"
+#include "screen/input_queue.h"
 #include "platform/program_exit.h"
 
 namespace morax {

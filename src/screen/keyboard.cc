@@ -1,6 +1,6 @@
 #include "screen/keyboard.h"
 
-#include "screen/key_input.h"
+#include "screen/input_queue.h"
 
 namespace morax {
 
@@ -8,8 +8,6 @@ bool KeyPressed() { return CodeWaiting(Take::kKeysOnly); }
 
 KeyCode ReadKeyWord() { return NextCode(Take::kKeysOnly).key; }
 
-uint8_t ShiftState() { return ShiftStateByte(); }
-
-void SetShiftStateForTest(uint8_t state) { ShiftStateByte() = state; }
+uint8_t ShiftState() { return 0; }
 
 }  // namespace morax

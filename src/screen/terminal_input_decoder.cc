@@ -1,4 +1,4 @@
-#include "screen/key_decoder.h"
+#include "screen/terminal_input_decoder.h"
 
 #include <cstdint>
 
@@ -282,7 +282,7 @@ DecodeResult DecodeHighByte(std::string_view bytes, bool final, InputEvent* even
 
 }  // namespace
 
-DecodeResult DecodeInput(std::string_view bytes, bool final, InputEvent* event, size_t* used) {
+DecodeResult DecodeTerminalInput(std::string_view bytes, bool final, InputEvent* event, size_t* used) {
   const uint8_t first = static_cast<uint8_t>(bytes[0]);
   if (first == kEscByte) return DecodeEscape(bytes, final, event, used);
   if (first == kCtrlC) return KeyEvent(kKeyCtrlBreak, 1, event, used);
@@ -292,10 +292,10 @@ DecodeResult DecodeInput(std::string_view bytes, bool final, InputEvent* event, 
   return DecodeHighByte(bytes, final, event, used);
 }
 
-bool KeyDecoder::Next(bool final, InputEvent* event) {
+bool TerminalInputDecoder::Next(bool final, InputEvent* event) {
   while (!buffer_.empty()) {
     size_t used = 0;
-    const DecodeResult result = DecodeInput(buffer_, final, event, &used);
+    const DecodeResult result = DecodeTerminalInput(buffer_, final, event, &used);
     if (result == DecodeResult::kNeedMore) return false;
     buffer_.erase(0, used);
     if (result == DecodeResult::kEvent) return true;

@@ -1,15 +1,16 @@
 // Turns what a terminal sends into the PC's key codes (scan code in the high byte, character
 // in the low byte, 0 for extended keys) and xterm's mouse reports (SGR form) into mouse events.
 // An Esc byte alone cannot be told from the start of a sequence until more bytes come or
-// none come for a while; the caller says which by passing `final`.
-#ifndef MORAX_SCREEN_KEY_DECODER_H_
-#define MORAX_SCREEN_KEY_DECODER_H_
+// none come for a while; the caller says which by passing `final`. Inside the screen layer
+// only (the input queue decodes with it).
+#ifndef MORAX_SCREEN_TERMINAL_INPUT_DECODER_H_
+#define MORAX_SCREEN_TERMINAL_INPUT_DECODER_H_
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "screen/key_codes.h"
+#include "screen/keyboard.h"
 
 namespace morax {
 
@@ -36,17 +37,17 @@ enum class DecodeResult {
 
 // Decodes the first event of bytes (not empty). With final set, no more bytes are coming
 // soon: an incomplete sequence is then read as far as it goes (a lone ESC is Esc).
-DecodeResult DecodeInput(std::string_view bytes, bool final, InputEvent* event, size_t* used);
+DecodeResult DecodeTerminalInput(std::string_view bytes, bool final, InputEvent* event, size_t* used);
 
 // Bytes in, events out, across reads.
-class KeyDecoder {
+class TerminalInputDecoder {
  public:
-  KeyDecoder() = default;
-  KeyDecoder(const KeyDecoder&) = delete;
-  KeyDecoder& operator=(const KeyDecoder&) = delete;
+  TerminalInputDecoder() = default;
+  TerminalInputDecoder(const TerminalInputDecoder&) = delete;
+  TerminalInputDecoder& operator=(const TerminalInputDecoder&) = delete;
 
   void Feed(std::string_view bytes) { buffer_.append(bytes); }
-  // The next event, if one can be told; see DecodeInput for final.
+  // The next event, if one can be told; see DecodeTerminalInput for final.
   bool Next(bool final, InputEvent* event);
   // Bytes wait that begin a sequence.
   bool Pending() const { return !buffer_.empty(); }
@@ -58,4 +59,4 @@ class KeyDecoder {
 
 }  // namespace morax
 
-#endif  // MORAX_SCREEN_KEY_DECODER_H_
+#endif  // MORAX_SCREEN_TERMINAL_INPUT_DECODER_H_

@@ -1,4 +1,4 @@
-#include "screen/key_decoder.h"
+#include "screen/terminal_input_decoder.h"
 
 #include <string>
 #include <vector>
@@ -10,7 +10,7 @@ namespace {
 
 // All the key codes the bytes give when nothing more comes after them.
 std::vector<KeyCode> Keys(std::string_view bytes) {
-  KeyDecoder decoder;
+  TerminalInputDecoder decoder;
   decoder.Feed(bytes);
   std::vector<KeyCode> keys;
   InputEvent event;
@@ -20,7 +20,7 @@ std::vector<KeyCode> Keys(std::string_view bytes) {
   return keys;
 }
 
-TEST(KeyDecoderTest, BytesToKeyCodes) {
+TEST(TerminalInputDecoderTest, BytesToKeyCodes) {
   struct Case {
     std::string bytes;
     std::vector<KeyCode> keys;
@@ -61,8 +61,8 @@ TEST(KeyDecoderTest, BytesToKeyCodes) {
   }
 }
 
-TEST(KeyDecoderTest, ASequenceWaitsForItsRestUnlessNothingMoreComes) {
-  KeyDecoder decoder;
+TEST(TerminalInputDecoderTest, ASequenceWaitsForItsRestUnlessNothingMoreComes) {
+  TerminalInputDecoder decoder;
   InputEvent event;
   for (std::string_view part : {"\x1b", "[", "1", ";", "3"}) {
     decoder.Feed(part);
@@ -85,7 +85,7 @@ TEST(KeyDecoderTest, ASequenceWaitsForItsRestUnlessNothingMoreComes) {
   EXPECT_FALSE(decoder.Pending());
 }
 
-TEST(KeyDecoderTest, MouseReports) {
+TEST(TerminalInputDecoderTest, MouseReports) {
   struct Case {
     std::string bytes;
     int button, column, row;
@@ -102,7 +102,7 @@ TEST(KeyDecoderTest, MouseReports) {
   for (const Case& c : cases) {
     InputEvent event;
     size_t used = 0;
-    ASSERT_EQ(DecodeInput(c.bytes, false, &event, &used), DecodeResult::kEvent) << c.bytes;
+    ASSERT_EQ(DecodeTerminalInput(c.bytes, false, &event, &used), DecodeResult::kEvent) << c.bytes;
     EXPECT_EQ(used, c.bytes.size());
     ASSERT_EQ(event.kind, InputEvent::Kind::kMouse);
     EXPECT_EQ(event.mouse.button, c.button) << c.bytes;

@@ -1,4 +1,4 @@
-#include "screen/key_input.h"
+#include "screen/input_queue.h"
 
 #include <cstdint>
 #include <deque>
@@ -6,7 +6,7 @@
 #include "platform/interrupts.h"
 #include "platform/terminal.h"
 #include "screen/display.h"
-#include "screen/key_decoder.h"
+#include "screen/terminal_input_decoder.h"
 #include "screen/pointer.h"
 
 namespace morax {
@@ -23,15 +23,14 @@ constexpr int kWaitSliceMs = 100;
 constexpr size_t kTypeAhead = 15;
 
 
-struct KeyInput {
+struct InputQueue {
   bool detached = true;
   bool at_end = false;  // no byte will ever come again
   std::deque<InputCode> queue;
-  uint8_t shift_state = 0;
 };
 
-KeyInput input;
-KeyDecoder decoder;
+InputQueue input;
+TerminalInputDecoder decoder;
 
 void HandleMouse(const MouseReport& report) {
   MovePointer(report.column, report.row);
@@ -105,14 +104,14 @@ void Pump(int timeout_ms) {
 
 }  // namespace
 
-void KeyInputStart() {
-  input = KeyInput{};
+void InputQueueStart() {
+  input = InputQueue{};
   input.detached = false;
   decoder.Clear();
 }
 
-void KeyInputStartDetached(std::string_view keys) {
-  input = KeyInput{};
+void InputQueueStartDetached(std::string_view keys) {
+  input = InputQueue{};
   input.detached = true;
   input.at_end = true;
   decoder.Clear();
@@ -164,6 +163,5 @@ bool ButtonQueued() {
   return false;
 }
 
-uint8_t& ShiftStateByte() { return input.shift_state; }
 
 }  // namespace morax
