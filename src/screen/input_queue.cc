@@ -1,7 +1,10 @@
 #include "screen/input_queue.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <deque>
+#include <string>
 
 #include "platform/interrupts.h"
 #include "platform/terminal.h"
@@ -19,20 +22,30 @@ constexpr int kEscapeWaitMs = 50;
 constexpr int kLookWaitMs = 5;
 // A wait for a key wakes this often to see a Ctrl-C noted between two looks.
 constexpr int kWaitSliceMs = 100;
-// Keys typed ahead while the program reads none: as many as the PC's type-ahead buffer held.
-constexpr size_t kTypeAhead = 15;
-
+// The queue holds as many codes as the PC's type-ahead buffer held. While a box reads keys,
+// a full queue leaves further bytes unread (in the decoder, then with the system); while the
+// program reads none, keys beyond it are dropped, as a full keyboard buffer dropped them.
+constexpr size_t kQueueCapacity = 15;
+// Bytes asked of the system at a time.
+constexpr size_t kReadBytes = 256;
+// What one look at the typed input during the run takes in at most, so that a paste of
+// megabytes cannot hold the run up; the rest waits for the next look.
+constexpr size_t kMostBytesPerTakeIn = 16 * 1024;
 
 struct InputQueue {
   bool detached = true;
-  bool at_end = false;  // no byte will ever come again
+  bool at_end = false;       // no byte will ever come again
+  std::string test_keys;     // detached: the bytes standing in for standard input
+  size_t test_keys_read = 0;
   std::deque<InputCode> queue;
 };
 
 InputQueue input;
 TerminalInputDecoder decoder;
 
-void HandleMouse(const MouseReport& report) {
+bool QueueFull(size_t capacity = kQueueCapacity) { return input.queue.size() >= capacity; }
+
+void HandleMouse(const MouseReport& report, size_t capacity) {
   MovePointer(report.column, report.row);
   PointerState& pointer = Pointer();
   if (report.button >= 64 || report.motion) return;  // wheels and motion press nothing
@@ -43,37 +56,55 @@ void HandleMouse(const MouseReport& report) {
     return;
   }
   pointer.buttons |= bit;
-  input.queue.push_back({0, pointer.buttons});
+  if (!QueueFull(capacity)) input.queue.push_back({0, pointer.buttons});
 }
 
-// Takes in the events decoded; keys beyond limit are dropped.
-void Drain(bool final, size_t limit = SIZE_MAX) {
+void Queue(const InputEvent& event, size_t capacity) {
+  if (event.kind == InputEvent::Kind::kKey) {
+    if (!QueueFull(capacity)) input.queue.push_back({event.key, 0});
+  } else {
+    HandleMouse(event.mouse, capacity);
+  }
+}
+
+// Decodes what the decoder holds into the queue while the queue has room.
+void Decode(bool final) {
   InputEvent event;
-  while (decoder.Next(final, &event)) {
-    if (event.kind == InputEvent::Kind::kKey) {
-      if (input.queue.size() < limit) input.queue.push_back({event.key, 0});
-    } else {
-      HandleMouse(event.mouse);
+  while (!QueueFull() && decoder.Next(final, &event)) Queue(event, kQueueCapacity);
+}
+
+// Decodes all that the decoder holds; codes that find the queue full are dropped.
+void DecodeTypeAhead() {
+  InputEvent event;
+  while (decoder.Next(false, &event)) Queue(event, kQueueCapacity);
+}
+
+// Reads what has come into the decoder, as far as it has room, waiting up to timeout_ms for
+// the first byte; answers how many bytes came.
+size_t ReadBytes(int timeout_ms) {
+  if (input.at_end) return 0;
+  char buffer[kReadBytes];
+  const size_t room = std::min(sizeof buffer, decoder.Room());
+  if (room == 0) return 0;
+  size_t got = 0;
+  if (input.detached) {
+    got = std::min(room, input.test_keys.size() - input.test_keys_read);
+    std::memcpy(buffer, input.test_keys.data() + input.test_keys_read, got);
+    input.test_keys_read += got;
+    if (got == 0) input.at_end = true;
+  } else {
+    switch (ReadStandardInput(buffer, room, timeout_ms, &got)) {
+      case InputRead::kNothingYet:
+        return 0;
+      case InputRead::kEnded:
+        input.at_end = true;
+        return 0;
+      case InputRead::kBytes:
+        break;
     }
   }
-}
-
-// Reads the bytes that have come, waiting up to timeout_ms for the first; false when none.
-bool ReadBytes(int timeout_ms) {
-  if (input.detached || input.at_end) return false;
-  char buffer[256];
-  size_t got = 0;
-  switch (ReadStandardInput(buffer, sizeof buffer, timeout_ms, &got)) {
-    case InputRead::kNothingYet:
-      return false;
-    case InputRead::kEnded:
-      input.at_end = true;
-      return false;
-    case InputRead::kBytes:
-      break;
-  }
   decoder.Feed(std::string_view(buffer, got));
-  return true;
+  return got;
 }
 
 bool Waiting(Take take) {
@@ -83,23 +114,24 @@ bool Waiting(Take take) {
   return false;
 }
 
-// Takes in what has come, waiting up to timeout_ms for something.
+// Takes in what has come, waiting up to timeout_ms for something. Bytes are decoded as they
+// are read, and reading stops when the queue is full, so neither bytes nor codes pile up
+// however much keeps coming.
 void Pump(int timeout_ms) {
-  Drain(input.at_end);
-  if (ReadBytes(timeout_ms)) {
-    while (ReadBytes(0)) {
-    }
+  Decode(input.at_end);
+  if (!QueueFull() && ReadBytes(timeout_ms) > 0) {
+    Decode(false);
+    while (!QueueFull() && ReadBytes(0) > 0) Decode(false);
   }
-  Drain(input.at_end);
   // A sequence begun: wait a little for its rest, then read it as far as it goes.
-  while (decoder.Pending() && !input.at_end) {
-    if (!ReadBytes(kEscapeWaitMs)) {
-      Drain(true);
+  while (decoder.Pending() && !QueueFull() && !input.at_end) {
+    if (ReadBytes(kEscapeWaitMs) == 0) {
+      Decode(true);
       break;
     }
-    Drain(false);
+    Decode(false);
   }
-  if (input.at_end) Drain(true);
+  if (input.at_end) Decode(true);
 }
 
 }  // namespace
@@ -113,16 +145,19 @@ void InputQueueStart() {
 void InputQueueStartDetached(std::string_view keys) {
   input = InputQueue{};
   input.detached = true;
-  input.at_end = true;
+  input.test_keys = keys;
   decoder.Clear();
-  decoder.Feed(keys);
 }
 
 void TakeInTypedInput() {
   if (input.detached || !DisplayScreenTaken() || !DisplayReadsTerminal()) return;
-  while (ReadBytes(0)) {
+  size_t taken = 0;
+  while (taken < kMostBytesPerTakeIn) {
+    const size_t got = ReadBytes(0);
+    if (got == 0) break;
+    taken += got;
+    DecodeTypeAhead();
   }
-  Drain(false, kTypeAhead);
 }
 
 bool CodeWaiting(Take take) {
@@ -142,7 +177,7 @@ InputCode NextCode(Take take) {
       ClearBreak();
       return {kKeyCtrlBreak, 0};
     }
-    Drain(input.at_end);
+    Decode(input.at_end);
     for (auto it = input.queue.begin(); it != input.queue.end(); ++it) {
       if (take == Take::kKeysOnly && it->buttons != 0) continue;
       const InputCode code = *it;

@@ -7,7 +7,6 @@
 #define MORAX_SCREEN_TERMINAL_INPUT_DECODER_H_
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 #include "screen/keyboard.h"
@@ -39,22 +38,31 @@ enum class DecodeResult {
 // soon: an incomplete sequence is then read as far as it goes (a lone ESC is Esc).
 DecodeResult DecodeTerminalInput(std::string_view bytes, bool final, InputEvent* event, size_t* used);
 
-// Bytes in, events out, across reads.
+// Bytes in, events out, across reads, in a buffer of fixed size: no key sequence is anywhere
+// near as long, so bytes are taken in only as far as there is room, and a sequence that
+// fills the whole buffer without ending is read as far as it goes, as if nothing more came.
 class TerminalInputDecoder {
  public:
+  static constexpr size_t kCapacity = 4096;
+
   TerminalInputDecoder() = default;
   TerminalInputDecoder(const TerminalInputDecoder&) = delete;
   TerminalInputDecoder& operator=(const TerminalInputDecoder&) = delete;
 
-  void Feed(std::string_view bytes) { buffer_.append(bytes); }
+  // How many bytes Feed takes now.
+  size_t Room() const { return kCapacity - (end_ - begin_); }
+  // Takes in the bytes as far as there is room; answers how many it took.
+  size_t Feed(std::string_view bytes);
   // The next event, if one can be told; see DecodeTerminalInput for final.
   bool Next(bool final, InputEvent* event);
-  // Bytes wait that begin a sequence.
-  bool Pending() const { return !buffer_.empty(); }
-  void Clear() { buffer_.clear(); }
+  // Bytes wait: a sequence begun, or bytes not decoded yet.
+  bool Pending() const { return begin_ != end_; }
+  void Clear() { begin_ = end_ = 0; }
 
  private:
-  std::string buffer_;
+  char buffer_[kCapacity];
+  size_t begin_ = 0;  // the bytes not decoded yet: buffer_[begin_, end_)
+  size_t end_ = 0;
 };
 
 }  // namespace morax

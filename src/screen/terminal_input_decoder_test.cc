@@ -85,6 +85,40 @@ TEST(TerminalInputDecoderTest, ASequenceWaitsForItsRestUnlessNothingMoreComes) {
   EXPECT_FALSE(decoder.Pending());
 }
 
+// The decoder holds a fixed number of bytes. Bytes beyond it are not taken (the caller keeps
+// them for later), decoding makes room again at once, and a sequence that never ends is read
+// as far as it goes once it fills the buffer, so that nothing stalls.
+TEST(TerminalInputDecoderTest, TheBufferIsBoundedAndAnEndlessSequenceCannotStallIt) {
+  constexpr size_t kCapacity = TerminalInputDecoder::kCapacity;
+  TerminalInputDecoder decoder;
+  InputEvent event;
+  const std::string letters(kCapacity + 100, 'a');
+  EXPECT_EQ(decoder.Feed(letters), kCapacity);
+  EXPECT_EQ(decoder.Room(), 0u);
+  EXPECT_EQ(decoder.Feed("b"), 0u);
+  for (size_t i = 0; i < 10; ++i) ASSERT_TRUE(decoder.Next(false, &event));
+  EXPECT_EQ(event.key, 0x1E61);
+  EXPECT_EQ(decoder.Room(), 10u);
+  EXPECT_EQ(decoder.Feed("bcdefghijklm"), 10u);  // behind the bytes that still wait
+  size_t left = 0;
+  while (decoder.Next(false, &event)) ++left;
+  EXPECT_EQ(left, kCapacity);
+  EXPECT_EQ(event.key, 0x256B) << "the last byte taken was the k";
+  EXPECT_FALSE(decoder.Pending());
+
+  // A control sequence of parameters without its final byte, longer than the buffer.
+  const std::string endless = "\x1b[" + std::string(3 * kCapacity, '1');
+  size_t fed = 0;
+  size_t events = 0;
+  while (fed < endless.size()) {
+    const size_t taken = decoder.Feed(std::string_view(endless).substr(fed));
+    ASSERT_TRUE(taken > 0 || decoder.Next(false, &event)) << "stalled after " << fed;
+    fed += taken;
+    while (decoder.Next(false, &event)) ++events;
+  }
+  EXPECT_GT(events, 0u) << "the sequence was broken up";
+}
+
 TEST(TerminalInputDecoderTest, MouseReports) {
   struct Case {
     std::string bytes;
