@@ -205,6 +205,7 @@ int RunMorax(int argc, char** argv, uint32_t heap_bytes) {
   // that one process can run many conversions.
   HeapStart(heap_bytes);
   MemoryReserveStart();
+  LowMemoryHandlerReset();
   ScreenStart();
   ConsoleReset();
   KeyReaderReset();
