@@ -62,34 +62,34 @@ bool EndOfInput(DWORD error) { return error == ERROR_BROKEN_PIPE || error == ERR
 }  // namespace
 
 ProgramFile::~ProgramFile() {
-  if (is_open()) CloseHandle(HandleOf(handle_));
+  if (is_open()) CloseHandle(HandleOf(fd_));
 }
 
 void ProgramFile::OpenForReading(const std::string& path) {
   path_ = path;
   position_ = -1;
-  handle_ = OpenCounted(path, GENERIC_READ, OPEN_EXISTING);
+  fd_ = OpenCounted(path, GENERIC_READ, OPEN_EXISTING);
   if (!is_open()) Fail(kOpening, path);
 }
 
 void ProgramFile::Create(const std::string& path) {
   path_ = path;
   position_ = -1;
-  handle_ = OpenCounted(path, GENERIC_WRITE, CREATE_ALWAYS);
+  fd_ = OpenCounted(path, GENERIC_WRITE, CREATE_ALWAYS);
   if (!is_open()) Fail(kCreating, path);
 }
 
 bool ProgramFile::TryCreate(const std::string& path) {
   path_ = path;
   position_ = -1;
-  handle_ = OpenCounted(path, GENERIC_WRITE, CREATE_ALWAYS);
+  fd_ = OpenCounted(path, GENERIC_WRITE, CREATE_ALWAYS);
   return is_open();
 }
 
 void ProgramFile::CreateForUpdate(const std::string& path) {
   path_ = path;
   position_ = -1;
-  handle_ = OpenCounted(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+  fd_ = OpenCounted(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
   if (!is_open()) Fail(kCreating, path);
 }
 
@@ -97,7 +97,7 @@ ssize_t ProgramFile::SystemRead(void* buffer, size_t n) {
   DWORD got = 0;
   const DWORD wanted = static_cast<DWORD>(n < kLargestTransfer ? n : kLargestTransfer);
   OVERLAPPED at = At(position_);
-  if (!ReadFile(HandleOf(handle_), buffer, wanted, &got, position_ < 0 ? nullptr : &at)) {
+  if (!ReadFile(HandleOf(fd_), buffer, wanted, &got, position_ < 0 ? nullptr : &at)) {
     if (EndOfInput(GetLastError())) return 0;
     return -1;
   }
@@ -109,7 +109,7 @@ ssize_t ProgramFile::SystemWrite(const void* data, size_t n) {
   DWORD written = 0;
   const DWORD wanted = static_cast<DWORD>(n < kLargestTransfer ? n : kLargestTransfer);
   OVERLAPPED at = At(position_);
-  if (!WriteFile(HandleOf(handle_), data, wanted, &written, position_ < 0 ? nullptr : &at)) {
+  if (!WriteFile(HandleOf(fd_), data, wanted, &written, position_ < 0 ? nullptr : &at)) {
     return -1;
   }
   if (position_ >= 0) position_ += written;
@@ -165,18 +165,18 @@ void ProgramFile::Seek(int64_t offset) {
 int64_t ProgramFile::Size() {
   if (InjectedFailure()) Fail(kMeasuring, path_);
   // A pipe or a device has no size, and what it gave cannot be read a second time.
-  if (GetFileType(HandleOf(handle_)) != FILE_TYPE_DISK) {
+  if (GetFileType(HandleOf(fd_)) != FILE_TYPE_DISK) {
     SetLastError(ERROR_SEEK_ON_DEVICE);
     Fail(kMeasuring, path_);
   }
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(HandleOf(handle_), &size)) Fail(kMeasuring, path_);
+  if (!GetFileSizeEx(HandleOf(fd_), &size)) Fail(kMeasuring, path_);
   return static_cast<int64_t>(size.QuadPart);
 }
 
 void ProgramFile::Close() {
-  const HANDLE handle = HandleOf(handle_);
-  handle_ = -1;
+  const HANDLE handle = HandleOf(fd_);
+  fd_ = -1;
   if (InjectedFailure()) {
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     SetLastError(kDeviceFailure);

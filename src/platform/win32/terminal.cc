@@ -147,21 +147,16 @@ bool MeasureTerminal(int* rows, int* columns) {
   return *rows > 0 && *columns > 0;
 }
 
-std::string EnvironmentValue(const char* name) {
-  const std::wstring wide_name = WideFromUtf8(name);
+std::string TerminalType() {
+  // The console, with virtual-terminal processing, understands xterm's sequences, and its
+  // input records are handed on in xterm's forms.
+  const std::wstring wide_name = L"TERM";
   const DWORD length = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
-  if (length == 0) return "";
+  if (length == 0) return "xterm";
   std::wstring value(length, L'\0');
   const DWORD written = GetEnvironmentVariableW(wide_name.c_str(), value.data(), length);
   value.resize(written);
   return Utf8FromWide(value);
-}
-
-std::string TerminalType() {
-  // The console, with virtual-terminal processing, understands xterm's sequences, and its
-  // input records are handed on in xterm's forms.
-  const std::string term = EnvironmentValue("TERM");
-  return term.empty() ? "xterm" : term;
 }
 
 bool SaveTerminalModes(StandardStream /*stream*/) {
@@ -188,8 +183,11 @@ bool ApplyRawTerminalModes() {
   }
   if (saved.output_console) {
     const HANDLE output = HandleOf(StandardStream::kOutput);
-    const DWORD mode = saved.output_mode | ENABLE_PROCESSED_OUTPUT |
-                       ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+    // The screen is drawn cell by cell with the cursor placed: the console's own wrapping at
+    // the line's end would only move what is drawn.
+    const DWORD mode =
+        (saved.output_mode & ~static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT)) |
+        ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
     // Older consoles refuse DISABLE_NEWLINE_AUTO_RETURN but take the rest.
     changed |= SetConsoleMode(output, mode | DISABLE_NEWLINE_AUTO_RETURN) != 0 ||
                SetConsoleMode(output, mode) != 0;
@@ -234,7 +232,7 @@ InputRead ReadStandardInput(char* buffer, size_t capacity, int timeout_ms, size_
   return InputRead::kBytes;
 }
 
-bool ReadShiftState(uint8_t* state) {
+bool ConsoleShiftState(uint8_t* state) {
   if (!IsConsole(HandleOf(StandardStream::kInput))) return false;
   *state = console_input.translator.shift_state();
   return true;
