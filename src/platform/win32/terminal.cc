@@ -4,8 +4,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/win32/cell_terminal.h"
 #include "platform/win32/console_input.h"
 #include "platform/win32/wide_text.h"
 
@@ -44,6 +47,77 @@ struct SavedModes {
 };
 
 SavedModes saved;
+
+// While the program draws on a console that does not take the sequences itself, they are
+// read into cells here and the console gets the cells.
+std::unique_ptr<CellTerminal> cell_screen;
+COORD cell_screen_origin{};  // the buffer cell of the window's top left
+
+// Wine's console in a Unix terminal accepts virtual-terminal processing but hands the
+// sequences on while counting their bytes as text, so its lines break in the wrong places.
+bool UnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+void StartCellScreen(HANDLE output) {
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  if (!GetConsoleScreenBufferInfo(output, &screen)) return;
+  const int rows = screen.srWindow.Bottom - screen.srWindow.Top + 1;
+  const int columns = screen.srWindow.Right - screen.srWindow.Left + 1;
+  if (rows <= 0 || columns <= 0) return;
+  cell_screen = std::make_unique<CellTerminal>(rows, columns);
+  cell_screen_origin = {screen.srWindow.Left, screen.srWindow.Top};
+  // What the window shows stays until the program draws over it.
+  std::vector<CHAR_INFO> shown(static_cast<size_t>(rows * columns));
+  SMALL_RECT region = screen.srWindow;
+  if (ReadConsoleOutputW(output, shown.data(), {static_cast<SHORT>(columns), static_cast<SHORT>(rows)},
+                         {0, 0}, &region)) {
+    for (int row = 0; row < rows; ++row) {
+      for (int column = 0; column < columns; ++column) {
+        const CHAR_INFO& from = shown[static_cast<size_t>(row * columns + column)];
+        cell_screen->cell(row, column) = {static_cast<char16_t>(from.Char.UnicodeChar),
+                                          static_cast<uint8_t>(from.Attributes & 0xFF)};
+      }
+    }
+  }
+  cell_screen->MoveCursor(screen.dwCursorPosition.Y - screen.srWindow.Top,
+                          screen.dwCursorPosition.X - screen.srWindow.Left);
+}
+
+void DrawCellScreen(HANDLE output) {
+  CellTerminal& cells = *cell_screen;
+  int first, last;
+  if (cells.TakeChangedRows(&first, &last)) {
+    const int columns = cells.columns();
+    std::vector<CHAR_INFO> drawn(static_cast<size_t>((last - first + 1) * columns));
+    for (int row = first; row <= last; ++row) {
+      for (int column = 0; column < columns; ++column) {
+        CHAR_INFO& to = drawn[static_cast<size_t>((row - first) * columns + column)];
+        to.Char.UnicodeChar = static_cast<WCHAR>(cells.cell(row, column).character);
+        to.Attributes = cells.cell(row, column).attribute;
+      }
+    }
+    SMALL_RECT region{cell_screen_origin.X, static_cast<SHORT>(cell_screen_origin.Y + first),
+                      static_cast<SHORT>(cell_screen_origin.X + columns - 1),
+                      static_cast<SHORT>(cell_screen_origin.Y + last)};
+    WriteConsoleOutputW(output, drawn.data(),
+                        {static_cast<SHORT>(columns), static_cast<SHORT>(last - first + 1)},
+                        {0, 0}, &region);
+  }
+  for (int bells = cells.TakeBells(); bells > 0; --bells) {
+    DWORD written;
+    WriteConsoleW(output, L"\a", 1, &written, nullptr);
+  }
+  SetConsoleCursorPosition(output,
+                           {static_cast<SHORT>(cell_screen_origin.X + cells.cursor_column()),
+                            static_cast<SHORT>(cell_screen_origin.Y + cells.cursor_row())});
+  CONSOLE_CURSOR_INFO cursor{};
+  if (GetConsoleCursorInfo(output, &cursor)) {
+    cursor.bVisible = cells.cursor_visible();
+    SetConsoleCursorInfo(output, &cursor);
+  }
+}
 
 struct ConsoleInput {
   ConsoleInputTranslator translator;
@@ -188,14 +262,21 @@ bool ApplyRawTerminalModes() {
     const DWORD mode =
         (saved.output_mode & ~static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT)) |
         ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
-    // Older consoles refuse DISABLE_NEWLINE_AUTO_RETURN but take the rest.
-    changed |= SetConsoleMode(output, mode | DISABLE_NEWLINE_AUTO_RETURN) != 0 ||
-               SetConsoleMode(output, mode) != 0;
+    // Older consoles refuse DISABLE_NEWLINE_AUTO_RETURN; those without virtual-terminal
+    // processing refuse it too, and get cells.
+    const bool sequences = SetConsoleMode(output, mode | DISABLE_NEWLINE_AUTO_RETURN) != 0 ||
+                           SetConsoleMode(output, mode) != 0;
+    if (!sequences || UnderWine()) {
+      SetConsoleMode(output, saved.output_mode);
+      StartCellScreen(output);
+    }
+    changed = true;
   }
   return changed;
 }
 
 void RestoreTerminalModes() {
+  cell_screen.reset();
   if (saved.input_console) SetConsoleMode(HandleOf(StandardStream::kInput), saved.input_mode);
   if (saved.output_console) {
     SetConsoleMode(HandleOf(StandardStream::kOutput), saved.output_mode);
@@ -205,6 +286,11 @@ void RestoreTerminalModes() {
 void WriteAll(StandardStream stream, const char* data, size_t size) {
   const HANDLE handle = HandleOf(stream);
   if (IsConsole(handle)) {
+    if (cell_screen != nullptr && stream == StandardStream::kOutput) {
+      cell_screen->Feed(std::string_view(data, size));
+      DrawCellScreen(handle);
+      return;
+    }
     WriteToConsole(stream, handle, data, size);
     return;
   }
