@@ -1,9 +1,7 @@
 #include "conversion/run_sequence.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -19,14 +17,15 @@
 #include "conversion/text_file.h"
 #include "conversion/version.h"
 #include "screen/console_output.h"
-#include "screen/program_exit.h"
-#include "screen/program_file.h"
+#include "platform/program_exit.h"
+#include "platform/program_file.h"
 #include "screen/screen_start.h"
 #include "store/block_bitmap.h"
-#include "store/heap.h"
+#include "store/internal_error.h"
+#include "memory/heap.h"
 #include "store/keyed_store.h"
-#include "store/low_memory.h"
-#include "store/memory_reserve.h"
+#include "conversion/low_memory.h"
+#include "memory/memory_reserve.h"
 #include "store/page_cache.h"
 #include "store/store_page.h"
 
@@ -92,13 +91,12 @@ int EndRun(int status) {
   return status;
 }
 
-int32_t MeasureInput(const std::string& name) {
+int64_t MeasureInput(const std::string& name) {
   ProgramFile bytes;
   bytes.OpenForReading(name);
-  int64_t size = bytes.Size();
+  const int64_t size = bytes.Size();
   bytes.Close();
-  return size > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                    : static_cast<int32_t>(size);
+  return size;
 }
 
 bool UseColour() {
@@ -231,7 +229,7 @@ int RunMorax(int argc, char** argv, uint32_t heap_bytes) {
     return EndRun(kExitUsage);
   }
   // Reading one of the program's own output files would replace the input before it is read.
-  if (IsFixedFile(files.input_name)) RunTimeError(EINVAL, "\x94ppning", files.input_name);
+  if (IsFixedFile(files.input_name)) RefuseOpening(files.input_name);
   if (ProgramFile::SameFile(files.extract_name, files.input_name) ||
       IsFixedFile(files.extract_name) || !files.extract.TryCreate(files.extract_name)) {
     ConsoleWriteLine("Kan ej skapa utfilen");
@@ -241,6 +239,7 @@ int RunMorax(int argc, char** argv, uint32_t heap_bytes) {
 
   HideCursor();
   InstallLowMemoryHandler(LowMemoryHandler);
+  InstallInternalErrorReport(ReportInternalError);
   ConsoleStart();
   InitBlockBitmap();
   ActiveAttributes() = UseColour() ? ColourAttributes : MonoAttributes;

@@ -71,6 +71,7 @@ void TextFile::Open(const std::string& path) {
   file_.OpenForReading(path);
   position_ = 0;
   filled_ = 0;
+  buffer_offset_ = 0;
   physical_end_ = false;
 }
 
@@ -78,11 +79,13 @@ void TextFile::Close() {
   file_.Close();
   position_ = 0;
   filled_ = 0;
+  buffer_offset_ = 0;
 }
 
 bool TextFile::Available() {
   if (position_ < filled_) return true;
   if (physical_end_) return false;
+  buffer_offset_ += static_cast<int64_t>(filled_);
   position_ = 0;
   filled_ = file_.ReadSome(buffer_, capacity_);
   if (filled_ == 0) physical_end_ = true;

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/program_file.h"
+#include "platform/program_file.h"
 
 namespace morax {
 
@@ -47,6 +47,11 @@ class TextFile {
   // True when nothing, or a Ctrl-Z, follows the read position.
   bool AtEnd();
 
+  // How many of the file's bytes the lines read so far took: each whole line with its line
+  // end (the skipped rest of an overlong line included), and whatever came before line 1.
+  // It equals the file's size once the last line is read, whatever the line ends are.
+  int64_t BytesConsumed() const { return buffer_offset_ + static_cast<int64_t>(position_); }
+
  private:
   // Refills the buffer when it is used up; false at the physical end of the file.
   bool Available();
@@ -62,6 +67,7 @@ class TextFile {
   size_t capacity_ = kStandardBufferBytes;
   size_t position_ = 0;
   size_t filled_ = 0;
+  int64_t buffer_offset_ = 0;  // where in the file buffer_[0] stands
   bool physical_end_ = false;
   std::string crossing_line_;  // a line that went on from one buffer into the next
 };

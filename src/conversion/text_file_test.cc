@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,10 @@ TEST(TextFileTest, LineEndsOverlongLinesAndEndOfInput) {
       file.SetBuffer(size == 0 ? nullptr : buffer.data(), size);
       file.Open("in.ged");
       EXPECT_EQ(ReadAllLines(file), c.lines) << c.name << ", buffer " << size;
+      // Every byte up to the end of the input belongs to a line read.
+      const size_t input_end = std::min(c.bytes.find('\x1a'), c.bytes.size());
+      EXPECT_EQ(file.BytesConsumed(), static_cast<int64_t>(input_end))
+          << c.name << ", buffer " << size;
       file.Close();
     }
   }
@@ -108,6 +113,7 @@ TEST(TextFileTest, ReopeningStartsAgainFromTheFirstByte) {
   EXPECT_FALSE(file.AtEnd());
   file.ReadLine(line);
   EXPECT_EQ(line, "0 HEAD");
+  EXPECT_EQ(file.BytesConsumed(), 8);
   file.Close();
 }
 

@@ -1,8 +1,8 @@
-#include "store/low_memory.h"
+#include "conversion/low_memory.h"
 
 #include "console/boxes.h"
-#include "store/heap.h"
-#include "store/memory_reserve.h"
+#include "memory/heap.h"
+#include "memory/memory_reserve.h"
 #include "store/page_cache.h"
 
 namespace morax {

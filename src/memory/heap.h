@@ -1,8 +1,8 @@
 // The program's heap: one fixed arena, first fit, freed blocks merged with their neighbours,
 // so that LargestFreeBlock and TotalFree are the true figures the memory reserve decides by.
 // The arena is as small as a real-mode heap so that large inputs do run the stores short.
-#ifndef MORAX_STORE_HEAP_H_
-#define MORAX_STORE_HEAP_H_
+#ifndef MORAX_MEMORY_HEAP_H_
+#define MORAX_MEMORY_HEAP_H_
 
 #include <cstdint>
 
@@ -22,4 +22,4 @@ uint32_t TotalFree();
 
 }  // namespace morax
 
-#endif  // MORAX_STORE_HEAP_H_
+#endif  // MORAX_MEMORY_HEAP_H_

@@ -1,4 +1,4 @@
-#include "store/heap.h"
+#include "memory/heap.h"
 
 #include <gtest/gtest.h>
 

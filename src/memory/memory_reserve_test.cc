@@ -1,11 +1,11 @@
-#include "store/memory_reserve.h"
+#include "memory/memory_reserve.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "screen/screen_start.h"
-#include "store/heap.h"
+#include "memory/heap.h"
 
 namespace morax {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/int_to_str.h"
+#include "text/int_to_str.h"
 
 #include <cstdint>
 #include <limits>

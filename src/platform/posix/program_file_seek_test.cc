@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/program_file.h"
+#include "platform/program_file.h"
 #include "screen/screen_test_support.h"
 
 namespace morax {

@@ -1,8 +1,7 @@
-#include "store/memory_reserve.h"
+#include "memory/memory_reserve.h"
 
-#include "screen/console_output.h"
-#include "screen/program_exit.h"
-#include "store/heap.h"
+#include "memory/heap.h"
+#include "platform/program_exit.h"
 
 namespace morax {
 
@@ -46,8 +45,7 @@ bool AllocateChecked(void*& p, uint16_t size, bool stop) {
 
 void AllocateOrStop(void*& p, uint16_t size) {
   if (AllocateChecked(p, size, true)) return;
-  ConsoleWriteLine("Minnet fullt");
-  EndProgram(kExitFatal);
+  StopWithReport("Minnet fullt", ReportPlace::kAtCursor, kExitFatal);
 }
 
 void FreeAndClear(void*& p, uint16_t size) {

@@ -3,7 +3,7 @@
 // block is released and the free space itself can be poisoned under AddressSanitizer. The
 // lengths of the runs are also kept in order, because the memory reserve asks for the largest
 // at every check.
-#include "store/heap.h"
+#include "memory/heap.h"
 
 #include <cstddef>
 #include <cstdio>

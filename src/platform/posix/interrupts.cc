@@ -1,16 +1,15 @@
-#include "screen/interrupts.h"
+#include "platform/interrupts.h"
 
 #include <signal.h>
 
 #include <cerrno>
-
-#include "screen/display.h"
 
 namespace morax {
 
 namespace {
 
 volatile sig_atomic_t break_noted = 0;
+const TerminalSignalResponses* terminal = nullptr;
 
 void InstallHandler(int signal_number, void (*handler)(int), int flags) {
   struct sigaction action{};
@@ -22,10 +21,10 @@ void InstallHandler(int signal_number, void (*handler)(int), int flags) {
 
 void OnInterrupt(int) { break_noted = 1; }
 
-void OnResize(int) { DisplayNoteResize(); }
+void OnResize(int) { terminal->resized(); }
 
 void OnFatalSignal(int signal_number) {
-  DisplayRestoreModes();
+  terminal->hand_back();
   // Installed to reset itself: raised again, the signal does its default once the handler
   // returns (or at once, where it is not blocked meanwhile).
   raise(signal_number);
@@ -33,7 +32,7 @@ void OnFatalSignal(int signal_number) {
 
 void OnStop(int) {
   const int saved_errno = errno;
-  DisplaySuspend();
+  terminal->suspend();
   InstallHandler(SIGTSTP, SIG_DFL, 0);
   sigset_t stop;
   sigemptyset(&stop);
@@ -41,18 +40,19 @@ void OnStop(int) {
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(SIGTSTP);  // stopped here until continued
   InstallHandler(SIGTSTP, OnStop, 0);
-  DisplayResume();
+  terminal->resume();
   errno = saved_errno;
 }
 
 }  // namespace
 
-void InterruptsStart() {
+void InterruptsStart(const TerminalSignalResponses* responses) {
   break_noted = 0;
+  terminal = responses;
   // No SA_RESTART: a Ctrl-C must break a wait for a key.
   InstallHandler(SIGINT, OnInterrupt, 0);
   InstallHandler(SIGPIPE, SIG_IGN, 0);
-  if (!DisplayChangesTerminalModes()) return;
+  if (terminal == nullptr) return;
   constexpr int kEndingSignals[] = {SIGHUP, SIGTERM, SIGQUIT, SIGABRT, SIGSEGV,
                                     SIGBUS, SIGFPE,  SIGILL,  SIGTRAP, SIGSYS,
                                     SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};

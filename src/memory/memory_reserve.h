@@ -1,8 +1,8 @@
 // The memory reserve: every allocation that may meet a shortage asks CheckMemory first, which
 // keeps MemoryReserve bytes free beyond the request and, while the largest free block is too
 // small, asks the installed low-memory handler to free something.
-#ifndef MORAX_STORE_MEMORY_RESERVE_H_
-#define MORAX_STORE_MEMORY_RESERVE_H_
+#ifndef MORAX_MEMORY_MEMORY_RESERVE_H_
+#define MORAX_MEMORY_MEMORY_RESERVE_H_
 
 #include <cstdint>
 
@@ -21,7 +21,7 @@ void SetMemoryReserve(int16_t bytes);
 
 bool CheckMemory(uint16_t size, bool stop);
 bool AllocateChecked(void*& p, uint16_t size, bool stop);
-// On refusal writes "Minnet fullt" through the console output and ends the program.
+// On refusal stops the program with the report "Minnet fullt" (at the cursor).
 void AllocateOrStop(void*& p, uint16_t size);
 void FreeAndClear(void*& p, uint16_t size);
 // Always refuses.
@@ -29,4 +29,4 @@ bool DefaultLowMemoryHandler(bool stop, bool report, uint16_t size);
 
 }  // namespace morax
 
-#endif  // MORAX_STORE_MEMORY_RESERVE_H_
+#endif  // MORAX_MEMORY_MEMORY_RESERVE_H_

@@ -1,4 +1,4 @@
-#include "store/low_memory.h"
+#include "conversion/low_memory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The program's one decimal conversion, shared by the boxes, the key reader's memory figures,
 // the low-memory report and the dates.
-#ifndef MORAX_CONSOLE_INT_TO_STR_H_
-#define MORAX_CONSOLE_INT_TO_STR_H_
+#ifndef MORAX_TEXT_INT_TO_STR_H_
+#define MORAX_TEXT_INT_TO_STR_H_
 
 #include <cstdint>
 #include <string>
@@ -13,4 +13,4 @@ std::string IntToStr(int32_t value);
 
 }  // namespace morax
 
-#endif  // MORAX_CONSOLE_INT_TO_STR_H_
+#endif  // MORAX_TEXT_INT_TO_STR_H_

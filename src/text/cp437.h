@@ -1,7 +1,7 @@
 // Code page 437 as the PC screen shows it: every byte is a glyph, the control codes
 // included, and each glyph has one Unicode character that a terminal can draw.
-#ifndef MORAX_SCREEN_CP437_H_
-#define MORAX_SCREEN_CP437_H_
+#ifndef MORAX_TEXT_CP437_H_
+#define MORAX_TEXT_CP437_H_
 
 #include <cstdint>
 #include <string>
@@ -36,4 +36,4 @@ std::string Utf8ToCp437(std::string_view text);
 
 }  // namespace morax
 
-#endif  // MORAX_SCREEN_CP437_H_
+#endif  // MORAX_TEXT_CP437_H_

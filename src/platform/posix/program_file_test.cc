@@ -1,4 +1,4 @@
-#include "screen/program_file.h"
+#include "platform/program_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "screen/program_file.h"
+#include "platform/program_file.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <string>
 
-#include "screen/console_output.h"
-#include "screen/cp437.h"
-#include "screen/program_exit.h"
+#include "platform/program_exit.h"
+#include "text/cp437.h"
+#include "text/int_to_str.h"
 
 namespace morax {
 
@@ -131,14 +131,14 @@ void ProgramFile::CreateForUpdate(const std::string& path) {
   if (fd_ < 0) Fail(kCreating, path);
 }
 
-ssize_t ProgramFile::SystemRead(void* buffer, size_t n) {
+std::ptrdiff_t ProgramFile::SystemRead(void* buffer, size_t n) {
   if (position_ < 0) return read(fd_, buffer, n);
   const ssize_t got = pread(fd_, buffer, n, static_cast<off_t>(position_));
   if (got > 0) position_ += got;
   return got;
 }
 
-ssize_t ProgramFile::SystemWrite(const void* data, size_t n) {
+std::ptrdiff_t ProgramFile::SystemWrite(const void* data, size_t n) {
   if (position_ < 0) return write(fd_, data, n);
   const ssize_t written = pwrite(fd_, data, n, static_cast<off_t>(position_));
   if (written > 0) position_ += written;
@@ -246,28 +246,16 @@ bool ProgramFile::SameFile(const std::string& a, const std::string& b) {
 
 void RunTimeError(int error_number, std::string_view operation, std::string_view path) {
   const int n = error_number < 1 ? 1 : error_number > 255 ? 255 : error_number;
-  // A failure can come while a box is up (a screen dump): its one-row text window would
-  // scroll the report out of sight, so the report goes below everything on the whole screen.
-  const TextWindow window = CurrentTextWindow();
-  const bool whole_screen = window.left == 1 && window.top == 1 &&
-                            window.right == kScreenColumns && window.bottom == kScreenRows;
-  if (!whole_screen) {
-    SetTextWindow({1, 1, kScreenColumns, kScreenRows});
-    GoToXY(1, kScreenRows);
-    ConsoleWrite("\r\n");
-  } else if (CursorColumn() != 1) {
-    // The report begins a line of its own, also after a progress figure.
-    ConsoleWrite("\r\n");
-  }
   std::string report = "K\x94rfel ";
-  report += std::to_string(n);
+  report += IntToStr(n);
   report += " vid ";
   report += operation;
   report += " av ";
   report += Utf8ToCp437(path);
-  ConsoleWriteLine(report);
-  EndProgram(n);
+  StopWithReport(report, ReportPlace::kOwnLine, n);
 }
+
+void RefuseOpening(const std::string& path) { RunTimeError(EINVAL, kOpening, path); }
 
 void FailFileOperationForTest(long n) {
   failing_operation = n > 0 ? operations_done + n : 0;

@@ -1,10 +1,8 @@
 // The program's files: the input, the extract, GED.LOG, KVSWAP.TMP and SCREEN.SCR. Every
 // operation is tested at once; a failure (a short read or write included) ends the program
 // with the one-line run-time error report and the error number as exit status.
-#ifndef MORAX_SCREEN_PROGRAM_FILE_H_
-#define MORAX_SCREEN_PROGRAM_FILE_H_
-
-#include <sys/types.h>
+#ifndef MORAX_PLATFORM_PROGRAM_FILE_H_
+#define MORAX_PLATFORM_PROGRAM_FILE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -52,18 +50,20 @@ class ProgramFile {
 
  private:
   // read and write, at the position a Seek noted when there is one.
-  ssize_t SystemRead(void* buffer, size_t n);
-  ssize_t SystemWrite(const void* data, size_t n);
+  std::ptrdiff_t SystemRead(void* buffer, size_t n);
+  std::ptrdiff_t SystemWrite(const void* data, size_t n);
 
-  int fd_ = -1;
+  int fd_ = -1;  // the system's handle of the open file
   int64_t position_ = -1;  // where the next transfer goes, from the first Seek on
   std::string path_;
 };
 
-// The run-time error stop: reports "Körfel <n> vid <operation> av <path>" on the screen (in
-// code page 437) and ends the program with n as status (never 0).
+// The run-time error stop: reports "Körfel <n> vid <operation> av <path>" through the
+// program exit's report hook (in code page 437) and ends the program with n as status (never 0).
 [[noreturn]] void RunTimeError(int error_number, std::string_view operation,
                                std::string_view path);
+// The stop for a file that is not to be opened: error 22 (an invalid argument) at opening.
+[[noreturn]] void RefuseOpening(const std::string& path);
 
 // Fault injection for the test build: the n-th file operation from now on (1-based) fails
 // as if the device had reported EIO. 0 switches it off.
@@ -72,4 +72,4 @@ long FileOperationCountForTest();
 
 }  // namespace morax
 
-#endif  // MORAX_SCREEN_PROGRAM_FILE_H_
+#endif  // MORAX_PLATFORM_PROGRAM_FILE_H_
