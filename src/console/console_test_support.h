@@ -3,12 +3,11 @@
 #ifndef MORAX_CONSOLE_CONSOLE_TEST_SUPPORT_H_
 #define MORAX_CONSOLE_CONSOLE_TEST_SUPPORT_H_
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -19,27 +18,24 @@
 #include "screen/screen_start.h"
 #include "memory/heap.h"
 #include "memory/memory_reserve.h"
+#include "platform/scratch_directory_test_support.h"
 
 namespace morax {
 
 class ConsoleTest : public testing::Test {
  protected:
   void SetUp() override {
-    previous_directory_ = std::filesystem::current_path();
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("morax_console_" + std::to_string(::getpid()) + "_" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(directory_);
-    std::filesystem::create_directories(directory_);
-    std::filesystem::current_path(directory_);
+    // A death test's child joins the parent's directory, where the parent reads what it wrote.
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    scratch_.emplace(std::string(test->test_suite_name()) + "." + test->name(),
+                     testing::internal::InDeathTestChild());
     Start("");
   }
 
   void TearDown() override {
     ConsoleReset();
     KeyReaderReset();
-    std::filesystem::current_path(previous_directory_);
-    std::filesystem::remove_all(directory_);
+    scratch_.reset();
   }
 
   // A new run whose keyboard holds the given bytes (their end reads as Esc).
@@ -122,10 +118,8 @@ class ConsoleTest : public testing::Test {
     return dump;
   }
 
-  std::filesystem::path directory_;
-
  private:
-  std::filesystem::path previous_directory_;
+  std::optional<ScratchDirectory> scratch_;
 };
 
 }  // namespace morax

@@ -1,12 +1,12 @@
 // Records begun on a negative level: the empty lines read past the end of the input have
 // level 0, which lies inside such a record, so a record loop must end at the end of the
 // input instead (as SkipRecord does). Each case converts a small input in a child process
-// that an alarm ends if a loop never does; the extract must be what the records give.
-#include <unistd.h>
-
+// that a watchdog thread ends if a loop never does; the extract must be what the records give.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,8 @@
 namespace morax {
 namespace {
 
-constexpr unsigned kSecondsToConvert = 10;
+constexpr std::chrono::seconds kTimeToConvert{10};
+constexpr int kHungStatus = 2;
 
 struct Case {
   const char* name;
@@ -47,7 +48,10 @@ const Case kCases[] = {
 
 // In the child: converts, compares, and answers 0 when the extract is as expected.
 [[noreturn]] void ConvertAndCompare(const Case& c) {
-  alarm(kSecondsToConvert);
+  std::thread([] {
+    std::this_thread::sleep_for(kTimeToConvert);
+    std::_Exit(kHungStatus);
+  }).detach();
   ScratchDirectory scratch;
   WriteWholeFile("in.ged", c.input);
   char program[] = "morax";

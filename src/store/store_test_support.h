@@ -6,12 +6,12 @@
 #define MORAX_STORE_STORE_TEST_SUPPORT_H_
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +22,7 @@
 #include "memory/heap.h"
 #include "store/keyed_store.h"
 #include "memory/memory_reserve.h"
+#include "platform/scratch_directory_test_support.h"
 #include "store/page_cache.h"
 #include "store/store_page.h"
 #include "store/swap_file.h"
@@ -190,26 +191,23 @@ class StoreRun : public ::testing::Test {
   }
 
   void SetUp() override {
-    original_ = std::filesystem::current_path();
-    char pattern[] = "/tmp/store_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    scratch_ = pattern;
-    std::filesystem::current_path(scratch_);
+    // A death test's child joins the parent's directory, where the parent reads what it wrote.
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    scratch_.emplace(std::string(test->test_suite_name()) + "." + test->name(),
+                     testing::internal::InDeathTestChild());
     StartRun(kDefaultHeapBytes);
   }
 
   void TearDown() override {
     PageCacheReset();
     ResetStoreRegistry();
-    std::filesystem::current_path(original_);
-    std::filesystem::remove_all(scratch_);
+    scratch_.reset();
   }
 
   static bool SwapFileExists() { return std::filesystem::exists("KVSWAP.TMP"); }
 
  private:
-  std::filesystem::path original_;
-  std::filesystem::path scratch_;
+  std::optional<ScratchDirectory> scratch_;
 };
 
 }  // namespace morax::store_test

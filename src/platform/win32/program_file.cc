@@ -4,15 +4,19 @@
 
 #include <string>
 
+#include "platform/error_numbers.h"
 #include "platform/file_operation.h"
 #include "platform/win32/wide_text.h"
 
 namespace morax {
 
+const int kErrorNumberDeviceFault = ERROR_GEN_FAILURE;
+// A folder does not open as a file: the system refuses access to it.
+const int kErrorNumberIsDirectory = ERROR_ACCESS_DENIED;
+
 namespace {
 
-// What a failure reports when the system gave no number of its own: the device did not do
-// what it was asked (a short transfer, an injected fault).
+// What a failure reports when the system gave no number of its own.
 constexpr DWORD kDeviceFailure = ERROR_GEN_FAILURE;
 
 HANDLE HandleOf(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
@@ -129,7 +133,7 @@ void ProgramFile::ReadExactly(void* buffer, size_t n) {
   while (n > 0) {
     const ssize_t got = SystemRead(at, n);
     if (got <= 0) {
-      if (got == 0) SetLastError(ERROR_HANDLE_EOF);  // the file ended before the record did
+      if (got == 0) SetLastError(kDeviceFailure);  // the file ended before the record did
       Fail(kReading, path_);
     }
     at += got;
