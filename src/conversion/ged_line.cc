@@ -21,6 +21,9 @@ constexpr std::string_view kDefinitionUnclosed =
 constexpr std::string_view kReferenceUnclosed =
     "Avslutande @ saknas i referens till \"Cross Reference Identifier\"";
 constexpr std::string_view kFaultyMark = "Felaktig diakritisk kombination";
+constexpr std::string_view kBadEncoding = "Felaktig teckenkodning, ersatt med ?";
+constexpr std::string_view kNoPcForm =
+    "Tecken utan motsvarighet i PC-teckenupps\x84ttningen, ersatt med ?";
 
 // The progress figure stands on this row of the current text window.
 constexpr int kProgressRow = 10;
@@ -227,15 +230,18 @@ std::string_view ReadRawLine() {
   std::string_view text = reader.input->NextLine();
   AdvanceProgress();
   ++reader.line_no;
-  if (CurrentCharSet() != CharSet::kAnsel || ConversionKeeps(text)) return text;
-  int faulty_marks = 0;
-  // Converted straight into the current line's text (the input's bytes lie elsewhere), which
-  // never grows longer than the line read.
+  if (!ConvertsLines(CurrentCharSet()) || ConversionKeeps(text)) return text;
+  ConversionFaults faults;
+  // Converted straight into the current line's text (the input's bytes lie elsewhere).
   std::string& raw_text = reader.line.raw_text;
-  ConvertLine(text, raw_text, faulty_marks);
-  // The entries show the line as read, before conversion.
-  for (int i = 0; i < faulty_marks; ++i) LogLineEntry(reader.line_no, kFaultyMark, text);
+  ConvertLine(text, reader.input->last_line_cut(), raw_text, faults);
+  // ANSEL's entries show the line as read, before conversion.
+  for (int i = 0; i < faults.faulty_marks; ++i) LogLineEntry(reader.line_no, kFaultyMark, text);
   if (raw_text.size() > kMaxLineBytes) raw_text.resize(kMaxLineBytes);
+  // A line that lost characters says so once for each cause, as converted: the raw bytes of a
+  // faulty encoding would only garble the log.
+  if (faults.unicode.bad_encoding) LogLineEntry(reader.line_no, kBadEncoding, raw_text);
+  if (faults.unicode.unmapped) LogLineEntry(reader.line_no, kNoPcForm, raw_text);
   return raw_text;
 }
 
@@ -244,6 +250,22 @@ void KeepRawText(std::string_view text) {
   std::string& raw_text = Reader().line.raw_text;
   if (text.data() != raw_text.data()) Store(raw_text, text, kMaxLineBytes);
 }
+
+bool EndsAtEndOfInput(int16_t record_level) {
+  return record_level < 0 && Reader().input->AtEnd();
+}
+
+// A line without text or fields; the texts keep their capacity.
+void ClearLine(GedLineRecord& line, int16_t level) {
+  line.level = level;
+  line.xref_id.clear();
+  line.pointer.clear();
+  line.tag.clear();
+  line.value.clear();
+  line.raw_text.clear();
+}
+
+void MakeEndOfInputCurrent() { ClearLine(Reader().line, kEndOfInputLevel); }
 
 }  // namespace
 
@@ -268,10 +290,18 @@ void ReadGedLine() {
   ParseGedLine(Reader().line.raw_text, Reader().line);
 }
 
+void ReadRecordLine(int16_t record_level) {
+  if (EndsAtEndOfInput(record_level)) {
+    MakeEndOfInputCurrent();
+    return;
+  }
+  ReadGedLine();
+}
+
 void SkipRecord() {
   GedLineRecord& line = Reader().line;
   const int16_t record_level = line.level;
-  while (true) {
+  while (!EndsAtEndOfInput(record_level)) {
     std::string_view text = ReadRawLine();
     LineLayout layout;
     ScanLine(text, layout);
@@ -281,24 +311,12 @@ void SkipRecord() {
       KeepRawText(text);
       return;
     }
-    // Lines past the end of the input read as level 0, which never ends a skip begun on a
-    // negative level; the end of the input ends it instead.
-    if (record_level < 0) {
-      KeepRawText(text);  // the end-of-input test may refill the buffer under text
-      if (AtEndOfInput()) {
-        LineLayout kept;
-        ScanLine(line.raw_text, kept);
-        FillFields(kept, line.raw_text, line);
-        return;
-      }
-    }
     // A line passed over: nobody reads its fields, so they are not filled.
   }
+  MakeEndOfInputCurrent();
 }
 
 bool AtEndOfInput() { return Reader().input->AtEnd(); }
-
-bool AtEmptyEnd() { return Reader().line.raw_text.empty() && AtEndOfInput(); }
 
 void ParseGedLine(std::string_view raw_text, GedLineRecord& line) {
   LineLayout layout;
@@ -313,12 +331,7 @@ void LogLine(std::string_view message) {
 
 void GedLineReset() {
   ReaderState& reader = Reader();
-  reader.line.level = 0;
-  reader.line.xref_id.clear();
-  reader.line.pointer.clear();
-  reader.line.tag.clear();
-  reader.line.value.clear();
-  reader.line.raw_text.clear();
+  ClearLine(reader.line, 0);
   reader.input_size = 0;
   reader.input = nullptr;
   StartPass("");

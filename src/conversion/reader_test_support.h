@@ -1,5 +1,5 @@
-// Helpers for the line reader's tests: a scratch directory that is the current directory for
-// the life of the object (GED.LOG and input files go there), and whole-file reading.
+// Helpers for the line reader's tests: the scratch directory (GED.LOG and input files go
+// there), and whole-file reading.
 #ifndef MORAX_CONVERSION_READER_TEST_SUPPORT_H_
 #define MORAX_CONVERSION_READER_TEST_SUPPORT_H_
 
