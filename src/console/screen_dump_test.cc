@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "console/console_test_support.h"
-#include "screen/console_output.h"
 #include "platform/error_numbers.h"
 #include "platform/program_file.h"
+#include "screen/console_output.h"
 
 namespace morax {
 namespace {
