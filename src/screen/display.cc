@@ -5,10 +5,10 @@
 #include "platform/interrupts.h"
 #include "platform/terminal.h"
 #include "screen/cells.h"
-#include "text/cp437.h"
 #include "screen/plain_lines.h"
 #include "screen/pointer.h"
 #include "screen/terminal_text.h"
+#include "text/cp437.h"
 
 namespace morax {
 
@@ -248,7 +248,7 @@ void RestoreAtExit() { DisplayRestore(); }
 }  // namespace
 
 void DisplayStart() {
-  const std::string term_name = EnvironmentValue("TERM");
+  const std::string term_name = TerminalType();
   // A terminal of the type "dumb" cannot place its cursor: it gets plain lines, as a file does.
   const bool output_terminal = IsTerminal(StandardStream::kOutput) && term_name != "dumb";
   const bool input_terminal = IsTerminal(StandardStream::kInput);

@@ -22,7 +22,8 @@ constexpr KeyCode kKeyCtrlBreak = 0x0000;
 bool KeyPressed();
 // The next key, waiting for it. A Ctrl-C noted while keys are read gives kKeyCtrlBreak.
 KeyCode ReadKeyWord();
-// The shift-and-lock byte. A terminal reports no shift or lock keys, so it is always 0.
+// The shift-and-lock byte where the console reports the shift and lock keys (Windows); a
+// terminal reports none of them, and the byte is then always 0.
 uint8_t ShiftState();
 
 }  // namespace morax

@@ -6,23 +6,23 @@
 #define MORAX_STORE_STORE_TEST_SUPPORT_H_
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "memory/heap.h"
+#include "memory/memory_reserve.h"
 #include "platform/scratch_directory_test_support.h"
 #include "screen/screen_start.h"
 #include "store/block_bitmap.h"
 #include "store/directory_node.h"
-#include "memory/heap.h"
 #include "store/keyed_store.h"
-#include "memory/memory_reserve.h"
 #include "store/page_cache.h"
 #include "store/store_page.h"
 #include "store/swap_file.h"
@@ -191,18 +191,23 @@ class StoreRun : public ::testing::Test {
   }
 
   void SetUp() override {
+    // A death test's child joins the parent's directory, where the parent reads what it wrote.
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    scratch_.emplace(std::string(test->test_suite_name()) + "." + test->name(),
+                     testing::internal::InDeathTestChild());
     StartRun(kDefaultHeapBytes);
   }
 
   void TearDown() override {
     PageCacheReset();
     ResetStoreRegistry();
+    scratch_.reset();
   }
 
   static bool SwapFileExists() { return std::filesystem::exists("KVSWAP.TMP"); }
 
  private:
-  ScratchDirectory scratch_;
+  std::optional<ScratchDirectory> scratch_;
 };
 
 }  // namespace morax::store_test
