@@ -40,8 +40,6 @@ using morax::fuzz::Fail;
 constexpr uint32_t kHeapSizes[] = {32 * 1024, 48 * 1024, 64 * 1024};
 constexpr size_t kMostInserts = 1500;
 constexpr size_t kLongestRun = 64;
-// The person store's shape in the program: auxiliary size and the whole entry's length.
-constexpr uint16_t kPersonAuxSize = 9;
 
 // Ids that meet every ordering case of CompareKeys: the empty id, prefixes, bytes above 0x7F,
 // ten characters, and longer ones that are cut to the same ten.
@@ -88,7 +86,7 @@ class Reader {
 
 struct Stores {
   Stores()
-      : person(kPersonAuxSize, sizeof(morax::PersonEntry), morax::NewPersonPage),
+      : person(sizeof(morax::PersonEntry), morax::NewPersonPage),
         family(sizeof(morax::FamilyEntry), morax::NewFamilyPage) {}
   morax::VariableStore person;
   morax::FixedStore family;
@@ -109,7 +107,7 @@ void StartRun(uint32_t heap_bytes) {
 void CheckPersonFind(morax::VariableStore& store, const Model& model, const std::string& id) {
   const morax::PersonEntry key = morax::MakePersonEntry(id, {});
   morax::PersonEntry found{};
-  const bool present = store.StoreFind(&key, &found);
+  const bool present = store.StoreFind(&key, &found, sizeof found);
   const auto it = model.find(CutId(id));
   if (present != (it != model.end())) Fail("StoreFind answers wrongly on the person store");
   if (!present) return;
@@ -122,7 +120,7 @@ void CheckPersonFind(morax::VariableStore& store, const Model& model, const std:
 void CheckFamilyFind(morax::FixedStore& store, const Model& model, const std::string& id) {
   const morax::FamilyEntry key = morax::MakeFamilyEntry(id, {}, {});
   morax::FamilyEntry found{};
-  const bool present = store.StoreFind(&key, &found);
+  const bool present = store.StoreFind(&key, &found, sizeof found);
   const auto it = model.find(CutId(id));
   if (present != (it != model.end())) Fail("StoreFind answers wrongly on the family store");
   if (!present) return;
@@ -142,7 +140,7 @@ void CheckContents(morax::KeyedStore& store, const Model& model, size_t entries,
   for (int32_t n = 1; n <= store.Count(); ++n) {
     store.Seek(n);
     std::fill(entry.begin(), entry.end(), 0);
-    store.CopyCurrent(entry.data());
+    store.CopyCurrent(entry.data(), entry.size());
     if (!previous.empty() && morax::CompareKeys(previous.data(), entry.data()) > 0) {
       Fail("entries out of key order");
     }

@@ -28,6 +28,7 @@
 #include "store/memory_reserve.h"
 #include "store/page_cache.h"
 #include "store/store_page.h"
+#include "store/swap_file.h"
 
 namespace morax {
 
@@ -249,7 +250,7 @@ int RunMorax(int argc, char** argv, uint32_t heap_bytes) {
   RunPasses(files);
 
   WriteSummary();
-  CloseSwapFile();
+  DeleteSwapFile();
   RestoreNormalCursor();
   WriteBanner();
   return EndRun(0);

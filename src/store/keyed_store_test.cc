@@ -38,7 +38,7 @@ class KeyedStoreTest : public StoreRun {
 
   static std::string Find(KeyedStore& store, const std::string& key) {
     std::vector<uint8_t> dest(92, 0xEE);
-    if (!store.StoreFind(KeyOnly(key).data(), dest.data())) return "<none>";
+    if (!store.StoreFind(KeyOnly(key).data(), dest.data(), dest.size())) return "<none>";
     return PayloadOf(dest);
   }
 
@@ -82,7 +82,7 @@ TEST_F(KeyedStoreTest, SearchLeavesTheCursorWhereTheNewEntryBelongs) {
   };
   for (const Case& c : cases) {
     StartRun(kDefaultHeapBytes);
-    VariableStore store(9, 92, NewTestVariablePage);
+    VariableStore store(92, NewTestVariablePage);
     for (const std::string& key : c.keys) Insert(store, key, key);
     EXPECT_EQ(Payloads(store), c.order);
   }
@@ -108,7 +108,7 @@ TEST_F(KeyedStoreTest, DuplicatesAreFoundInProbeOrderAndInsertedBehindTheOneFoun
   };
   for (const Case& c : cases) {
     StartRun(kDefaultHeapBytes);
-    VariableStore store(9, 92, NewTestVariablePage);
+    VariableStore store(92, NewTestVariablePage);
     for (const auto& [key, payload] : layout) Append(store, VariableEntry(key, payload));
     EXPECT_EQ(Find(store, c.key), c.found) << c.key;
     Insert(store, c.key, "n");
@@ -116,7 +116,7 @@ TEST_F(KeyedStoreTest, DuplicatesAreFoundInProbeOrderAndInsertedBehindTheOneFoun
   }
   // Six entries: the bisection between 1 and 6 probes 3, then 4 or 2, ...
   StartRun(kDefaultHeapBytes);
-  VariableStore store(9, 92, NewTestVariablePage);
+  VariableStore store(92, NewTestVariablePage);
   for (const char* p : {"1", "2", "3", "4", "5", "6"}) Append(store, VariableEntry(p[0] < '5' ? "B" : "C", p));
   Append(store, VariableEntry("A", "0"));  // out of order on purpose: never met first
   // Entries: B1 B2 B3 B4 C5 C6 A0. First probe B1 < C; last A0 < C: nothing found.
@@ -127,20 +127,20 @@ TEST_F(KeyedStoreTest, DuplicatesAreFoundInProbeOrderAndInsertedBehindTheOneFoun
 TEST_F(KeyedStoreTest, FindOfAnAbsentKeyLeavesTheDestinationAlone) {
   FixedStore store(33, NewTestFixedPage);
   std::vector<uint8_t> dest(33, 0x5A);
-  EXPECT_FALSE(store.StoreFind(KeyOnly("X").data(), dest.data()));
+  EXPECT_FALSE(store.StoreFind(KeyOnly("X").data(), dest.data(), dest.size()));
   Insert(store, "A", "a");
   Insert(store, "C", "c");
   for (const char* key : {"0", "B", "D"}) {
-    EXPECT_FALSE(store.StoreFind(KeyOnly(key).data(), dest.data())) << key;
+    EXPECT_FALSE(store.StoreFind(KeyOnly(key).data(), dest.data(), dest.size())) << key;
     EXPECT_EQ(dest, std::vector<uint8_t>(33, 0x5A));
   }
 }
 
 TEST_F(KeyedStoreTest, CopyCurrentCopiesOnlyTheStoredBytes) {
-  VariableStore store(9, 92, NewTestVariablePage);
+  VariableStore store(92, NewTestVariablePage);
   Insert(store, "K", "abc");
   std::vector<uint8_t> dest(92, 0x77);
-  ASSERT_TRUE(store.StoreFind(KeyOnly("K").data(), dest.data()));
+  ASSERT_TRUE(store.StoreFind(KeyOnly("K").data(), dest.data(), dest.size()));
   EXPECT_EQ(PayloadOf(dest), "abc");
   EXPECT_EQ(dest[15], 0x77) << "bytes behind the entry's 15 stay";
   EXPECT_EQ(dest[14], 'c');
@@ -315,7 +315,7 @@ TEST_F(KeyedStoreTest, NextWalksEveryEntryAcrossPagesAndNodes) {
   int seen = 0;
   while (store.Next()) {
     std::vector<uint8_t> dest(33);
-    store.CopyCurrent(dest.data());
+    store.CopyCurrent(dest.data(), dest.size());
     ASSERT_EQ(PayloadOf(dest), std::to_string(seen));
     ++seen;
   }
@@ -325,7 +325,7 @@ TEST_F(KeyedStoreTest, NextWalksEveryEntryAcrossPagesAndNodes) {
 TEST_F(KeyedStoreTest, RegistryHoldsStoresNewestFirstAndDropsADestroyedOne) {
   EXPECT_EQ(StoreRegistry(), nullptr);
   auto a = std::make_unique<FixedStore>(33, NewTestFixedPage);
-  auto b = std::make_unique<VariableStore>(9, 92, NewTestVariablePage);
+  auto b = std::make_unique<VariableStore>(92, NewTestVariablePage);
   auto c = std::make_unique<FixedStore>(33, NewTestFixedPage);
   EXPECT_EQ(StoreRegistry(), c.get());
   EXPECT_EQ(c->registry_next(), b.get());

@@ -45,10 +45,10 @@ TEST_F(PageCacheTest, WritesExtendTheFileWithCopiesAndOverwriteInside) {
     PageCacheReset();
     OpenSwapFile("KVSWAP.TMP");
     const std::vector<uint8_t> old_image = Image(0x11);
-    for (int r = 0; r < c.records_before; ++r) WriteSwapRecord(static_cast<uint16_t>(r), old_image.data());
+    for (int r = 0; r < c.records_before; ++r) WriteSwapRecord(static_cast<uint16_t>(r), old_image.data(), 1);
     ResetSwapCounts();
     const std::vector<uint8_t> image = Image(0xA5);
-    WriteSwapRecord(c.block, image.data());
+    WriteSwapRecord(c.block, image.data(), 1);
     EXPECT_EQ(SwapCounts().records_written, c.records_written);
     EXPECT_EQ(SwapCounts().pages_written, 1);
     const std::vector<uint8_t> file = ReadSwapFile();
@@ -60,7 +60,7 @@ TEST_F(PageCacheTest, WritesExtendTheFileWithCopiesAndOverwriteInside) {
           << "record " << r;
     }
     std::vector<uint8_t> back(kPageBytes);
-    ReadSwapRecord(c.block, back.data());
+    EXPECT_TRUE(ReadSwapRecord(c.block, back.data(), 1));
     EXPECT_EQ(back, image);
   }
 }
@@ -87,7 +87,7 @@ TEST_F(PageCacheTest, AFailedSwapFileOperationStopsTheRun) {
     EXPECT_EXIT(
         {
           FailFileOperationForTest(n);
-          LoadPage(RefOf(store, 1, 1), store);
+          NodeOf(store, 1)->LoadPage(1);
           FailFileOperationForTest(0);
           std::exit(0);
         },
@@ -96,7 +96,7 @@ TEST_F(PageCacheTest, AFailedSwapFileOperationStopsTheRun) {
   }
   // A record the file does not hold is a short read, and as much a failure.
   std::vector<uint8_t> image(kPageBytes);
-  EXPECT_EXIT(ReadSwapRecord(9, image.data()), ::testing::ExitedWithCode(5), "KVSWAP.TMP");
+  EXPECT_EXIT(ReadSwapRecord(9, image.data(), 1), ::testing::ExitedWithCode(5), "KVSWAP.TMP");
 }
 
 TEST_F(PageCacheTest, SwapFileNameFollowsThePath) {
@@ -112,20 +112,20 @@ TEST_F(PageCacheTest, FirstShortageCreatesTheFileEvenWithNothingToSwap) {
   EXPECT_FALSE(SwapOutOnePage());
   EXPECT_TRUE(SwapFileExists());
   EXPECT_EQ(std::filesystem::file_size("KVSWAP.TMP"), 0u) << "an old file is emptied";
-  CloseSwapFile();
+  DeleteSwapFile();
   EXPECT_FALSE(SwapFileExists());
-  CloseSwapFile();  // nothing open: nothing happens
+  DeleteSwapFile();  // nothing open: nothing happens
   EXPECT_FALSE(SwapFileExists());
 }
 
 TEST_F(PageCacheTest, CloseWithoutShortageDoesNothing) {
   std::ofstream("KVSWAP.TMP") << "not ours";
-  CloseSwapFile();
+  DeleteSwapFile();
   EXPECT_TRUE(SwapFileExists());
 }
 
 TEST_F(PageCacheTest, PageComesBackByteForByteWithItsStamp) {
-  VariableStore store(9, 92, NewTestVariablePage);
+  VariableStore store(92, NewTestVariablePage);
   for (int i = 0; i < 40; ++i) {
     const auto entry = VariableEntry(Cat({"K", std::to_string(i)}), Cat({"surname ", std::to_string(i)}));
     store.StoreInsert(entry.data(), static_cast<uint16_t>(entry.size()));
@@ -138,7 +138,7 @@ TEST_F(PageCacheTest, PageComesBackByteForByteWithItsStamp) {
   ASSERT_TRUE(SwapOutOnePage());
   EXPECT_EQ(ref.page, nullptr);
   EXPECT_EQ(SwapCounts().pages_written, 1);
-  LoadPage(ref, store);
+  NodeOf(store, 1)->LoadPage(1);
   ASSERT_NE(ref.page, nullptr);
   EXPECT_FALSE(ref.dirty);
   EXPECT_EQ(std::vector<uint8_t>(ref.page->image(), ref.page->image() + kPageBytes), before);
@@ -150,7 +150,7 @@ TEST_F(PageCacheTest, PageComesBackByteForByteWithItsStamp) {
   EXPECT_EQ(SwapCounts().pages_read, 1);
   // And it still answers.
   std::vector<uint8_t> found(92, 0);
-  ASSERT_TRUE(store.StoreFind(KeyOnly("K17").data(), found.data()));
+  ASSERT_TRUE(store.StoreFind(KeyOnly("K17").data(), found.data(), found.size()));
   EXPECT_EQ(PayloadOf(found), "surname 17");
 }
 
@@ -211,19 +211,22 @@ TEST_F(PageCacheTest, LeastRecentlyUsedPageGoesFirstAndTheRegistryBreaksTies) {
 
 // Only stamp 0 can be shared; a pinned page with it must not be taken for the chosen one.
 TEST_F(PageCacheTest, PinnedPageSharingStampZeroIsPassedOver) {
-  FixedStore store(33, NewTestFixedPage);
-  MakeUnreadUpperPage(store, "A");
-  PageRef& lower = RefOf(store, 1, 1);
-  PageRef& upper = RefOf(store, 1, 2);
-  std::memset(lower.page->image() + 12, 0, 4);  // as if never read
-  ASSERT_EQ(lower.page->Stamp(), 0);
-  ASSERT_EQ(upper.page->Stamp(), 0);
-  lower.pinned = true;
+  FixedStore older(33, NewTestFixedPage);
+  FixedStore newer(33, NewTestFixedPage);
+  MakeUnreadUpperPage(older, "O");
+  MakeUnreadUpperPage(newer, "N");
+  PageRef& older_upper = RefOf(older, 1, 2);
+  PageRef& newer_upper = RefOf(newer, 1, 2);
+  ASSERT_EQ(older_upper.page->Stamp(), 0);
+  ASSERT_EQ(newer_upper.page->Stamp(), 0);
+  newer_upper.pinned = true;  // it would win the tie
   ASSERT_TRUE(SwapOutOnePage());
-  EXPECT_NE(lower.page, nullptr);
-  EXPECT_EQ(upper.page, nullptr);
-  EXPECT_FALSE(SwapOutOnePage());
-  RefOf(store, 1, 1).pinned = false;
+  EXPECT_NE(newer_upper.page, nullptr);
+  EXPECT_EQ(older_upper.page, nullptr);
+  // Still a candidate once it is no longer pinned, ahead of every page that was read.
+  RefOf(newer, 1, 2).pinned = false;
+  ASSERT_TRUE(SwapOutOnePage());
+  EXPECT_EQ(newer_upper.page, nullptr);
 }
 
 }  // namespace

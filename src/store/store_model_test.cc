@@ -123,7 +123,7 @@ class StoreModelTest : public StoreRun, public ::testing::WithParamInterface<uin
     ASSERT_EQ(subject.store->Count(), static_cast<int32_t>(subject.model.size()));
     // The cursor is left on the new entry.
     Entry current(92, 0);
-    subject.store->CopyCurrent(current.data());
+    subject.store->CopyCurrent(current.data(), current.size());
     current.resize(entry.size());
     ASSERT_EQ(current, entry);
   }
@@ -131,7 +131,7 @@ class StoreModelTest : public StoreRun, public ::testing::WithParamInterface<uin
   void ExpectSameFind(Subject& subject, const std::string& key) {
     Entry dest(92, 0xCC);
     const Entry probe = KeyOnly(key);
-    const bool found = subject.store->StoreFind(probe.data(), dest.data());
+    const bool found = subject.store->StoreFind(probe.data(), dest.data(), dest.size());
     const std::optional<Entry> expected = subject.model.Find(probe);
     ASSERT_EQ(found, expected.has_value()) << key;
     if (found) {
@@ -151,7 +151,7 @@ class StoreModelTest : public StoreRun, public ::testing::WithParamInterface<uin
 
 TEST_P(StoreModelTest, BothKindsAgreeWithASortedListThroughout) {
   StartRun(GetParam(), ScanCheckingSwapHandler);
-  VariableStore variable(9, 92, NewTestVariablePage);
+  VariableStore variable(92, NewTestVariablePage);
   FixedStore fixed(33, NewTestFixedPage);
   Subject subjects[] = {{&variable, false, {}}, {&fixed, true, {}}};
 
