@@ -25,11 +25,20 @@
 #include "store/low_memory.h"
 #include "store/memory_reserve.h"
 #include "store/page_cache.h"
+#include "store/store_checker.h"
 #include "store/store_page.h"
 
 namespace {
 
 using morax::fuzz::Fail;
+
+// The store's own rules, after every operation.
+void CheckStoreRules() {
+  const std::string broken = morax::BrokenStoreRule();
+  if (!broken.empty()) Fail(broken);
+  const std::string record = morax::BrokenSwapRecord();
+  if (!record.empty()) Fail(record);
+}
 
 // Room for a dozen to a score of pages beside the directory nodes and the reserve, so that
 // a few hundred entries already swap. Much smaller heaps, or many more entries, end in
@@ -189,6 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       } else {
         CheckPersonFind(stores->person, persons, id);
       }
+      CheckStoreRules();
       continue;
     }
     const size_t run = 1 + input.Next() % kLongestRun;
@@ -201,6 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!stores->family.StoreInsert(&entry)) Fail("an insert into a family store refused");
         families[CutId(id)].insert(CutId(husband) + "/" + CutId(wife));
         ++family_count;
+        CheckStoreRules();
       } else {
         // Surnames of 0 to 80 characters: entries of 12 to 92 bytes.
         const std::string surname = Payload(serial, (op >> 2) * 80 / 63);
@@ -210,6 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         persons[CutId(id)].insert(surname.substr(0, 80));
         ++person_count;
+        CheckStoreRules();
       }
     }
   }

@@ -144,6 +144,67 @@ TEST_F(KeyedStoreTest, CopyCurrentCopiesOnlyTheStoredBytes) {
   EXPECT_EQ(PayloadOf(dest), "abc");
   EXPECT_EQ(dest[15], 0x77) << "bytes behind the entry's 15 stay";
   EXPECT_EQ(dest[14], 'c');
+  // A destination smaller than the entry gets only what it holds.
+  std::vector<uint8_t> small(20, 0x77);
+  store.CopyCurrent(small.data(), 12);
+  EXPECT_EQ(small[11], 3) << "the payload's length byte";
+  EXPECT_EQ(small[12], 0x77);
+}
+
+// A search for a key before every entry leaves the cursor before the first entry, where there
+// is nothing to copy: a variable page would otherwise take its kind tag for a length.
+TEST_F(KeyedStoreTest, NothingIsReadWhileTheCursorIsOnNoEntry) {
+  VariableStore variable(92, NewTestVariablePage);
+  FixedStore fixed(33, NewTestFixedPage);
+  Insert(variable, "M", "m");
+  Insert(fixed, "M", "m");
+  for (KeyedStore* store : {static_cast<KeyedStore*>(&variable), static_cast<KeyedStore*>(&fixed)}) {
+    ASSERT_FALSE(store->Search(KeyOnly("A").data()));
+    std::vector<uint8_t> dest(92, 0x77);
+    store->CopyCurrent(dest.data(), dest.size());
+    EXPECT_EQ(dest, std::vector<uint8_t>(92, 0x77));
+    uint8_t* p = nullptr;
+    uint16_t len = 0;
+    EXPECT_FALSE(store->CurrentEntry(p, len, false));
+    store->SeekStart();
+    EXPECT_FALSE(store->CurrentEntry(p, len, false));
+    store->Seek(1);
+    ASSERT_TRUE(store->CurrentEntry(p, len, false));
+    EXPECT_EQ(PayloadOf(p), "m");
+  }
+}
+
+// With every page out, a search reads back the first page (the first probe) and the page that
+// holds the key; the other probes are decided by the first and last entry each page had when
+// it went out. Entries longer than the store's entry length are not kept, and each probe then
+// reads its page as before. Either way the same entry is found.
+TEST_F(KeyedStoreTest, ProbesIntoAbsentPagesReadOnlyThePagesThatHoldTheAnswer) {
+  struct Case {
+    uint16_t entry_length;
+    bool fewer_reads;
+  };
+  for (const Case& c : {Case{92, true}, Case{12, false}}) {
+    SCOPED_TRACE(c.entry_length);
+    StartRun(kDefaultHeapBytes);
+    VariableStore store(c.entry_length, NewTestVariablePage);
+    for (int i = 0; i < 1000; ++i) {
+      const auto entry = VariableEntry(NumberedKey(i), Cat({"p", std::to_string(i)}));
+      store.Seek(store.Count());
+      ASSERT_TRUE(store.InsertAtCursor(entry.data(), static_cast<uint16_t>(entry.size())));
+    }
+    ASSERT_GE(NodeOf(store, 1)->count, 10);
+    for (int key : {537, 3, 998}) {
+      while (SwapOutOnePage()) {
+      }
+      ResetSwapCounts();
+      EXPECT_EQ(Find(store, NumberedKey(key)), Cat({"p", std::to_string(key)}));
+      if (c.fewer_reads) {
+        EXPECT_LE(SwapCounts().pages_read, 2) << key;
+      } else {
+        EXPECT_GE(SwapCounts().pages_read, 4) << key;
+      }
+    }
+  }
 }
 
 TEST_F(KeyedStoreTest, SeekClampsToTheEntries) {
@@ -339,12 +400,12 @@ TEST_F(KeyedStoreTest, RegistryHoldsStoresNewestFirstAndDropsADestroyedOne) {
   EXPECT_EQ(StoreRegistry(), nullptr);
 }
 
-TEST_F(KeyedStoreTest, The3201stPageIsAnInternalError) {
+TEST_F(KeyedStoreTest, The65536thPageIsAnInternalError) {
   FixedStore store(33, NewTestFixedPage);
   uint16_t block;
-  for (int i = 0; i < 3199; ++i) ASSERT_TRUE(ProgramBlockBitmap().Allocate(block));
-  Insert(store, "A", "last page");  // takes block 3200
-  EXPECT_EQ(RefOf(store, 1, 1).block, 3200);
+  for (int i = 0; i < 65534; ++i) ASSERT_TRUE(ProgramBlockBitmap().Allocate(block));
+  Insert(store, "A", "last page");  // takes block 65535
+  EXPECT_EQ(RefOf(store, 1, 1).block, 65535);
   EXPECT_EXIT(FillAscending(store, 62), ::testing::ExitedWithCode(3), "Internt fel 9913");
 }
 

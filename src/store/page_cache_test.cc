@@ -99,6 +99,66 @@ TEST_F(PageCacheTest, AFailedSwapFileOperationStopsTheRun) {
   EXPECT_EXIT(ReadSwapRecord(9, image.data(), 1), ::testing::ExitedWithCode(5), "KVSWAP.TMP");
 }
 
+// A record is the page last written there only for its own block and store.
+TEST_F(PageCacheTest, ARecordPassesItsCheckOnlyAsItWasWritten) {
+  OpenSwapFile("KVSWAP.TMP");
+  std::vector<uint8_t> image = Image(0x3C);
+  WriteSwapRecord(2, image.data(), 7);
+  WriteSwapRecord(3, Image(0x3C).data(), 8);
+  std::vector<uint8_t> back(kPageBytes);
+  EXPECT_TRUE(ReadSwapRecord(2, back.data(), 7));
+  EXPECT_FALSE(ReadSwapRecord(2, back.data(), 8)) << "another store's block";
+  EXPECT_FALSE(ReadSwapRecord(1, back.data(), 7)) << "a gap copy, never written as block 1";
+  EXPECT_FALSE(ReadSwapRecord(3, back.data(), 7)) << "the same bytes, but block 3 is store 8's";
+  image[100] ^= 0x01;
+  WriteSwapRecord(2, image.data(), 7);
+  EXPECT_TRUE(ReadSwapRecord(2, back.data(), 7)) << "the latest write is the one checked";
+  EXPECT_EQ(back, image);
+}
+
+// A page read back that is not what was written (changed by another program, a disk fault,
+// or the record of another page) stops the run with internal error 9914 before the store
+// uses any of it.
+TEST_F(PageCacheTest, AChangedRecordIsInternalError9914) {
+  struct Case {
+    const char* what;
+    int64_t offset;  // into the record of block 1; -1: block 2's record copied over it
+    uint8_t value;
+  };
+  const Case cases[] = {
+      {"an entry byte", 18 + 5, 0x41},
+      {"the count", 6, 0x3D},
+      {"the stamp", 12, 0x00},
+      {"the kind tag", 16, 0x00},
+      {"the last byte", kPageBytes - 1, 0xFF},
+      {"another page's record", -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartRun(kDefaultHeapBytes);
+    FixedStore store(33, NewTestFixedPage);
+    for (int i = 100; i < 200; ++i) {
+      const auto entry = FixedEntry(Cat({"K", std::to_string(i)}), "x");
+      store.StoreInsert(entry.data());
+    }
+    ASSERT_EQ(NodeOf(store, 1)->count, 2);
+    while (SwapOutOnePage()) {
+    }
+    ASSERT_EQ(RefOf(store, 1, 1).block, 1);
+    std::vector<uint8_t> file = ReadSwapFile();
+    if (c.offset < 0) {
+      std::copy_n(file.begin() + 2 * kPageBytes, kPageBytes, file.begin() + kPageBytes);
+    } else {
+      file[static_cast<size_t>(kPageBytes + c.offset)] ^= static_cast<uint8_t>(c.value | 1);
+    }
+    std::ofstream("KVSWAP.TMP", std::ios::binary | std::ios::in)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    EXPECT_EXIT(NodeOf(store, 1)->LoadPage(1), ::testing::ExitedWithCode(3), "Internt fel 9914");
+    // The other page was left alone and still comes back.
+    EXPECT_EQ(NodeOf(store, 1)->LoadPage(2).Count(), RefOf(store, 1, 2).entry_count);
+  }
+}
+
 TEST_F(PageCacheTest, SwapFileNameFollowsThePath) {
   PageCacheReset();
   EXPECT_EQ(SwapPath(), "A:\\");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "store/store_checker.h"
 #include "store/store_test_support.h"
 
 namespace morax::store_test {
@@ -167,8 +168,12 @@ TEST_P(StoreModelTest, BothKindsAgreeWithASortedListThroughout) {
     } else {
       ASSERT_NO_FATAL_FAILURE(InsertOne(subject, RandomKey()));
     }
+    ASSERT_EQ(BrokenStoreRule(), "") << "after insert " << step;
     ASSERT_NO_FATAL_FAILURE(ExpectSameFind(subjects[Uniform(0, 1)], RandomKey()));
+    ASSERT_EQ(BrokenStoreRule(), "") << "after the find of step " << step;
     if (step % 1000 == 0) {
+      // Reading every record back is too slow for every step.
+      ASSERT_EQ(BrokenSwapRecord(), "") << "step " << step;
       for (Subject& s : subjects) ASSERT_NO_FATAL_FAILURE(ExpectSameEntries(s));
     }
   }

@@ -114,6 +114,8 @@ bool SplitInHalves(StorePage& page, StorePage& new_page, MoveUpper move_upper) {
 
 }  // namespace
 
+int16_t ImageCount(const uint8_t* image) { return LoadSigned16(image, kCountAt); }
+
 int32_t AccessClock() { return AccessClockValue(); }
 
 void ResetAccessClock() { AccessClockValue() = 0; }
@@ -160,7 +162,7 @@ bool StorePage::Next() {
 int16_t StorePage::Capacity() const { return LoadSigned16(image_, kCapacityAt); }
 uint16_t StorePage::EntrySize() const { return Load16(image_, kEntrySizeAt); }
 int16_t StorePage::ByteCapacity() const { return LoadSigned16(image_, kByteCapacityAt); }
-int16_t StorePage::Count() const { return LoadSigned16(image_, kCountAt); }
+int16_t StorePage::Count() const { return ImageCount(image_); }
 int16_t StorePage::BytesUsed() const { return LoadSigned16(image_, kBytesUsedAt); }
 int16_t StorePage::Current() const { return LoadSigned16(image_, kCurrentAt); }
 

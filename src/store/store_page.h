@@ -17,6 +17,9 @@ constexpr int kPageBytes = 2048;
 // What one page object takes of the heap: the image and the object's own bookkeeping.
 constexpr uint32_t kPageObjectBytes = kPageBytes + 16;
 
+// The Count field of a page image, read where no page object holds it.
+int16_t ImageCount(const uint8_t* image);
+
 // The program-wide access clock: every GetCurrent on any page advances it by one and stamps
 // that page with the new value.
 int32_t AccessClock();

@@ -1,7 +1,6 @@
 #include "store/swap_order.h"
 
 #include <algorithm>
-#include <map>
 #include <vector>
 
 #include "store/directory_node.h"
@@ -163,27 +162,30 @@ std::string SwapOrderBrokenRule() {
   if (!std::is_heap(order.heap.begin(), order.heap.end(), LaterStamp)) {
     return "the swap order is not a heap";
   }
-  std::map<uint16_t, int32_t> keys;
+  std::vector<bool> listed(order.places.size() + 1, false);
+  std::vector<int32_t> keys(order.places.size() + 1, 0);
   for (const Candidate& c : order.heap) {
-    if (!keys.emplace(c.block, c.stamp).second) {
+    if (c.block >= listed.size()) return "block " + std::to_string(c.block) + " has no place";
+    if (listed[c.block]) {
       return "block " + std::to_string(c.block) + " has two entries in the swap order";
     }
+    listed[c.block] = true;
+    keys[c.block] = c.stamp;
   }
   for (const KeyedStore* s = StoreRegistry(); s != nullptr; s = s->registry_next()) {
     for (const DirectoryNode* node = s->first_node(); node != nullptr; node = node->next_node) {
       for (int i = 1; i <= node->count; ++i) {
         const PageRef& ref = node->Ref(i);
-        const std::string name = "block " + std::to_string(ref.block);
+        const char* broken = nullptr;
         if (ref.block >= order.places.size() || order.places[ref.block].node != node ||
             order.places[ref.block].slot != i) {
-          return name + " is not placed where its reference stands";
+          broken = " is not placed where its reference stands";
+        } else if (ref.page != nullptr && !listed[ref.block]) {
+          broken = " is present but not in the swap order";
+        } else if (ref.page != nullptr && keys[ref.block] > ref.page->Stamp()) {
+          broken = " stands in the swap order above its stamp";
         }
-        if (ref.page == nullptr) continue;
-        const auto key = keys.find(ref.block);
-        if (key == keys.end()) return name + " is present but not in the swap order";
-        if (key->second > ref.page->Stamp()) {
-          return name + " stands in the swap order above its stamp";
-        }
+        if (broken != nullptr) return "block " + std::to_string(ref.block) + broken;
       }
     }
   }
