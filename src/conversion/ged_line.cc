@@ -1,6 +1,5 @@
 #include "conversion/ged_line.h"
 
-#include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
@@ -22,11 +21,13 @@ constexpr std::string_view kDefinitionUnclosed =
 constexpr std::string_view kReferenceUnclosed =
     "Avslutande @ saknas i referens till \"Cross Reference Identifier\"";
 constexpr std::string_view kFaultyMark = "Felaktig diakritisk kombination";
+constexpr std::string_view kBadEncoding = "Felaktig teckenkodning, ersatt med ?";
+constexpr std::string_view kNoPcForm =
+    "Tecken utan motsvarighet i PC-teckenupps\x84ttningen, ersatt med ?";
 
 // The progress figure stands on this row of the current text window.
 constexpr int kProgressRow = 10;
-// Each line counts its length and 1.5 for its line end, whatever the line end is.
-constexpr double kLineEndWeight = 1.5;
+constexpr int16_t kWholeInput = 100;
 
 struct ReaderState {
   ReaderState() {
@@ -39,11 +40,10 @@ struct ReaderState {
 
   GedLineRecord line;
   int32_t line_no = 0;
-  int32_t input_size = 0;
-  double progress_bytes = 0;
+  int64_t input_size = 0;
   int16_t last_percent = -1;
-  // Below this count the percentage cannot have changed, so it is not worked out.
-  double next_percent_check = 0;
+  // Below this many bytes consumed the percentage cannot have changed, so it is not worked out.
+  int64_t next_percent_check = 0;
   std::string progress_label;
   TextFile* input = nullptr;
 };
@@ -83,25 +83,26 @@ void Store(std::string& field, std::string_view text, size_t most) {
   Store(field, text.data(), text.data() + text.size(), most);
 }
 
-// The whole percentage, halves away from zero; 0 for an empty input, whose share is undefined.
-int16_t ProgressPercent(double bytes, int32_t size) {
+// The share of the input consumed, in whole percent with halves rounded up; never above 100,
+// also when the file grew after it was measured. 0 for an empty input, whose share is
+// undefined.
+int16_t ProgressPercent(int64_t consumed, int64_t size) {
   if (size <= 0) return 0;
-  double percent = std::round(bytes * 100.0 / size);
-  if (percent > std::numeric_limits<int16_t>::max()) return std::numeric_limits<int16_t>::max();
-  return static_cast<int16_t>(percent);
+  if (consumed >= size) return kWholeInput;
+  return static_cast<int16_t>((consumed * 200 + size) / (size * 2));
 }
 
-// The count at which the rounded percentage can first differ from percent: its next half
-// step, taken a hair lower so that rounding in the division can never pass it unseen.
-double NextPercentCheck(int16_t percent, int32_t size) {
-  if (size <= 0) return std::numeric_limits<double>::infinity();
-  return (percent + 0.5) * size / 100.0 * (1 - 1e-9);
+// The fewest bytes consumed at which the percentage reaches percent + 1: the next half step.
+int64_t NextPercentCheck(int16_t percent, int64_t size) {
+  if (size <= 0 || percent >= kWholeInput) return std::numeric_limits<int64_t>::max();
+  const int64_t half_steps = (2 * static_cast<int64_t>(percent) + 1) * size;
+  return (half_steps + 199) / 200;
 }
 
-// The redraw, apart from the count so that the count stays small enough to inline.
-[[gnu::noinline]] void UpdateProgress() {
+// The redraw, apart from the test so that the test stays small enough to inline.
+[[gnu::noinline]] void UpdateProgress(int64_t consumed) {
   ReaderState& reader = Reader();
-  int16_t percent = ProgressPercent(reader.progress_bytes, reader.input_size);
+  int16_t percent = ProgressPercent(consumed, reader.input_size);
   reader.next_percent_check = NextPercentCheck(percent, reader.input_size);
   if (percent == reader.last_percent) return;
   reader.last_percent = percent;
@@ -114,10 +115,10 @@ double NextPercentCheck(int16_t percent, int32_t size) {
   ConsoleWrite(figure);
 }
 
-inline void AdvanceProgress(size_t length_as_read) {
+inline void AdvanceProgress() {
   ReaderState& reader = Reader();
-  reader.progress_bytes += static_cast<double>(length_as_read) + kLineEndWeight;
-  if (reader.progress_bytes >= reader.next_percent_check) UpdateProgress();
+  const int64_t consumed = reader.input->BytesConsumed();
+  if (consumed >= reader.next_percent_check) UpdateProgress(consumed);
 }
 
 // Where the fields of a line lie, found in one scan; what is not found is an empty range.
@@ -152,6 +153,20 @@ bool ReadLevelText(const char* p, const char* end, int16_t& level) {
   return true;
 }
 
+bool StartsWithAt(const char* p, const char* end) { return p != end && *p == '@'; }
+
+// The identifier between the "@" at p and the next one: false when there is no closing "@".
+// On success id_end points at the closing "@".
+// REQUIRES: StartsWithAt(p, end).
+bool FindEnclosedId(const char* p, const char* end, const char*& id_begin,
+                    const char*& id_end) {
+  const char* close = FindByte(p + 1, end, '@');
+  if (close == end) return false;
+  id_begin = p + 1;
+  id_end = close;
+  return true;
+}
+
 // Answers through a reference: this runs for every line, and a returned aggregate costs a
 // stall on the way back.
 void ScanLine(std::string_view raw_text, LineLayout& layout) {
@@ -165,15 +180,12 @@ void ScanLine(std::string_view raw_text, LineLayout& layout) {
   }
   p = SkipBlanks(blank + 1, end);
 
-  if (p != end && *p == '@') {
-    const char* close = FindByte(p + 1, end, '@');
-    if (close == end) {
+  if (StartsWithAt(p, end)) {
+    if (!FindEnclosedId(p, end, layout.xref_begin, layout.xref_end)) {
       layout.fault = kDefinitionUnclosed;
       return;
     }
-    layout.xref_begin = p + 1;
-    layout.xref_end = close;
-    p = SkipBlanks(close + 1, end);
+    p = SkipBlanks(layout.xref_end + 1, end);
   }
 
   blank = FindByte(p, end, ' ');
@@ -184,14 +196,8 @@ void ScanLine(std::string_view raw_text, LineLayout& layout) {
   layout.rest = p;
 
   // The pointer is looked for in the value as it stands before trimming.
-  if (p != end && *p == '@') {
-    const char* close = FindByte(p + 1, end, '@');
-    if (close == end) {
-      layout.fault = kReferenceUnclosed;
-      return;
-    }
-    layout.pointer_begin = p + 1;
-    layout.pointer_end = close;
+  if (StartsWithAt(p, end) && !FindEnclosedId(p, end, layout.pointer_begin, layout.pointer_end)) {
+    layout.fault = kReferenceUnclosed;
   }
 }
 
@@ -222,17 +228,20 @@ void FillFields(const LineLayout& layout, std::string_view raw_text, GedLineReco
 std::string_view ReadRawLine() {
   ReaderState& reader = Reader();
   std::string_view text = reader.input->NextLine();
-  AdvanceProgress(text.size());
+  AdvanceProgress();
   ++reader.line_no;
-  if (CurrentCharSet() != CharSet::kAnsel || ConversionKeeps(text)) return text;
-  int faulty_marks = 0;
-  // Converted straight into the current line's text (the input's bytes lie elsewhere), which
-  // never grows longer than the line read.
+  if (!ConvertsLines(CurrentCharSet()) || ConversionKeeps(text)) return text;
+  ConversionFaults faults;
+  // Converted straight into the current line's text (the input's bytes lie elsewhere).
   std::string& raw_text = reader.line.raw_text;
-  ConvertLine(text, raw_text, faulty_marks);
-  // The entries show the line as read, before conversion.
-  for (int i = 0; i < faulty_marks; ++i) LogLineEntry(reader.line_no, kFaultyMark, text);
+  ConvertLine(text, reader.input->last_line_cut(), raw_text, faults);
+  // ANSEL's entries show the line as read, before conversion.
+  for (int i = 0; i < faults.faulty_marks; ++i) LogLineEntry(reader.line_no, kFaultyMark, text);
   if (raw_text.size() > kMaxLineBytes) raw_text.resize(kMaxLineBytes);
+  // A line that lost characters says so once for each cause, as converted: the raw bytes of a
+  // faulty encoding would only garble the log.
+  if (faults.unicode.bad_encoding) LogLineEntry(reader.line_no, kBadEncoding, raw_text);
+  if (faults.unicode.unmapped) LogLineEntry(reader.line_no, kNoPcForm, raw_text);
   return raw_text;
 }
 
@@ -251,13 +260,12 @@ int32_t LineNo() { return Reader().line_no; }
 void StartPass(std::string_view progress_label) {
   ReaderState& reader = Reader();
   reader.line_no = 0;
-  reader.progress_bytes = 0;
   reader.last_percent = -1;
   reader.next_percent_check = 0;
   Store(reader.progress_label, progress_label, kMaxFieldBytes);
 }
 
-void SetInputSize(int32_t bytes) { Reader().input_size = bytes; }
+void SetInputSize(int64_t bytes) { Reader().input_size = bytes; }
 
 void SetInputFile(TextFile* file) { Reader().input = file; }
 

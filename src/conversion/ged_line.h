@@ -31,8 +31,9 @@ int32_t LineNo();
 // Starts a pass over the open input: LineNo 0, progress 0 with the given label ("Pass1",
 // "Pass2") and the figure redrawn at the first line.
 void StartPass(std::string_view progress_label);
-// The progress percentage is measured against this size; a size of 0 shows 0%.
-void SetInputSize(int32_t bytes);
+// The progress figure is the share of this many bytes that the lines read so far took (each
+// whole line with its line end); a size of 0 shows 0%.
+void SetInputSize(int64_t bytes);
 // The input that ReadGedLine reads from; nullptr detaches it.
 // REQUIRES: the file outlives its use here.
 void SetInputFile(TextFile* file);

@@ -31,14 +31,14 @@ class GedLineTest : public ::testing::Test {
   void SetUp() override {
     ScreenStartDetached();
     GedLineReset();
-    SetCharSet(CharSet::kNone);
+    CharSetReset();
     CreateRunLog();
   }
   void TearDown() override {
     if (input_.is_open()) input_.Close();
     SetInputFile(nullptr);
     if (RunLogOpen()) CloseRunLog();
-    SetCharSet(CharSet::kNone);
+    CharSetReset();
   }
   std::string Log() {
     CloseRunLog();
@@ -146,34 +146,74 @@ TEST_F(GedLineTest, ReadGedLineCountsConvertsNothingAndParses) {
   EXPECT_EQ(Log(), Entry(2, kNotNumeric, std::string(255, 'v')) + Entry(4, kNotNumeric, ""));
 }
 
-TEST_F(GedLineTest, ProgressCountsLengthAndOneAndAHalfPerLine) {
-  // Four lines of 8 bytes with CR LF: 40 bytes. After each line 9.5, 19, 28.5 and 38 bytes
-  // are counted: 23.75%, 47.5% (a half, rounded up), 71.25% and 95%.
-  OpenInput("0 ABCDEF\r\n0 ABCDEF\r\n0 ABCDEF\r\n0 ABCDEF\r\n");
-  const char* expected[] = {"Pass1 24%", "Pass1 48%", "Pass1 71%", "Pass1 95%"};
-  for (const char* figure : expected) {
-    ReadGedLine();
-    EXPECT_EQ(ProgressRow(), figure);
+TEST_F(GedLineTest, ProgressIsTheShareOfTheBytesConsumed) {
+  // Each line counts whole, with its line end, so the figure after a line is its end's place
+  // in the file; halves round up. The last figure is 100 whatever the line ends are.
+  struct ProgressCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> figures;  // after each line
+  };
+  const ProgressCase cases[] = {
+      // 40 bytes: 10, 20, 30 and 40 consumed.
+      {"CR LF", "0 ABCDEF\r\n0 ABCDEF\r\n0 ABCDEF\r\n0 ABCDEF\r\n",
+       {"Pass1 25%", "Pass1 50%", "Pass1 75%", "Pass1 100%"}},
+      // 40 bytes: 5 (12.5%), 17 (42.5%) and 40 consumed.
+      {"LF, halves", "0 AB\n0 ABCDEFGHI\n0 ABCDEFGHIJKLMNOPQRST\n",
+       {"Pass1 13%", "Pass1 43%", "Pass1 100%"}},
+      // 30 bytes: 9 and 30 consumed.
+      {"CR", "0 ABCDEF\r0 ABCDEFGHIJKLMNOPQR\r", {"Pass1 30%", "Pass1 100%"}},
+      // 10 bytes: 5 and 10 consumed; the CR after each LF belongs to it.
+      {"LF CR", "0 A\n\r0 B\n\r", {"Pass1 50%", "Pass1 100%"}},
+      // No line end after the last line: the end of the file ends it.
+      {"no last line end", "0 ABCDEF\r\n0 TRLR", {"Pass1 63%", "Pass1 100%"}},
+      // A byte-order mark and the rest of an overlong line are consumed with their lines.
+      {"mark and overlong line", "\xEF\xBB\xBF" "0 HEAD\r\n" + std::string(300, 'x') + "\r\n",
+       {"Pass1 4%", "Pass1 100%"}},  // 11 of 313 bytes
+  };
+  for (const ProgressCase& c : cases) {
+    OpenInput(c.bytes);
+    std::vector<std::string> figures;
+    while (!AtEndOfInput()) {
+      ReadGedLine();
+      figures.push_back(ProgressRow());
+    }
+    EXPECT_EQ(figures, c.figures) << c.name;
+    ReadGedLine();  // past the end: nothing more is consumed
+    EXPECT_EQ(ProgressRow(), "Pass1 100%") << c.name;
+    input_.Close();
   }
 }
 
+TEST_F(GedLineTest, ProgressNeverPassesAHundredWhenTheFileGrew) {
+  OpenInput("0 HEAD\r\n0 TRLR\r\n");
+  SetInputSize(8);  // measured before the second line was added
+  ReadGedLine();
+  EXPECT_EQ(ProgressRow(), "Pass1 100%");
+  ReadGedLine();
+  EXPECT_EQ(ProgressRow(), "Pass1 100%");
+}
+
 TEST_F(GedLineTest, ProgressRedrawnOnlyWhenThePercentageChanges) {
-  // 200 lines of 3 bytes and CR LF: 4.5 counted per line against 1000 bytes, so two lines
-  // in a row often share a percentage.
+  // 200 lines of 3 bytes and CR LF: 5 bytes each, against 1000 bytes, so two lines in a row
+  // often share a percentage.
   std::string bytes;
   for (int i = 0; i < 200; ++i) bytes += "0 X\r\n";
   OpenInput(bytes);
-  SetInputSize(1000);
   ReadGedLine();
-  EXPECT_EQ(ProgressRow(), "Pass1 0%");  // 0.45% rounds to 0, drawn because it is the first
+  EXPECT_EQ(ProgressRow(), "Pass1 1%");  // 0.5% rounds up, drawn because it is the first
   WriteDirect("marker", 10, 1, 7);
-  ReadGedLine();  // 0.9% gives 1: drawn
-  EXPECT_EQ(ProgressRow(), "Pass1 1%");
-  WriteDirect("marker", 10, 1, 7);
-  ReadGedLine();  // 1.35% is still 1: left alone
+  ReadGedLine();  // 1% is unchanged: left alone
   EXPECT_EQ(ProgressRow(), "marker1%");
-  ReadGedLine();  // 1.8% gives 2
+  ReadGedLine();  // 1.5% gives 2: drawn
   EXPECT_EQ(ProgressRow(), "Pass1 2%");
+  WriteDirect("marker", 10, 1, 7);
+  ReadGedLine();  // 2% is unchanged
+  EXPECT_EQ(ProgressRow(), "marker2%");
+  StartPass("Pass2");  // the first line of a pass always draws
+  input_.Open("in.ged");
+  ReadGedLine();
+  EXPECT_EQ(ProgressRow(), "Pass2 1%");
 }
 
 TEST_F(GedLineTest, EmptyInputShowsZeroPercent) {
@@ -306,6 +346,52 @@ TEST_F(GedLineTest, AnselLinesAreConvertedAndFaultyMarksLoggedAsRead) {
   EXPECT_EQ(GedLine().value, "M\x84lar*");
   const std::string faulty = "Felaktig diakritisk kombination";
   EXPECT_EQ(Log(), Entry(2, faulty, raw) + Entry(2, faulty, raw));
+}
+
+// Entries for a faulty encoding and for a character without a PC form show the converted
+// line, the encoding one first, and come before the line's own parse messages.
+TEST_F(GedLineTest, UnicodeLinesAreConvertedAndLossesLoggedAsConverted) {
+  const std::string bad = "Felaktig teckenkodning, ersatt med ?";
+  const std::string unmapped =
+      "Tecken utan motsvarighet i PC-teckenupps\x84ttningen, ersatt med ?";
+  struct Case {
+    CharSet char_set;
+    std::string raw;
+    std::string converted;
+    std::string log;
+  };
+  const Case cases[] = {
+      {CharSet::kUtf8, "1 PLAC T\u00e5rnby", "1 PLAC T\x86rnby", ""},
+      {CharSet::kUtf8, "1 NOTE \xc3\x28 \u20ac", "1 NOTE ?( ?",
+       Entry(2, bad, "1 NOTE ?( ?") + Entry(2, unmapped, "1 NOTE ?( ?")},
+      {CharSet::kUtf8, "\u20ac1 X", "?1 X",
+       Entry(2, unmapped, "?1 X") + Entry(2, kNotNumeric, "?1 X")},
+      {CharSet::kAnsi, "1 PLAC \xc5s \x80", "1 PLAC \x8fs ?", Entry(2, unmapped, "1 PLAC \x8fs ?")},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    OpenInput("0 HEAD\r\n" + c.raw + "\r\n");
+    SetCharSet(c.char_set);
+    ReadGedLine();
+    ReadGedLine();
+    EXPECT_EQ(GedLine().raw_text, c.converted);
+    EXPECT_EQ(Log(), c.log) << c.raw;
+    TearDown();
+  }
+}
+
+// A line cut at 255 bytes in the middle of a sequence loses the rest quietly; the same
+// sequence at the end of a whole line is a fault.
+TEST_F(GedLineTest, SequenceBrokenByTheLineCutIsDroppedQuietly) {
+  const std::string head = "1 NOTE " + std::string(247, 'x');  // 254 bytes
+  OpenInput("0 HEAD\r\n" + head + "\u00e5\r\n" + head + "\xc3\r\n");
+  SetCharSet(CharSet::kUtf8);
+  ReadGedLine();
+  ReadGedLine();
+  EXPECT_EQ(GedLine().raw_text, head);
+  ReadGedLine();
+  EXPECT_EQ(GedLine().raw_text, head + "?");
+  EXPECT_EQ(Log(), Entry(3, "Felaktig teckenkodning, ersatt med ?", head + "?"));
 }
 
 TEST_F(GedLineTest, LogLineShowsTheCurrentLineAndNumber) {

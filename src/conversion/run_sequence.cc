@@ -1,9 +1,7 @@
 #include "conversion/run_sequence.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -17,15 +15,17 @@
 #include "conversion/indexes.h"
 #include "conversion/run_log.h"
 #include "conversion/text_file.h"
+#include "conversion/version.h"
 #include "screen/console_output.h"
-#include "screen/program_exit.h"
-#include "screen/program_file.h"
+#include "platform/program_exit.h"
+#include "platform/program_file.h"
 #include "screen/screen_start.h"
 #include "store/block_bitmap.h"
-#include "store/heap.h"
+#include "store/internal_error.h"
+#include "memory/heap.h"
 #include "store/keyed_store.h"
-#include "store/low_memory.h"
-#include "store/memory_reserve.h"
+#include "conversion/low_memory.h"
+#include "memory/memory_reserve.h"
 #include "store/page_cache.h"
 #include "store/store_page.h"
 #include "store/swap_file.h"
@@ -34,7 +34,6 @@ namespace morax {
 
 namespace {
 
-constexpr int kVersion = 3;
 constexpr size_t kMaxArgumentBytes = 80;
 constexpr uint16_t kInputBufferBytes = 6400;
 constexpr int kClosingRow = 10;
@@ -93,13 +92,12 @@ int EndRun(int status) {
   return status;
 }
 
-int32_t MeasureInput(const std::string& name) {
+int64_t MeasureInput(const std::string& name) {
   ProgramFile bytes;
   bytes.OpenForReading(name);
-  int64_t size = bytes.Size();
+  const int64_t size = bytes.Size();
   bytes.Close();
-  return size > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                    : static_cast<int32_t>(size);
+  return size;
 }
 
 bool UseColour() {
@@ -114,6 +112,8 @@ void RunPass1(RunFiles& files) {
   LogText("");
   LogText("Startar pass 1");
   files.input.Open(files.input_name);
+  // Pass 2 goes on in the set that pass 1 ended with, like any header's choice.
+  if (files.input.has_byte_order_mark()) NoteByteOrderMark();
   StartPass("Pass1");
   ReadGedLine();
   while (!AtEndOfInput()) {
@@ -215,7 +215,7 @@ int RunMorax(int argc, char** argv, uint32_t heap_bytes) {
   ResetStoreRegistry();
   PageCacheReset();
   GedLineReset();
-  SetCharSet(CharSet::kNone);
+  CharSetReset();
   SetSwapPath("");
 
   if (argc < 4) {
@@ -232,7 +232,7 @@ int RunMorax(int argc, char** argv, uint32_t heap_bytes) {
     return EndRun(kExitUsage);
   }
   // Reading one of the program's own output files would replace the input before it is read.
-  if (IsFixedFile(files.input_name)) RunTimeError(EINVAL, "\x94ppning", files.input_name);
+  if (IsFixedFile(files.input_name)) RefuseOpening(files.input_name);
   if (ProgramFile::SameFile(files.extract_name, files.input_name) ||
       IsFixedFile(files.extract_name) || !files.extract.TryCreate(files.extract_name)) {
     ConsoleWriteLine("Kan ej skapa utfilen");
@@ -242,6 +242,7 @@ int RunMorax(int argc, char** argv, uint32_t heap_bytes) {
 
   HideCursor();
   InstallLowMemoryHandler(LowMemoryHandler);
+  InstallInternalErrorReport(ReportInternalError);
   ConsoleStart();
   InitBlockBitmap();
   ActiveAttributes() = UseColour() ? ColourAttributes : MonoAttributes;

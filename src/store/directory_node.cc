@@ -3,11 +3,11 @@
 #include <new>
 #include <utility>
 
-#include "console/boxes.h"
+#include "memory/heap.h"
+#include "memory/memory_reserve.h"
 #include "store/block_bitmap.h"
-#include "store/heap.h"
+#include "store/internal_error.h"
 #include "store/keyed_store.h"
-#include "store/memory_reserve.h"
 #include "store/swap_order.h"
 
 namespace morax {
@@ -19,9 +19,9 @@ DirectoryNode* DirectoryNode::Create(PageFactory factory, KeyedStore* store) {
   // The check asks for what a node took on the 16-bit machine the figures were made for;
   // the node itself is a little larger here and comes out of the reserve kept beyond it.
   static_assert(sizeof(DirectoryNode) <= kNodeCheckBytes + kMemoryReserveBytes);
-  if (!CheckMemory(kNodeCheckBytes, true)) StoreMemoryRefused();
+  if (!CheckMemory(kNodeCheckBytes, true)) StopForRefusedMemory();
   void* memory = HeapAllocate(sizeof(DirectoryNode));
-  if (memory == nullptr) StoreMemoryRefused();
+  if (memory == nullptr) StopForRefusedMemory();
   return new (memory) DirectoryNode(factory, store);
 }
 
@@ -43,7 +43,7 @@ void DirectoryNode::SwapOut(int i) {
 PageRef DirectoryNode::AddPageRef() {
   PageRef ref;
   ref.page = factory();
-  if (ref.page == nullptr) StoreMemoryRefused();
+  if (ref.page == nullptr) StopForRefusedMemory();
   if (!ProgramBlockBitmap().Allocate(ref.block)) InternalError(9913);
   return ref;
 }

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console/boxes.h"
+#include "store/internal_error.h"
 #include "store/directory_node.h"
-#include "store/swap_order.h"
 
 namespace morax {
 
@@ -39,8 +38,6 @@ KeyedStore::~KeyedStore() {
   for (KeyedStore** link = &RegistryFront(); *link != nullptr; link = &(*link)->registry_next_) {
     if (*link == this) {
       *link = registry_next_;
-      // Its nodes stay in the heap, but no page of a store that is gone is swapped out.
-      ForgetStorePages(*this);
       break;
     }
   }

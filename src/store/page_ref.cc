@@ -1,8 +1,7 @@
 #include "store/page_ref.h"
 
-#include "console/boxes.h"
-#include "screen/console_output.h"
-#include "screen/program_exit.h"
+#include "memory/memory_reserve.h"
+#include "store/internal_error.h"
 #include "store/swap_file.h"
 
 namespace morax {
@@ -11,7 +10,7 @@ void LoadPage(PageRef& ref, PageFactory factory, uint32_t store_identity) {
   if (ref.page != nullptr) return;
   // The factory's memory check may swap other pages out; ref's slot stays where it is.
   StorePage* page = factory();
-  if (page == nullptr) StoreMemoryRefused();
+  if (page == nullptr) StopForRefusedMemory();
   const PageShape made = page->Shape();
   const bool checked = ReadSwapRecord(ref.block, page->image(), store_identity);
   // The check alone would do; the counts are what every later copy and move relies on.
@@ -28,11 +27,6 @@ void EvictPage(PageRef& ref, uint32_t store_identity) {
   ref.page->Done();
   ref.page = nullptr;
   ref.dirty = false;  // the record holds the page now
-}
-
-void StoreMemoryRefused() {
-  ConsoleWriteLine("Minnet fullt");
-  EndProgram(kExitFatal);
 }
 
 }  // namespace morax

@@ -44,10 +44,6 @@ void LoadPage(PageRef& ref, PageFactory factory, uint32_t store_identity);
 // REQUIRES: ref.page is present.
 void EvictPage(PageRef& ref, uint32_t store_identity);
 
-// A store cannot go on without the memory it asked for; this is the stop when the installed
-// low-memory handler refused instead of ending the program itself.
-[[noreturn]] void StoreMemoryRefused();
-
 }  // namespace morax
 
 #endif  // MORAX_STORE_PAGE_REF_H_

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "screen/program_file.h"
+#include "platform/program_file.h"
 #include "store/crc32.h"
 #include "store/store_page.h"
 

@@ -51,12 +51,20 @@ void SetPlace(Order& order, uint16_t block, DirectoryNode* node, int slot) {
   order.places[block] = Place{node, static_cast<int16_t>(slot)};
 }
 
-// The reference of a block whose page is present, or nullptr when the block's store has left
-// the registry or its page is out.
+bool Registered(const KeyedStore* store) {
+  for (const KeyedStore* s = StoreRegistry(); s != nullptr; s = s->registry_next()) {
+    if (s == store) return true;
+  }
+  return false;
+}
+
+// The reference of a block whose page is present, or nullptr when its page is out or its
+// store has left the registry (the store's nodes stay in the heap, its pages are no longer
+// candidates).
 PageRef* PresentRef(const Order& order, uint16_t block) {
   if (block >= order.places.size()) return nullptr;
   const Place place = order.places[block];
-  if (place.node == nullptr) return nullptr;
+  if (place.node == nullptr || !Registered(place.node->store)) return nullptr;
   PageRef& ref = place.node->Ref(place.slot);
   if (ref.block != block || ref.page == nullptr) return nullptr;
   return &ref;
@@ -102,21 +110,6 @@ void NotePagePresent(DirectoryNode& node, int slot) {
 void NoteRefsPlaced(DirectoryNode& node, int first, int last) {
   Order& order = TheOrder();
   for (int i = first; i <= last; ++i) SetPlace(order, node.Ref(i).block, &node, i);
-}
-
-void ForgetStorePages(const KeyedStore& store) {
-  Order& order = TheOrder();
-  for (const DirectoryNode* node = store.first_node(); node != nullptr; node = node->next_node) {
-    for (int i = 1; i <= node->count; ++i) {
-      const uint16_t block = node->Ref(i).block;
-      if (block < order.places.size()) order.places[block] = Place{};
-    }
-  }
-  // Their entries would be dropped when they reach the top; dropping them now keeps one entry
-  // for each page that can still be chosen.
-  std::erase_if(order.heap,
-                [&](const Candidate& c) { return PresentRef(order, c.block) == nullptr; });
-  std::make_heap(order.heap.begin(), order.heap.end(), LaterStamp);
 }
 
 bool TakeSwapVictim(DirectoryNode*& node, int& slot) {
@@ -166,6 +159,7 @@ std::string SwapOrderBrokenRule() {
   std::vector<int32_t> keys(order.places.size() + 1, 0);
   for (const Candidate& c : order.heap) {
     if (c.block >= listed.size()) return "block " + std::to_string(c.block) + " has no place";
+    if (PresentRef(order, c.block) == nullptr) continue;  // dropped when it reaches the top
     if (listed[c.block]) {
       return "block " + std::to_string(c.block) + " has two entries in the swap order";
     }

@@ -20,7 +20,6 @@
 namespace morax {
 
 class DirectoryNode;
-class KeyedStore;
 
 // Forgets every page and every place.
 void SwapOrderReset();
@@ -28,14 +27,12 @@ void SwapOrderReset();
 void NotePagePresent(DirectoryNode& node, int slot);
 // References first..last of node now stand in these slots (after references moved).
 void NoteRefsPlaced(DirectoryNode& node, int first, int last);
-// The store left the registry: its pages are no candidates any more.
-void ForgetStorePages(const KeyedStore& store);
 // The page to swap out, taken out of the order: its node and reference. False when no page
-// is present and unpinned.
+// of a store in the registry is present and unpinned.
 bool TakeSwapVictim(DirectoryNode*& node, int& slot);
 
 // For the store checker: the first way the order disagrees with the registered stores' pages
-// (a present, unpinned page without exactly one entry, a key above its page's stamp, a block
+// (a present page without exactly one entry, a key above its page's stamp, a block
 // whose place is not where its reference stands), or "" when there is none.
 std::string SwapOrderBrokenRule();
 

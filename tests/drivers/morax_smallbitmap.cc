@@ -5,7 +5,7 @@
 
 #include "conversion/run_sequence.h"
 #include "store/block_bitmap.h"
-#include "store/heap.h"
+#include "memory/heap.h"
 
 namespace {
 

@@ -87,13 +87,9 @@ def test_output_to_a_pipe_shows_the_same_texts_without_escape_sequences(tmp_path
     assert run.returncode == 0
     assert b"\x1b" not in run.stdout
     lines = run.stdout.decode("utf-8").split("\n")
-    # The progress figure leaves one line per pass, as it stood at the end of the pass: each
-    # line counts its length and 1.5 for its CR LF, so a pass ends short of 100%.
-    size = EXAMPLE.stat().st_size
-    line_count = EXAMPLE.read_bytes().count(b"\r\n")
-    final = int((size - line_count / 2) * 100 / size + 0.5)
-    assert final < 100
-    assert lines[:2] == [f"Pass1 {final}%", f"Pass2 {final}%"]
+    # The progress figure leaves one line per pass, as it stood at the end of the pass: the
+    # whole file read.
+    assert lines[:2] == ["Pass1 100%", "Pass2 100%"]
     assert lines[2:-1] == CLOSING
     assert lines[-1] == ""
 
