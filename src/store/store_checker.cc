@@ -1,5 +1,6 @@
 #include "store/store_checker.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +32,53 @@ const char* BrokenRefRule(const PageRef& ref, std::vector<bool>& blocks_seen) {
   if (!ref.page->CountsInBounds()) return "its page's counts are out of bounds";
   if (ref.page->Count() != ref.entry_count) return "its entry count is not its page's Count";
   return nullptr;
+}
+
+bool Registered(const KeyedStore* store) {
+  for (const KeyedStore* s = StoreRegistry(); s != nullptr; s = s->registry_next()) {
+    if (s == store) return true;
+  }
+  return false;
+}
+
+// The swap order holds one entry for each present page of a registered store, none above its
+// page's stamp, as a heap with the smallest stamp on top, and knows where each reference is.
+std::string BrokenSwapOrderRule() {
+  const std::vector<SwapOrderEntry>& entries = SwapOrderEntries();
+  if (!std::is_heap(entries.begin(), entries.end(),
+                    [](const SwapOrderEntry& a, const SwapOrderEntry& b) { return a.stamp > b.stamp; })) {
+    return "the swap order is not a heap";
+  }
+  std::vector<int> listed(65536, 0);
+  std::vector<int32_t> keys(65536, 0);
+  for (const SwapOrderEntry& e : entries) {
+    int slot = 0;
+    const DirectoryNode* node = PlacedNode(e.block, slot);
+    // Entries of a store that left the registry wait to be dropped when they reach the top.
+    if (node == nullptr || !Registered(node->store)) continue;
+    ++listed[e.block];
+    keys[e.block] = e.stamp;
+  }
+  for (const KeyedStore* s = StoreRegistry(); s != nullptr; s = s->registry_next()) {
+    for (const DirectoryNode* node = s->first_node(); node != nullptr; node = node->next_node) {
+      for (int i = 1; i <= node->count; ++i) {
+        const PageRef& ref = node->Ref(i);
+        int slot = 0;
+        const char* broken = nullptr;
+        if (PlacedNode(ref.block, slot) != node || slot != i) {
+          broken = " is not placed where its reference stands";
+        } else if (ref.page == nullptr && listed[ref.block] != 0) {
+          broken = " is out but in the swap order";
+        } else if (ref.page != nullptr && listed[ref.block] != 1) {
+          broken = " is present but not once in the swap order";
+        } else if (ref.page != nullptr && keys[ref.block] > ref.page->Stamp()) {
+          broken = " stands in the swap order above its stamp";
+        }
+        if (broken != nullptr) return "block " + std::to_string(ref.block) + broken;
+      }
+    }
+  }
+  return "";
 }
 
 }  // namespace
@@ -69,7 +117,7 @@ std::string BrokenStoreRule() {
     return "the bitmap holds " + std::to_string(ProgramBlockBitmap().BlocksTaken()) +
            " blocks for " + std::to_string(refs) + " references";
   }
-  return SwapOrderBrokenRule();
+  return BrokenSwapOrderRule();
 }
 
 std::string BrokenSwapRecord() {

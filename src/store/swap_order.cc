@@ -10,10 +10,7 @@ namespace morax {
 
 namespace {
 
-struct Candidate {
-  int32_t stamp;  // the page's stamp when the entry was made; never above its stamp now
-  uint16_t block;
-};
+using Candidate = SwapOrderEntry;
 
 // For the standard heap functions, which keep the largest on top: the smallest stamp goes up.
 bool LaterStamp(const Candidate& a, const Candidate& b) { return a.stamp > b.stamp; }
@@ -150,40 +147,13 @@ bool TakeSwapVictim(DirectoryNode*& node, int& slot) {
   return true;
 }
 
-std::string SwapOrderBrokenRule() {
+const std::vector<SwapOrderEntry>& SwapOrderEntries() { return TheOrder().heap; }
+
+const DirectoryNode* PlacedNode(uint16_t block, int& slot) {
   const Order& order = TheOrder();
-  if (!std::is_heap(order.heap.begin(), order.heap.end(), LaterStamp)) {
-    return "the swap order is not a heap";
-  }
-  std::vector<bool> listed(order.places.size() + 1, false);
-  std::vector<int32_t> keys(order.places.size() + 1, 0);
-  for (const Candidate& c : order.heap) {
-    if (c.block >= listed.size()) return "block " + std::to_string(c.block) + " has no place";
-    if (PresentRef(order, c.block) == nullptr) continue;  // dropped when it reaches the top
-    if (listed[c.block]) {
-      return "block " + std::to_string(c.block) + " has two entries in the swap order";
-    }
-    listed[c.block] = true;
-    keys[c.block] = c.stamp;
-  }
-  for (const KeyedStore* s = StoreRegistry(); s != nullptr; s = s->registry_next()) {
-    for (const DirectoryNode* node = s->first_node(); node != nullptr; node = node->next_node) {
-      for (int i = 1; i <= node->count; ++i) {
-        const PageRef& ref = node->Ref(i);
-        const char* broken = nullptr;
-        if (ref.block >= order.places.size() || order.places[ref.block].node != node ||
-            order.places[ref.block].slot != i) {
-          broken = " is not placed where its reference stands";
-        } else if (ref.page != nullptr && !listed[ref.block]) {
-          broken = " is present but not in the swap order";
-        } else if (ref.page != nullptr && keys[ref.block] > ref.page->Stamp()) {
-          broken = " stands in the swap order above its stamp";
-        }
-        if (broken != nullptr) return "block " + std::to_string(ref.block) + broken;
-      }
-    }
-  }
-  return "";
+  if (block >= order.places.size()) return nullptr;
+  slot = order.places[block].slot;
+  return order.places[block].node;
 }
 
 }  // namespace morax

@@ -15,7 +15,7 @@
 #define MORAX_STORE_SWAP_ORDER_H_
 
 #include <cstdint>
-#include <string>
+#include <vector>
 
 namespace morax {
 
@@ -31,10 +31,15 @@ void NoteRefsPlaced(DirectoryNode& node, int first, int last);
 // of a store in the registry is present and unpinned.
 bool TakeSwapVictim(DirectoryNode*& node, int& slot);
 
-// For the store checker: the first way the order disagrees with the registered stores' pages
-// (a present page without exactly one entry, a key above its page's stamp, a block
-// whose place is not where its reference stands), or "" when there is none.
-std::string SwapOrderBrokenRule();
+// For the store checker: the entries as they stand (a heap, the smallest stamp on top, with
+// entries of stores that left the registry among them), and where the order last saw a
+// block's reference (node nullptr when nowhere).
+struct SwapOrderEntry {
+  int32_t stamp;  // the page's stamp when the entry was made; never above its stamp now
+  uint16_t block;
+};
+const std::vector<SwapOrderEntry>& SwapOrderEntries();
+const DirectoryNode* PlacedNode(uint16_t block, int& slot);
 
 }  // namespace morax
 
