@@ -19,9 +19,9 @@
 #include "conversion/run_log.h"
 #include "conversion/text_file.h"
 #include "fuzz_scratch.h"
-#include "screen/screen_start.h"
 #include "memory/heap.h"
 #include "memory/memory_reserve.h"
+#include "screen/screen_start.h"
 
 namespace {
 

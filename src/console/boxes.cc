@@ -4,12 +4,12 @@
 
 #include "console/key_reader.h"
 #include "console/mouse_pointer.h"
-#include "screen/console_output.h"
-#include "text/cp437.h"
 #include "platform/program_exit.h"
 #include "platform/terminal.h"
+#include "screen/console_output.h"
 #include "screen/screen_start.h"
 #include "screen/windows.h"
+#include "text/cp437.h"
 
 namespace morax {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "store/internal_error.h"
 #include "store/directory_node.h"
+#include "store/internal_error.h"
 
 namespace morax {
 
