@@ -30,6 +30,7 @@
 #include "store/page_cache.h"
 #include "store/store_page.h"
 #include "store/swap_file.h"
+#include "text/int_to_str.h"
 
 namespace morax {
 
