@@ -227,7 +227,7 @@ std::string_view ReadRawLine() {
   std::string_view text = reader.input->NextLine();
   AdvanceProgress();
   ++reader.line_no;
-  if (CurrentCharSet() != CharSet::kAnsel || ConversionKeeps(text)) return text;
+  if (reader.input->last_line_plain() || ConversionKeeps(text)) return text;
   int faulty_marks = 0;
   // Converted straight into the current line's text (the input's bytes lie elsewhere), which
   // never grows longer than the line read.
