@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "conversion/run_sequence.h"
-#include "store/heap.h"
+#include "memory/heap.h"
 #include "store/swap_file.h"
 
 int main(int argc, char** argv) {

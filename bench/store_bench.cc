@@ -19,10 +19,10 @@
 
 #include "screen/screen_start.h"
 #include "store/block_bitmap.h"
-#include "store/heap.h"
+#include "memory/heap.h"
 #include "store/keyed_store.h"
-#include "store/low_memory.h"
-#include "store/memory_reserve.h"
+#include "conversion/low_memory.h"
+#include "memory/memory_reserve.h"
 #include "store/page_cache.h"
 #include "store/store_page.h"
 #include "store/swap_file.h"

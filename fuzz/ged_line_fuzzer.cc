@@ -20,8 +20,8 @@
 #include "conversion/text_file.h"
 #include "fuzz_scratch.h"
 #include "screen/screen_start.h"
-#include "store/heap.h"
-#include "store/memory_reserve.h"
+#include "memory/heap.h"
+#include "memory/memory_reserve.h"
 
 namespace {
 

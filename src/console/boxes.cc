@@ -1,13 +1,13 @@
 #include "console/boxes.h"
 
-#include <cstdio>
 #include <string>
 
 #include "console/key_reader.h"
 #include "console/mouse_pointer.h"
 #include "screen/console_output.h"
-#include "screen/cp437.h"
-#include "screen/program_exit.h"
+#include "text/cp437.h"
+#include "platform/program_exit.h"
+#include "platform/terminal.h"
 #include "screen/screen_start.h"
 #include "screen/windows.h"
 
@@ -36,8 +36,7 @@ void ReportWithoutTerminal(std::string_view text, std::string_view title) {
   line += text;
   line = Cp437ToUtf8(line);
   line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  WriteAll(StandardStream::kError, line.data(), line.size());
 }
 
 }  // namespace
@@ -81,6 +80,6 @@ void FatalError(std::string_view text) {
   EndProgram(kExitFatal);
 }
 
-void InternalError(int16_t code) { FatalError("Internt fel " + IntToStr(code)); }
+void ReportInternalError(int16_t code) { FatalError("Internt fel " + IntToStr(code)); }
 
 }  // namespace morax

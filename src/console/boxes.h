@@ -10,7 +10,7 @@
 #include "console/attributes.h"
 #include "console/box_placement.h"  // BoxPosition, PlaceBox, SetNextBoxPosition
 #include "console/exit_screen.h"    // ExitScreen
-#include "console/int_to_str.h"     // IntToStr
+#include "text/int_to_str.h"     // IntToStr
 
 namespace morax {
 
@@ -23,7 +23,8 @@ void MessageBox(std::string_view text);
 // Shows the text in the fatal-error box, and after Esc clears the screen and ends the
 // program with kExitFatal.
 [[noreturn]] void FatalError(std::string_view text);
-[[noreturn]] void InternalError(int16_t code);
+// The fatal-error box with "Internt fel <code>"; the report the program installs for the stores.
+[[noreturn]] void ReportInternalError(int16_t code);
 
 }  // namespace morax
 

@@ -9,7 +9,7 @@
 #include "console/console_test_support.h"
 #include "console/key_reader.h"
 #include "screen/console_output.h"
-#include "screen/program_exit.h"
+#include "platform/program_exit.h"
 #include "screen/windows.h"
 
 namespace morax {
@@ -199,7 +199,7 @@ TEST_F(BoxesTest, InternalErrorShowsItsNumberAndStopsWithFatalStatus) {
   EXPECT_EXIT(
       {
         FillScreen();
-        InternalError(9907);
+        ReportInternalError(9907);
       },
       testing::ExitedWithCode(kExitFatal),
       "Fatalt fel, k\xC3\xB6rningen avbryts. Notera status och tryck ESC: Internt fel 9907\n");

@@ -17,8 +17,8 @@
 #include "console/key_reader.h"
 #include "screen/console_output.h"
 #include "screen/screen_start.h"
-#include "store/heap.h"
-#include "store/memory_reserve.h"
+#include "memory/heap.h"
+#include "memory/memory_reserve.h"
 
 namespace morax {
 

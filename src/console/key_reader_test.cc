@@ -6,11 +6,11 @@
 
 #include "console/attributes.h"
 #include "console/console_test_support.h"
-#include "console/int_to_str.h"
+#include "text/int_to_str.h"
 #include "screen/console_output.h"
 #include "screen/keyboard.h"
-#include "screen/program_exit.h"
-#include "store/heap.h"
+#include "platform/program_exit.h"
+#include "memory/heap.h"
 
 namespace morax {
 namespace {

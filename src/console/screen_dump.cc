@@ -1,7 +1,7 @@
 #include "console/screen_dump.h"
 
 #include "screen/console_output.h"
-#include "screen/program_file.h"
+#include "platform/program_file.h"
 
 namespace morax {
 

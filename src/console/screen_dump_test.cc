@@ -10,7 +10,7 @@
 
 #include "console/console_test_support.h"
 #include "screen/console_output.h"
-#include "screen/program_file.h"
+#include "platform/program_file.h"
 
 namespace morax {
 namespace {

@@ -10,10 +10,11 @@ namespace morax {
 namespace {
 
 CharSet current_char_set = CharSet::kNone;
+bool byte_order_mark = false;
 
 // Bytes that ANSEL maps to themselves: single characters (no combining marks) whose map
 // entry is the byte itself. Taken from the map, so it cannot disagree with it.
-const std::array<bool, 256>& UnchangedBytes() {
+const std::array<bool, 256>& UnchangedAnselBytes() {
   static const std::array<bool, 256> unchanged = [] {
     std::array<bool, 256> bytes{};
     for (int b = 0; b < 0xE0; ++b) bytes[b] = AnselCharMap[b] == b;
@@ -22,33 +23,74 @@ const std::array<bool, 256>& UnchangedBytes() {
   return unchanged;
 }
 
+bool AllAscii(std::string_view line) {
+  uint8_t high = 0;
+  for (char c : line) high |= static_cast<uint8_t>(c);
+  return high < 0x80;
+}
+
 }  // namespace
 
 CharSet CurrentCharSet() { return current_char_set; }
 
 void SetCharSet(CharSet char_set) { current_char_set = char_set; }
 
-std::string ConvertLine(std::string_view line, int& faulty_marks) {
+void CharSetReset() {
+  current_char_set = CharSet::kNone;
+  byte_order_mark = false;
+}
+
+void NoteByteOrderMark() {
+  byte_order_mark = true;
+  current_char_set = CharSet::kUtf8;
+}
+
+CharSet HeaderStartCharSet() { return byte_order_mark ? CharSet::kUtf8 : CharSet::kNone; }
+
+std::string ConvertLine(std::string_view line, bool cut_short, ConversionFaults& faults) {
   std::string converted;
-  ConvertLine(line, converted, faulty_marks);
+  ConvertLine(line, cut_short, converted, faults);
   return converted;
 }
 
-void ConvertLine(std::string_view line, std::string& converted, int& faulty_marks) {
-  faulty_marks = 0;
-  if (current_char_set != CharSet::kAnsel) {
-    converted.assign(line);
-    return;
+void ConvertLine(std::string_view line, bool cut_short, std::string& converted,
+                 ConversionFaults& faults) {
+  faults = {};
+  switch (current_char_set) {
+    case CharSet::kAnsel:
+      AnselToPc(line, converted, faults.faulty_marks);
+      return;
+    case CharSet::kUtf8:
+      Utf8ToPc(line, cut_short, converted, faults.unicode);
+      return;
+    case CharSet::kAnsi:
+      Windows1252ToPc(line, converted, faults.unicode);
+      return;
+    case CharSet::kNone:
+    case CharSet::kIbmPc:
+    case CharSet::kAscii:
+      break;
   }
-  AnselToPc(line, converted, faulty_marks);
+  converted.assign(line);
 }
 
 bool ConversionKeeps(std::string_view line) {
-  if (current_char_set != CharSet::kAnsel) return true;
-  const std::array<bool, 256>& unchanged = UnchangedBytes();
-  bool all_unchanged = true;
-  for (char c : line) all_unchanged &= unchanged[static_cast<uint8_t>(c)];
-  return all_unchanged;
+  switch (current_char_set) {
+    case CharSet::kAnsel: {
+      const std::array<bool, 256>& unchanged = UnchangedAnselBytes();
+      bool all_unchanged = true;
+      for (char c : line) all_unchanged &= unchanged[static_cast<uint8_t>(c)];
+      return all_unchanged;
+    }
+    case CharSet::kUtf8:
+    case CharSet::kAnsi:
+      return AllAscii(line);
+    case CharSet::kNone:
+    case CharSet::kIbmPc:
+    case CharSet::kAscii:
+      break;
+  }
+  return true;
 }
 
 }  // namespace morax

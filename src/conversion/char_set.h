@@ -1,5 +1,6 @@
-// The input's character set, decided by the header and consulted for every line read: ANSEL
-// lines are converted to the PC code page, all others are left as they are.
+// The input's character set, decided by the header (or by a byte-order mark at the input's
+// start) and consulted for every line read: ANSEL, UTF-8 and Windows-1252 lines are converted
+// to the PC code page, all others are left as they are.
 #ifndef MORAX_CONVERSION_CHAR_SET_H_
 #define MORAX_CONVERSION_CHAR_SET_H_
 
@@ -7,22 +8,52 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/unicode_to_pc.h"
+
 namespace morax {
 
-enum class CharSet : uint8_t { kNone = 0, kAnsel = 1, kIbmPc = 2, kAscii = 3 };
+enum class CharSet : uint8_t {
+  kNone = 0,
+  kAnsel = 1,
+  kIbmPc = 2,
+  kAscii = 3,
+  kUtf8 = 4,
+  kAnsi = 5,  // Windows-1252
+};
+
+constexpr bool ConvertsLines(CharSet char_set) {
+  return char_set == CharSet::kAnsel || char_set == CharSet::kUtf8 ||
+         char_set == CharSet::kAnsi;
+}
 
 CharSet CurrentCharSet();
 void SetCharSet(CharSet char_set);
 
-// The line converted under the current character set; faulty_marks receives the number of
-// ANSEL marks that had no combination (each is one log entry for the caller to write).
-std::string ConvertLine(std::string_view line, int& faulty_marks);
-// The same into converted, whose room is reused. REQUIRES: line does not lie in converted.
-void ConvertLine(std::string_view line, std::string& converted, int& faulty_marks);
+// Back to the program's start: no character set, no byte-order mark seen.
+void CharSetReset();
+// The input begins with a UTF-8 byte-order mark: it is UTF-8 from its first line on, and a
+// header without a CHAR line keeps it so.
+void NoteByteOrderMark();
+// What a header starts deciding from: UTF-8 after a byte-order mark, no set otherwise.
+CharSet HeaderStartCharSet();
 
-// True when ConvertLine would give the line back as it is, with no faulty mark: always
-// outside ANSEL, and in ANSEL when every byte is one that ANSEL maps to itself. Lets the
-// reader leave most lines alone without a copy.
+// What converting a line met; each fault is a log entry for the caller to write.
+struct ConversionFaults {
+  int faulty_marks = 0;  // ANSEL marks without a combination
+  UnicodeFaults unicode;
+};
+
+// The line converted under the current character set. cut_short: the line was cut at its
+// 255th byte when read.
+std::string ConvertLine(std::string_view line, bool cut_short, ConversionFaults& faults);
+// The same into converted, whose room is reused. REQUIRES: line does not lie in converted.
+void ConvertLine(std::string_view line, bool cut_short, std::string& converted,
+                 ConversionFaults& faults);
+
+// True when ConvertLine would give the line back as it is, with no fault: always for a set
+// that converts nothing, in ANSEL when every byte is one that ANSEL maps to itself, in UTF-8
+// and Windows-1252 when the line is ASCII. Lets the reader leave most lines alone without a
+// copy.
 bool ConversionKeeps(std::string_view line);
 
 }  // namespace morax

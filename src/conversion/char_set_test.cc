@@ -9,41 +9,68 @@ namespace {
 
 class CharSetTest : public ::testing::Test {
  protected:
-  void TearDown() override { SetCharSet(CharSet::kNone); }
+  void TearDown() override { CharSetReset(); }
 };
 
-TEST_F(CharSetTest, OnlyAnselIsConverted) {
+TEST_F(CharSetTest, EachSetConvertsItsOwnWay) {
   const std::string line = "1 PLAC G\xe8ota\t\x7f\xe2";
   for (CharSet char_set : {CharSet::kNone, CharSet::kIbmPc, CharSet::kAscii}) {
     SetCharSet(char_set);
-    int faulty = -1;
-    EXPECT_EQ(ConvertLine(line, faulty), line);
-    EXPECT_EQ(faulty, 0);
+    ConversionFaults faults;
+    EXPECT_EQ(ConvertLine(line, false, faults), line);
+    EXPECT_EQ(faults.faulty_marks, 0);
     EXPECT_TRUE(ConversionKeeps(line));
   }
-  SetCharSet(CharSet::kAnsel);
-  int faulty = -1;
-  EXPECT_EQ(ConvertLine(line, faulty), "1 PLAC G\x94ta**");
-  EXPECT_EQ(faulty, 1);  // the mark at the end of the line
-  EXPECT_FALSE(ConversionKeeps(line));
+  struct Case {
+    CharSet char_set;
+    std::string converted;
+    int faulty_marks;
+    bool bad_encoding;
+  };
+  const Case cases[] = {
+      {CharSet::kAnsel, "1 PLAC G\x94ta**", 1, false},  // the mark at the end of the line
+      {CharSet::kUtf8, "1 PLAC G?ota\t\x7f?", 0, true},
+      {CharSet::kAnsi, "1 PLAC G\x8aota\t\x7f\x83", 0, false},
+  };
+  for (const Case& c : cases) {
+    SetCharSet(c.char_set);
+    ConversionFaults faults;
+    EXPECT_EQ(ConvertLine(line, false, faults), c.converted);
+    EXPECT_EQ(faults.faulty_marks, c.faulty_marks);
+    EXPECT_EQ(faults.unicode.bad_encoding, c.bad_encoding);
+    EXPECT_FALSE(ConversionKeeps(line));
+  }
 }
 
-// The shortcut must agree with the conversion itself: a line is left alone exactly when the
+// The shortcut must agree with the conversion itself: a line is left alone only when the
 // conversion would give it back unchanged and without faults.
 TEST_F(CharSetTest, ConversionKeepsAgreesWithTheConversionForEveryByte) {
-  SetCharSet(CharSet::kAnsel);
-  for (int b = 0; b < 256; ++b) {
-    for (const std::string& line : {std::string(1, static_cast<char>(b)),
-                                    "0 X " + std::string(1, static_cast<char>(b)) + "a"}) {
-      int faulty = 0;
-      bool unchanged = ConvertLine(line, faulty) == line && faulty == 0;
-      if (ConversionKeeps(line)) {
-        EXPECT_TRUE(unchanged) << "byte " << b;
+  for (CharSet char_set : {CharSet::kAnsel, CharSet::kUtf8, CharSet::kAnsi}) {
+    SetCharSet(char_set);
+    for (int b = 0; b < 256; ++b) {
+      for (const std::string& line : {std::string(1, static_cast<char>(b)),
+                                      "0 X " + std::string(1, static_cast<char>(b)) + "a"}) {
+        ConversionFaults faults;
+        bool unchanged = ConvertLine(line, false, faults) == line && faults.faulty_marks == 0 &&
+                         !faults.unicode.bad_encoding && !faults.unicode.unmapped;
+        if (ConversionKeeps(line)) {
+          EXPECT_TRUE(unchanged) << "byte " << b;
+        }
       }
     }
+    EXPECT_TRUE(ConversionKeeps("0 @I1@ INDI"));
+    EXPECT_TRUE(ConversionKeeps(""));
   }
-  EXPECT_TRUE(ConversionKeeps("0 @I1@ INDI"));
-  EXPECT_TRUE(ConversionKeeps(""));
+}
+
+TEST_F(CharSetTest, ByteOrderMarkMakesUtf8TheStart) {
+  EXPECT_EQ(HeaderStartCharSet(), CharSet::kNone);
+  NoteByteOrderMark();
+  EXPECT_EQ(CurrentCharSet(), CharSet::kUtf8);
+  EXPECT_EQ(HeaderStartCharSet(), CharSet::kUtf8);
+  CharSetReset();
+  EXPECT_EQ(CurrentCharSet(), CharSet::kNone);
+  EXPECT_EQ(HeaderStartCharSet(), CharSet::kNone);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "conversion/dates.h"
 #include "conversion/ged_line.h"
 #include "conversion/indexes.h"
-#include "screen/program_file.h"
+#include "platform/program_file.h"
 
 namespace morax {
 

@@ -21,6 +21,9 @@ constexpr std::string_view kDefinitionUnclosed =
 constexpr std::string_view kReferenceUnclosed =
     "Avslutande @ saknas i referens till \"Cross Reference Identifier\"";
 constexpr std::string_view kFaultyMark = "Felaktig diakritisk kombination";
+constexpr std::string_view kBadEncoding = "Felaktig teckenkodning, ersatt med ?";
+constexpr std::string_view kNoPcForm =
+    "Tecken utan motsvarighet i PC-teckenupps\x84ttningen, ersatt med ?";
 
 // The progress figure stands on this row of the current text window.
 constexpr int kProgressRow = 10;
@@ -227,15 +230,22 @@ std::string_view ReadRawLine() {
   std::string_view text = reader.input->NextLine();
   AdvanceProgress();
   ++reader.line_no;
-  if (reader.input->last_line_plain() || ConversionKeeps(text)) return text;
-  int faulty_marks = 0;
-  // Converted straight into the current line's text (the input's bytes lie elsewhere), which
-  // never grows longer than the line read.
+  // Printable ASCII is the same in every character set.
+  if (!ConvertsLines(CurrentCharSet()) || reader.input->last_line_plain() ||
+      ConversionKeeps(text)) {
+    return text;
+  }
+  ConversionFaults faults;
+  // Converted straight into the current line's text (the input's bytes lie elsewhere).
   std::string& raw_text = reader.line.raw_text;
-  ConvertLine(text, raw_text, faulty_marks);
-  // The entries show the line as read, before conversion.
-  for (int i = 0; i < faulty_marks; ++i) LogLineEntry(reader.line_no, kFaultyMark, text);
+  ConvertLine(text, reader.input->last_line_cut(), raw_text, faults);
+  // ANSEL's entries show the line as read, before conversion.
+  for (int i = 0; i < faults.faulty_marks; ++i) LogLineEntry(reader.line_no, kFaultyMark, text);
   if (raw_text.size() > kMaxLineBytes) raw_text.resize(kMaxLineBytes);
+  // A line that lost characters says so once for each cause, as converted: the raw bytes of a
+  // faulty encoding would only garble the log.
+  if (faults.unicode.bad_encoding) LogLineEntry(reader.line_no, kBadEncoding, raw_text);
+  if (faults.unicode.unmapped) LogLineEntry(reader.line_no, kNoPcForm, raw_text);
   return raw_text;
 }
 

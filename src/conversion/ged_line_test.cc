@@ -31,14 +31,14 @@ class GedLineTest : public ::testing::Test {
   void SetUp() override {
     ScreenStartDetached();
     GedLineReset();
-    SetCharSet(CharSet::kNone);
+    CharSetReset();
     CreateRunLog();
   }
   void TearDown() override {
     if (input_.is_open()) input_.Close();
     SetInputFile(nullptr);
     if (RunLogOpen()) CloseRunLog();
-    SetCharSet(CharSet::kNone);
+    CharSetReset();
   }
   std::string Log() {
     CloseRunLog();
@@ -346,6 +346,52 @@ TEST_F(GedLineTest, AnselLinesAreConvertedAndFaultyMarksLoggedAsRead) {
   EXPECT_EQ(GedLine().value, "M\x84lar*");
   const std::string faulty = "Felaktig diakritisk kombination";
   EXPECT_EQ(Log(), Entry(2, faulty, raw) + Entry(2, faulty, raw));
+}
+
+// Entries for a faulty encoding and for a character without a PC form show the converted
+// line, the encoding one first, and come before the line's own parse messages.
+TEST_F(GedLineTest, UnicodeLinesAreConvertedAndLossesLoggedAsConverted) {
+  const std::string bad = "Felaktig teckenkodning, ersatt med ?";
+  const std::string unmapped =
+      "Tecken utan motsvarighet i PC-teckenupps\x84ttningen, ersatt med ?";
+  struct Case {
+    CharSet char_set;
+    std::string raw;
+    std::string converted;
+    std::string log;
+  };
+  const Case cases[] = {
+      {CharSet::kUtf8, "1 PLAC T\u00e5rnby", "1 PLAC T\x86rnby", ""},
+      {CharSet::kUtf8, "1 NOTE \xc3\x28 \u20ac", "1 NOTE ?( ?",
+       Entry(2, bad, "1 NOTE ?( ?") + Entry(2, unmapped, "1 NOTE ?( ?")},
+      {CharSet::kUtf8, "\u20ac1 X", "?1 X",
+       Entry(2, unmapped, "?1 X") + Entry(2, kNotNumeric, "?1 X")},
+      {CharSet::kAnsi, "1 PLAC \xc5s \x80", "1 PLAC \x8fs ?", Entry(2, unmapped, "1 PLAC \x8fs ?")},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    OpenInput("0 HEAD\r\n" + c.raw + "\r\n");
+    SetCharSet(c.char_set);
+    ReadGedLine();
+    ReadGedLine();
+    EXPECT_EQ(GedLine().raw_text, c.converted);
+    EXPECT_EQ(Log(), c.log) << c.raw;
+    TearDown();
+  }
+}
+
+// A line cut at 255 bytes in the middle of a sequence loses the rest quietly; the same
+// sequence at the end of a whole line is a fault.
+TEST_F(GedLineTest, SequenceBrokenByTheLineCutIsDroppedQuietly) {
+  const std::string head = "1 NOTE " + std::string(247, 'x');  // 254 bytes
+  OpenInput("0 HEAD\r\n" + head + "\u00e5\r\n" + head + "\xc3\r\n");
+  SetCharSet(CharSet::kUtf8);
+  ReadGedLine();
+  ReadGedLine();
+  EXPECT_EQ(GedLine().raw_text, head);
+  ReadGedLine();
+  EXPECT_EQ(GedLine().raw_text, head + "?");
+  EXPECT_EQ(Log(), Entry(3, "Felaktig teckenkodning, ersatt med ?", head + "?"));
 }
 
 TEST_F(GedLineTest, LogLineShowsTheCurrentLineAndNumber) {

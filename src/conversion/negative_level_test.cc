@@ -12,7 +12,7 @@
 
 #include "conversion/reader_test_support.h"
 #include "conversion/run_sequence.h"
-#include "store/heap.h"
+#include "memory/heap.h"
 
 namespace morax {
 namespace {

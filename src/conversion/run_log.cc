@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/boxes.h"
-#include "screen/program_file.h"
+#include "platform/program_file.h"
 
 namespace morax {
 

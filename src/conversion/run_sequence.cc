@@ -1,6 +1,5 @@
 #include "conversion/run_sequence.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -18,14 +17,15 @@
 #include "conversion/text_file.h"
 #include "conversion/version.h"
 #include "screen/console_output.h"
-#include "screen/program_exit.h"
-#include "screen/program_file.h"
+#include "platform/program_exit.h"
+#include "platform/program_file.h"
 #include "screen/screen_start.h"
 #include "store/block_bitmap.h"
-#include "store/heap.h"
+#include "store/internal_error.h"
+#include "memory/heap.h"
 #include "store/keyed_store.h"
-#include "store/low_memory.h"
-#include "store/memory_reserve.h"
+#include "conversion/low_memory.h"
+#include "memory/memory_reserve.h"
 #include "store/page_cache.h"
 #include "store/store_page.h"
 
@@ -111,6 +111,8 @@ void RunPass1(RunFiles& files) {
   LogText("");
   LogText("Startar pass 1");
   files.input.Open(files.input_name);
+  // Pass 2 goes on in the set that pass 1 ended with, like any header's choice.
+  if (files.input.has_byte_order_mark()) NoteByteOrderMark();
   StartPass("Pass1");
   ReadGedLine();
   while (!AtEndOfInput()) {
@@ -212,7 +214,7 @@ int RunMorax(int argc, char** argv, uint32_t heap_bytes) {
   ResetStoreRegistry();
   PageCacheReset();
   GedLineReset();
-  SetCharSet(CharSet::kNone);
+  CharSetReset();
   SetSwapPath("");
 
   if (argc < 4) {
@@ -229,7 +231,7 @@ int RunMorax(int argc, char** argv, uint32_t heap_bytes) {
     return EndRun(kExitUsage);
   }
   // Reading one of the program's own output files would replace the input before it is read.
-  if (IsFixedFile(files.input_name)) RunTimeError(EINVAL, "\x94ppning", files.input_name);
+  if (IsFixedFile(files.input_name)) RefuseOpening(files.input_name);
   if (ProgramFile::SameFile(files.extract_name, files.input_name) ||
       IsFixedFile(files.extract_name) || !files.extract.TryCreate(files.extract_name)) {
     ConsoleWriteLine("Kan ej skapa utfilen");
@@ -239,6 +241,7 @@ int RunMorax(int argc, char** argv, uint32_t heap_bytes) {
 
   HideCursor();
   InstallLowMemoryHandler(LowMemoryHandler);
+  InstallInternalErrorReport(ReportInternalError);
   ConsoleStart();
   InitBlockBitmap();
   ActiveAttributes() = UseColour() ? ColourAttributes : MonoAttributes;

@@ -12,6 +12,7 @@ namespace {
 
 constexpr uint8_t kCr = 0x0D;
 constexpr uint8_t kLf = 0x0A;
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 bool StopsLine(uint8_t c) { return c == kCr || c == kLf || c == TextFile::kCtrlZ; }
 
@@ -75,21 +76,71 @@ bool IsPrintable(uint8_t c) { return c >= 0x20 && c <= 0x7E; }
 
 void TextFile::SetBuffer(uint8_t* buffer, size_t size) {
   if (buffer == nullptr || size == 0) {
-    buffer_ = standard_buffer_;
-    capacity_ = kStandardBufferBytes;
+    read_buffer_ = standard_buffer_;
+    read_capacity_ = kStandardBufferBytes;
   } else {
-    buffer_ = buffer;
-    capacity_ = size;
+    read_buffer_ = buffer;
+    read_capacity_ = size;
   }
+  buffer_ = read_buffer_;
+  capacity_ = read_capacity_;
 }
 
 void TextFile::Open(const std::string& path) {
   if (file_.is_open()) file_.Close();
   file_.OpenForReading(path);
+  buffer_ = read_buffer_;
+  capacity_ = read_capacity_;
   position_ = 0;
   filled_ = 0;
   buffer_offset_ = 0;
   physical_end_ = false;
+  byte_order_mark_ = false;
+  last_line_cut_ = false;
+  decoded_.clear();
+  ReadStartOfInput();
+}
+
+void TextFile::ReadStartOfInput() {
+  // The first bytes are read on their own, so that a read buffer of any size can tell them.
+  filled_ = 0;
+  while (filled_ < sizeof start_bytes_) {
+    const size_t got = file_.ReadSome(start_bytes_ + filled_, sizeof start_bytes_ - filled_);
+    if (got == 0) break;
+    filled_ += got;
+  }
+  buffer_ = start_bytes_;
+  const std::string_view start(reinterpret_cast<const char*>(start_bytes_), filled_);
+  const Utf16Order order = DetectUtf16(start);
+  if (order != Utf16Order::kNotUtf16) {
+    DecodeUtf16File(start, order);
+    position_ = kUtf8ByteOrderMark.size();
+    byte_order_mark_ = true;
+  } else if (start == kUtf8ByteOrderMark) {
+    position_ = filled_;
+    byte_order_mark_ = true;
+  }
+}
+
+void TextFile::DecodeUtf16File(std::string_view start, Utf16Order order) {
+  std::string file(start);
+  uint8_t chunk[1 << 16];
+  while (size_t got = file_.ReadSome(chunk, sizeof chunk)) {
+    file.append(reinterpret_cast<const char*>(chunk), got);
+  }
+  // Detection has seen the first two bytes: one of FF and FE there is the mark.
+  const bool file_has_mark = file[0] == '\xFF' || file[0] == '\xFE';
+  decoded_ = DecodeUtf16(file, order);
+  decoded_places_.Start(decoded_, static_cast<int64_t>(file.size()), file_has_mark);
+  buffer_ = reinterpret_cast<uint8_t*>(decoded_.data());
+  capacity_ = decoded_.size();
+  filled_ = decoded_.size();
+  physical_end_ = true;
+}
+
+int64_t TextFile::BytesConsumed() const {
+  if (!decoded_.empty()) return decoded_places_.FileOffset(position_);
+  return buffer_offset_ + static_cast<int64_t>(position_);
 }
 
 void TextFile::Close() {
@@ -97,12 +148,15 @@ void TextFile::Close() {
   position_ = 0;
   filled_ = 0;
   buffer_offset_ = 0;
+  decoded_ = std::string();
 }
 
 bool TextFile::Available() {
   if (position_ < filled_) return true;
   if (physical_end_) return false;
   buffer_offset_ += static_cast<int64_t>(filled_);
+  buffer_ = read_buffer_;  // after the first bytes, which were read on their own
+  capacity_ = read_capacity_;
   position_ = 0;
   filled_ = file_.ReadSome(buffer_, capacity_);
   if (filled_ == 0) physical_end_ = true;
@@ -130,6 +184,7 @@ std::string_view TextFile::NextLine() {
   if (end - stop >= 2 && run <= kMaxLineBytes && *stop != kCtrlZ) {
     uint8_t partner = *stop == kCr ? kLf : kCr;
     position_ += run + (stop[1] == partner ? 2 : 1);
+    last_line_cut_ = false;
     return {reinterpret_cast<const char*>(start), run};
   }
   return ReadLineAcrossBuffers();
@@ -139,6 +194,7 @@ std::string_view TextFile::ReadLineAcrossBuffers() {
   std::string& line = crossing_line_;
   line.clear();
   bool plain = true;
+  last_line_cut_ = false;
   while (Available()) {
     const uint8_t* start = buffer_ + position_;
     bool run_plain;
@@ -148,6 +204,7 @@ std::string_view TextFile::ReadLineAcrossBuffers() {
     size_t room = kMaxLineBytes - line.size();
     line.append(reinterpret_cast<const char*>(start), run < room ? run : room);
     position_ += run;
+    if (run > room) last_line_cut_ = true;
     if (position_ == filled_) continue;  // the line goes on in the next buffer
     uint8_t c = buffer_[position_];
     if (c == kCtrlZ) break;  // the Ctrl-Z stays: the input ends there

@@ -1,8 +1,10 @@
 // The GEDCOM input as a text file: bytes come through a read buffer (a granted one, or the
 // file's own small standard buffer), lines end at CR, CR LF, LF or LF CR, at most 255 bytes of
 // a line are kept, and the input ends at the physical end of the file or at a Ctrl-Z byte.
-// Reading at the end of the input yields an empty line and no error. Every file operation is
-// tested at once (a failure ends the program through ProgramFile).
+// Reading at the end of the input yields an empty line and no error. A UTF-8 byte-order mark
+// at the first byte is not part of the first line; a UTF-16 file is decoded whole to UTF-8
+// when opened and then reads as one with such a mark. Every file operation is tested at once
+// (a failure ends the program through ProgramFile).
 #ifndef MORAX_CONVERSION_TEXT_FILE_H_
 #define MORAX_CONVERSION_TEXT_FILE_H_
 
@@ -11,7 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "screen/program_file.h"
+#include "conversion/utf16.h"
+#include "platform/program_file.h"
 
 namespace morax {
 
@@ -50,10 +53,16 @@ class TextFile {
   // True when nothing, or a Ctrl-Z, follows the read position.
   bool AtEnd();
 
-  // How many of the file's bytes the lines read so far took: each whole line with its line
-  // end (the skipped rest of an overlong line included), and whatever came before line 1.
-  // It equals the file's size once the last line is read, whatever the line ends are.
-  int64_t BytesConsumed() const { return buffer_offset_ + static_cast<int64_t>(position_); }
+  // How many of the file's own bytes the lines read so far took: each whole line with its
+  // line end (the skipped rest of an overlong line included), and whatever came before line 1
+  // (a byte-order mark). It equals the file's size once the last line is read, whatever the
+  // line ends are, also for a decoded UTF-16 file.
+  int64_t BytesConsumed() const;
+
+  // The input began with a UTF-8 byte-order mark (a decoded UTF-16 file always does).
+  bool has_byte_order_mark() const { return byte_order_mark_; }
+  // The last line read was longer than 255 bytes and was cut.
+  bool last_line_cut() const { return last_line_cut_; }
 
  private:
   // Refills the buffer when it is used up; false at the physical end of the file.
@@ -63,17 +72,27 @@ class TextFile {
   std::string_view ReadLineAcrossBuffers();
   // After a line end: a partner byte directly after it belongs to it (CR LF, LF CR).
   void SkipPartner(uint8_t line_end);
+  // At the first byte: a UTF-16 file is decoded, a byte-order mark passed over.
+  void ReadStartOfInput();
+  void DecodeUtf16File(std::string_view start, Utf16Order order);
 
   ProgramFile file_;
   uint8_t standard_buffer_[kStandardBufferBytes] = {};
-  uint8_t* buffer_ = standard_buffer_;
+  uint8_t start_bytes_[3] = {};  // enough to tell a UTF-8 byte-order mark
+  uint8_t* read_buffer_ = standard_buffer_;
+  size_t read_capacity_ = kStandardBufferBytes;
+  uint8_t* buffer_ = standard_buffer_;  // the read buffer, or the decoded text of a UTF-16 file
   size_t capacity_ = kStandardBufferBytes;
   size_t position_ = 0;
   size_t filled_ = 0;
   int64_t buffer_offset_ = 0;  // where in the file buffer_[0] stands
   bool physical_end_ = false;
   bool last_line_plain_ = false;
+  bool byte_order_mark_ = false;
+  bool last_line_cut_ = false;
   std::string crossing_line_;  // a line that went on from one buffer into the next
+  std::string decoded_;        // a UTF-16 file as UTF-8
+  mutable Utf16Places decoded_places_;  // only a cursor over the decoded text moves
 };
 
 }  // namespace morax

@@ -135,5 +135,64 @@ TEST(TextFileTest, ReopeningStartsAgainFromTheFirstByte) {
   file.Close();
 }
 
+// A byte-order mark is no part of the first line, and a UTF-16 file reads as UTF-8 behind
+// one, whatever the size of the read buffer; the count of bytes read is the file's own.
+TEST(TextFileTest, ByteOrderMarksAndUtf16) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool mark;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "0 HEAD\r\n1 X\r\n", false, {"0 HEAD", "1 X"}},
+      {"UTF-8 mark", "\xef\xbb\xbf" "0 HEAD\r\n1 X\r\n", true, {"0 HEAD", "1 X"}},
+      {"UTF-8 mark alone", "\xef\xbb\xbf", true, {}},
+      {"mark not at the start", "0 A\r\n\xef\xbb\xbf" "1 X\r\n", false,
+       {"0 A", "\xef\xbb\xbf" "1 X"}},
+      {"short file", "0", false, {"0"}},
+      {"UTF-16 LE", "\xff\xfe" "0\0 \0\xe5\0\r\0\n\0" "1\0\r\0\n\0"s, true,
+       {"0 \u00e5", "1"}},
+      {"UTF-16 BE unmarked", "\0" "0\0 \0\xe5\0\n\0" "1\0\x1a\0" "2"s, true,
+       {"0 \u00e5", "1"}},
+  };
+  ScratchDirectory scratch;
+  for (size_t size : kBufferSizes) {
+    std::vector<uint8_t> buffer(size == 0 ? 1 : size);
+    for (const Case& c : cases) {
+      WriteWholeFile("in.ged", c.bytes);
+      TextFile file;
+      file.SetBuffer(size == 0 ? nullptr : buffer.data(), size);
+      for (int pass = 1; pass <= 2; ++pass) {
+        file.Open("in.ged");
+        EXPECT_EQ(file.has_byte_order_mark(), c.mark) << c.name;
+        EXPECT_EQ(ReadAllLines(file), c.lines) << c.name << ", buffer " << size;
+        if (c.bytes.find('\x1a') == std::string::npos) {
+          EXPECT_EQ(file.BytesConsumed(), static_cast<int64_t>(c.bytes.size())) << c.name;
+        }
+      }
+      file.Close();
+    }
+  }
+}
+
+TEST(TextFileTest, KnowsWhenTheLastLineWasCut) {
+  ScratchDirectory scratch;
+  for (size_t size : kBufferSizes) {
+    std::vector<uint8_t> buffer(size == 0 ? 1 : size);
+    WriteWholeFile("in.ged", kLong255 + "\r\n" + kLong300 + "\r\nshort\r\n" + kLong300);
+    TextFile file;
+    file.SetBuffer(size == 0 ? nullptr : buffer.data(), size);
+    file.Open("in.ged");
+    std::string line;
+    for (bool cut : {false, true, false, true}) {
+      file.ReadLine(line);
+      EXPECT_EQ(file.last_line_cut(), cut) << "buffer " << size;
+    }
+    file.Close();
+  }
+}
+
 }  // namespace
 }  // namespace morax

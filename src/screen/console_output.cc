@@ -4,9 +4,9 @@
 
 #include "screen/cells.h"
 #include "screen/display.h"
-#include "screen/interrupts.h"
+#include "platform/interrupts.h"
 #include "screen/key_input.h"
-#include "screen/program_exit.h"
+#include "platform/program_exit.h"
 
 namespace morax {
 
@@ -88,6 +88,23 @@ void ConsoleWriteLine(std::string_view text) {
   std::string line(text);
   line += "\r\n";
   ConsoleWrite(line);
+}
+
+void ConsoleReportStop(std::string_view line, ReportPlace place) {
+  if (place == ReportPlace::kOwnLine) {
+    // A box's one-row text window would scroll the report out of sight.
+    const TextWindow window = CurrentTextWindow();
+    const bool whole_screen = window.left == 1 && window.top == 1 &&
+                              window.right == kScreenColumns && window.bottom == kScreenRows;
+    if (!whole_screen) {
+      SetTextWindow({1, 1, kScreenColumns, kScreenRows});
+      GoToXY(1, kScreenRows);
+      ConsoleWrite("\r\n");
+    } else if (CursorColumn() != 1) {
+      ConsoleWrite("\r\n");
+    }
+  }
+  ConsoleWriteLine(line);
 }
 
 void GoToXY(int column, int row) {

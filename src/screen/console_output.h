@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/program_exit.h"
 #include "screen/geometry.h"  // kScreenColumns, kScreenRows, TextWindow
 
 namespace morax {
@@ -18,6 +19,9 @@ namespace morax {
 void ConsoleWrite(std::string_view text);
 // ConsoleWrite of the text, then CR LF.
 void ConsoleWriteLine(std::string_view text = {});
+// The program's stop report (the report hook of the program exit): ConsoleWriteLine of the
+// line, for kOwnLine on the whole screen and from column 1.
+void ConsoleReportStop(std::string_view line, ReportPlace place);
 
 // Cursor position relative to the current text window, 1-based.
 void GoToXY(int column, int row);

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "screen/display.h"
-#include "screen/interrupts.h"
-#include "screen/program_exit.h"
+#include "platform/interrupts.h"
+#include "platform/program_exit.h"
 #include "screen/screen_test_support.h"
 
 namespace morax {

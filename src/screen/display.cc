@@ -1,15 +1,11 @@
 #include "screen/display.h"
 
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
 
+#include "platform/interrupts.h"
+#include "platform/terminal.h"
 #include "screen/cells.h"
-#include "screen/cp437.h"
+#include "text/cp437.h"
 #include "screen/plain_lines.h"
 #include "screen/pointer.h"
 #include "screen/terminal_text.h"
@@ -18,27 +14,23 @@ namespace morax {
 
 namespace {
 
-constexpr int kOutputFd = STDOUT_FILENO;
-constexpr int kInputFd = STDIN_FILENO;
-
 struct DisplayState {
   DisplayKind kind = DisplayKind::kDetached;
   bool colour = false;
   bool mouse = false;
   bool reads_terminal = false;
-  int tty_fd = -1;  // the terminal whose modes are changed
+  bool changes_modes = false;  // a terminal on standard input or output
   bool have_saved_modes = false;
-  termios saved_modes{};
   // Read and written by the signal handlers too.
-  volatile sig_atomic_t screen_taken = 0;
-  volatile sig_atomic_t raw_modes = 0;
-  volatile sig_atomic_t mouse_reporting = 0;
-  volatile sig_atomic_t size_changed = 0;
-  volatile sig_atomic_t redraw_all = 0;
-  volatile sig_atomic_t suspended_screen = 0;
-  volatile sig_atomic_t suspended_reporting = 0;
-  volatile sig_atomic_t pointer_row = 0;  // where the pointer is drawn, 0 nowhere
-  volatile sig_atomic_t pointer_column = 0;
+  SignalFlag screen_taken = 0;
+  SignalFlag raw_modes = 0;
+  SignalFlag mouse_reporting = 0;
+  SignalFlag size_changed = 0;
+  SignalFlag redraw_all = 0;
+  SignalFlag suspended_screen = 0;
+  SignalFlag suspended_reporting = 0;
+  SignalFlag pointer_row = 0;  // where the pointer is drawn, 0 nowhere
+  SignalFlag pointer_column = 0;
   // What the terminal shows, as far as known.
   Cell shown[kScreenRows][kScreenColumns];
   bool shown_known[kScreenRows][kScreenColumns];
@@ -60,17 +52,13 @@ void PlainSink(std::string_view line) {
     return;
   }
   const std::string text = Cp437LinesToUtf8(line);
-  WriteAll(kOutputFd, text.data(), text.size());
+  WriteAll(StandardStream::kOutput, text.data(), text.size());
 }
 
 PlainLines plain_lines(PlainSink);
 
-void MeasureTerminal() {
-  winsize size{};
-  if (ioctl(kOutputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    display.rows = size.ws_row;
-    display.columns = size.ws_col;
-  } else {
+void MeasureDisplay() {
+  if (!MeasureTerminal(&display.rows, &display.columns)) {
     display.rows = kScreenRows;
     display.columns = kScreenColumns;
   }
@@ -110,21 +98,10 @@ bool TerminalReportsMouse(std::string_view term) {
   return term == "st";
 }
 
-// Keys not echoed, not waiting for a line, every byte as it comes; the interrupt keys keep
-// their signals, so Ctrl-C stays Ctrl-Break. Async-signal-safe.
+// Async-signal-safe.
 void ApplyRawModes() {
-  if (display.tty_fd < 0 || !display.have_saved_modes || display.raw_modes) return;
-  // A run in the background leaves the terminal's modes to the job in the foreground (and
-  // is not stopped for trying to change them).
-  if (tcgetpgrp(display.tty_fd) != getpgrp()) return;
-  termios raw = display.saved_modes;
-  raw.c_lflag &= ~(ICANON | ECHO | ECHONL | IEXTEN);
-  raw.c_lflag |= ISIG;
-  raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  // TCSANOW keeps what was typed before: it stays pending as a key.
-  if (tcsetattr(display.tty_fd, TCSANOW, &raw) == 0) display.raw_modes = 1;
+  if (!display.have_saved_modes || display.raw_modes) return;
+  if (ApplyRawTerminalModes()) display.raw_modes = 1;
 }
 
 // The cursor's place after the end: the line below the last one written, or the cursor's own
@@ -164,7 +141,7 @@ void ResetState(DisplayKind kind) {
   display.colour = false;
   display.mouse = false;
   display.reads_terminal = false;
-  display.tty_fd = -1;
+  display.changes_modes = false;
   display.have_saved_modes = false;
   display.screen_taken = 0;
   display.raw_modes = 0;
@@ -251,7 +228,7 @@ void AddMouseReporting(GrowingText* out) {
 void AddRefresh(GrowingText* out) {
   if (display.size_changed) {
     display.size_changed = 0;
-    MeasureTerminal();
+    MeasureDisplay();
     display.redraw_all = 1;
   }
   if (display.redraw_all) {
@@ -271,27 +248,25 @@ void RestoreAtExit() { DisplayRestore(); }
 }  // namespace
 
 void DisplayStart() {
-  const char* term = std::getenv("TERM");
-  const std::string_view term_name = term == nullptr ? "" : term;
+  const std::string term_name = EnvironmentValue("TERM");
   // A terminal of the type "dumb" cannot place its cursor: it gets plain lines, as a file does.
-  const bool output_terminal = isatty(kOutputFd) == 1 && term_name != "dumb";
-  const bool input_terminal = isatty(kInputFd) == 1;
+  const bool output_terminal = IsTerminal(StandardStream::kOutput) && term_name != "dumb";
+  const bool input_terminal = IsTerminal(StandardStream::kInput);
   ResetState(output_terminal ? DisplayKind::kTerminal : DisplayKind::kPlain);
   if (output_terminal) {
     display.colour = TerminalShowsColour(term_name);
     display.reads_terminal = input_terminal;
     display.mouse = input_terminal && TerminalReportsMouse(term_name);
-    display.tty_fd = input_terminal ? kInputFd : kOutputFd;
-    MeasureTerminal();
-  } else if (input_terminal) {
-    // Drawing on nothing, but typed keys still come from a terminal.
-    display.tty_fd = kInputFd;
+    MeasureDisplay();
   }
-  if (display.tty_fd >= 0) {
-    display.have_saved_modes = tcgetattr(display.tty_fd, &display.saved_modes) == 0;
+  // Drawing on nothing, typed keys may still come from a terminal.
+  display.changes_modes = input_terminal || output_terminal;
+  if (display.changes_modes) {
+    display.have_saved_modes = SaveTerminalModes(input_terminal ? StandardStream::kInput
+                                                                : StandardStream::kOutput);
   }
   static bool restore_registered = false;
-  if (!restore_registered) restore_registered = std::atexit(RestoreAtExit) == 0;
+  if (!restore_registered) restore_registered = RunAtProcessExit(RestoreAtExit);
 }
 
 void DisplayStartDetached() { ResetState(DisplayKind::kDetached); }
@@ -313,7 +288,7 @@ void DisplayTakeScreen() {
   out.Add(kClearScreen);
   AddMouseReporting(&out);
   AddRefresh(&out);
-  WriteText(kOutputFd, out);
+  WriteText(StandardStream::kOutput, out);
 }
 
 void DisplayPrepareKeyInput() {
@@ -328,7 +303,7 @@ void DisplayRefresh() {
   if (!display.screen_taken) return;
   GrowingText out;
   AddRefresh(&out);
-  if (out.size() > 0) WriteText(kOutputFd, out);
+  if (out.size() > 0) WriteText(StandardStream::kOutput, out);
 }
 
 void DisplayText(std::string_view cp437, int row) {
@@ -351,14 +326,14 @@ void DisplayBell() {
   if (display.screen_taken) {
     ++display.bells;
   } else if (display.kind == DisplayKind::kTerminal) {
-    WriteAll(kOutputFd, &kBellByte, 1);
+    WriteAll(StandardStream::kOutput, &kBellByte, 1);
   }
 }
 
 void DisplaySyncMouseReporting() {
   GrowingText out;
   AddMouseReporting(&out);
-  if (out.size() > 0) WriteText(kOutputFd, out);
+  if (out.size() > 0) WriteText(StandardStream::kOutput, out);
 }
 
 void DisplayRestore() {
@@ -367,7 +342,7 @@ void DisplayRestore() {
   DisplayRestoreModes();
 }
 
-bool DisplayChangesTerminalModes() { return display.tty_fd >= 0; }
+bool DisplayChangesTerminalModes() { return display.changes_modes; }
 
 void DisplayRestoreModes() {
   FixedText out;
@@ -379,10 +354,8 @@ void DisplayRestoreModes() {
     out.Add(kAutowrapOn);
   }
   if (display.mouse_reporting) out.Add(kMouseReportingOff);
-  if (out.size() > 0) WriteText(kOutputFd, out);
-  if (display.raw_modes && display.have_saved_modes) {
-    tcsetattr(display.tty_fd, TCSANOW, &display.saved_modes);
-  }
+  if (out.size() > 0) WriteText(StandardStream::kOutput, out);
+  if (display.raw_modes && display.have_saved_modes) RestoreTerminalModes();
   display.screen_taken = 0;
   display.raw_modes = 0;
   display.mouse_reporting = 0;
@@ -400,7 +373,7 @@ void DisplayResume() {
   FixedText out;
   out.Add(kAutowrapOff);
   if (display.suspended_reporting) out.Add(kMouseReportingOn);
-  WriteText(kOutputFd, out);
+  WriteText(StandardStream::kOutput, out);
   display.mouse_reporting = display.suspended_reporting;
   display.screen_taken = 1;
   display.redraw_all = 1;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "screen/cp437.h"
+#include "text/cp437.h"
 
 namespace morax {
 

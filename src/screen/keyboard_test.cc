@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "screen/display.h"
-#include "screen/interrupts.h"
+#include "platform/interrupts.h"
 #include "screen/mouse.h"
 #include "screen/screen_test_support.h"
 

@@ -8,7 +8,7 @@
 
 #include "screen/console_output.h"
 #include "screen/display.h"
-#include "screen/program_exit.h"
+#include "platform/program_exit.h"
 #include "screen/screen_test_support.h"
 
 namespace morax {

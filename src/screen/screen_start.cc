@@ -1,11 +1,17 @@
 #include "screen/screen_start.h"
 
+#include <string>
+
+#include "platform/interrupts.h"
+#include "platform/program_exit.h"
+#include "platform/program_file.h"
+#include "platform/terminal.h"
 #include "screen/cells.h"
+#include "screen/console_output.h"
 #include "screen/display.h"
-#include "screen/interrupts.h"
 #include "screen/key_input.h"
 #include "screen/pointer.h"
-#include "screen/program_file.h"
+#include "text/cp437.h"
 
 namespace morax {
 
@@ -14,11 +20,24 @@ namespace {
 constexpr int kColourTextMode = 3;
 constexpr int kMonochromeTextMode = 7;
 
+constexpr TerminalSignalResponses kDisplayResponses = {DisplayRestoreModes, DisplaySuspend,
+                                                       DisplayResume, DisplayNoteResize};
+
+void HandBackScreen() {
+  DisplayRestore();
+  if (CurrentDisplayKind() == DisplayKind::kDetached) {
+    // A test's child process: what it would have shown goes where a death test reads it.
+    const std::string text = Cp437LinesToUtf8(DetachedOutputForTest());
+    WriteAll(StandardStream::kError, text.data(), text.size());
+  }
+}
+
 }  // namespace
 
 void ScreenStart() {
   DisplayStart();
-  InterruptsStart();
+  InstallExitHooks(HandBackScreen, ConsoleReportStop);
+  InterruptsStart(DisplayChangesTerminalModes() ? &kDisplayResponses : nullptr);
   CellModelReset();
   PointerReset(DisplayReportsMouse());
   KeyInputStart();
@@ -26,6 +45,7 @@ void ScreenStart() {
 
 void ScreenStartDetached(const char* pending_keys) {
   DisplayStartDetached();
+  InstallExitHooks(HandBackScreen, ConsoleReportStop);
   InterruptsStartDetached();
   CellModelReset();
   PointerReset(false);
@@ -40,5 +60,7 @@ DisplayAdapter CurrentDisplayAdapter() {
 int CurrentVideoMode() { return DisplayShowsColour() ? kColourTextMode : kMonochromeTextMode; }
 
 bool DrawsOnTerminal() { return CurrentDisplayKind() == DisplayKind::kTerminal; }
+
+void RestoreTerminal() { DisplayRestore(); }
 
 }  // namespace morax

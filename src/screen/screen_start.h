@@ -1,6 +1,7 @@
 // Start-up of the screen services: finds out what the program is drawing on (a terminal, or
 // a pipe or file), which display adapter and video mode that amounts to, and puts the 80x25
-// cell model, the cursor, the text window and the keyboard back to the program's start.
+// cell model, the cursor, the text window and the keyboard back to the program's start. From
+// the start on, the screen answers the signals and the program exit's hooks.
 #ifndef MORAX_SCREEN_SCREEN_START_H_
 #define MORAX_SCREEN_SCREEN_START_H_
 
@@ -22,6 +23,9 @@ int CurrentVideoMode();
 
 // True when standard output is a terminal that the program draws on.
 bool DrawsOnTerminal();
+
+// Restores the terminal without ending; for the normal end, before the last lines.
+void RestoreTerminal();
 
 }  // namespace morax
 

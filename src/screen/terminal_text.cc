@@ -1,9 +1,5 @@
 #include "screen/terminal_text.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace morax {
 
 void FixedText::Add(std::string_view text) {
@@ -41,16 +37,6 @@ void FixedText::AddCharacter(char32_t c) {
     n = 3;  // code page 437 has nothing beyond the basic plane
   }
   Add(std::string_view(bytes, n));
-}
-
-void WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
 }
 
 }  // namespace morax

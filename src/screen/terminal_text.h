@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "screen/cp437.h"
+#include "platform/terminal.h"
+#include "text/cp437.h"
 
 namespace morax {
 
@@ -89,13 +90,10 @@ void AddAttribute(uint8_t attribute, Text* out) {
   out->Add(kGraphicRenditionFinal);
 }
 
-// Writes all of it, going on after interruptions. A closed or broken output is given up on
-// quietly: the run goes on without it. Async-signal-safe.
-void WriteAll(int fd, const char* data, size_t size);
-
+// Async-signal-safe for a FixedText.
 template <typename Text>
-void WriteText(int fd, const Text& text) {
-  WriteAll(fd, text.data(), text.size());
+void WriteText(StandardStream stream, const Text& text) {
+  WriteAll(stream, text.data(), text.size());
 }
 
 }  // namespace morax

@@ -4,7 +4,7 @@
 
 #include "screen/cells.h"
 #include "screen/display.h"
-#include "store/memory_reserve.h"
+#include "memory/memory_reserve.h"
 
 namespace morax {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "screen/screen_test_support.h"
-#include "store/heap.h"
+#include "memory/heap.h"
 
 namespace morax {
 namespace {

@@ -3,10 +3,10 @@
 #include <limits>
 #include <new>
 
-#include "console/boxes.h"
+#include "store/internal_error.h"
 #include "store/block_bitmap.h"
-#include "store/heap.h"
-#include "store/memory_reserve.h"
+#include "memory/heap.h"
+#include "memory/memory_reserve.h"
 
 namespace morax {
 

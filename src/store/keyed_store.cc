@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "console/boxes.h"
+#include "store/internal_error.h"
 #include "store/directory_node.h"
 
 namespace morax {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/program_file.h"
+#include "platform/program_file.h"
 #include "store/directory_node.h"
 #include "store/page_ref.h"
 #include "store/store_test_support.h"

@@ -1,7 +1,7 @@
 #include "store/page_ref.h"
 
 #include "screen/console_output.h"
-#include "screen/program_exit.h"
+#include "platform/program_exit.h"
 #include "store/swap_file.h"
 
 namespace morax {

@@ -3,9 +3,9 @@
 #include <bit>
 #include <cstring>
 
-#include "console/boxes.h"
-#include "store/heap.h"
-#include "store/memory_reserve.h"
+#include "store/internal_error.h"
+#include "memory/heap.h"
+#include "memory/memory_reserve.h"
 
 namespace morax {
 

@@ -1,6 +1,6 @@
 #include "store/swap_file.h"
 
-#include "screen/program_file.h"
+#include "platform/program_file.h"
 #include "store/store_page.h"
 
 namespace morax {

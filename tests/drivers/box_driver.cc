@@ -18,10 +18,10 @@
 #include "console/boxes.h"
 #include "screen/console_output.h"
 #include "screen/keyboard.h"
-#include "screen/program_exit.h"
+#include "platform/program_exit.h"
 #include "screen/screen_start.h"
-#include "store/heap.h"
-#include "store/memory_reserve.h"
+#include "memory/heap.h"
+#include "memory/memory_reserve.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     } else if (command == "fatal") {
       morax::FatalError(argument);
     } else if (command == "internal") {
-      morax::InternalError(static_cast<int16_t>(std::atoi(argument)));
+      morax::ReportInternalError(static_cast<int16_t>(std::atoi(argument)));
     } else {
       Usage();
     }

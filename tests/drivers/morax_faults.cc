@@ -15,7 +15,7 @@
 #include <cstdlib>
 
 #include "conversion/run_sequence.h"
-#include "screen/program_file.h"
+#include "platform/program_file.h"
 #include "store/swap_file.h"
 
 namespace {

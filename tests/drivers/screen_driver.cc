@@ -37,11 +37,11 @@
 #include "screen/console_output.h"
 #include "screen/keyboard.h"
 #include "screen/mouse.h"
-#include "screen/program_exit.h"
+#include "platform/program_exit.h"
 #include "screen/screen_start.h"
 #include "screen/windows.h"
-#include "store/heap.h"
-#include "store/memory_reserve.h"
+#include "memory/heap.h"
+#include "memory/memory_reserve.h"
 
 namespace {
 

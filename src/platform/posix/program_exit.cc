@@ -1,0 +1,43 @@
+#include "platform/program_exit.h"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/terminal.h"
+#include "text/cp437.h"
+
+namespace morax {
+
+namespace {
+
+void ReportOnStandardError(std::string_view line, ReportPlace /*place*/) {
+  const std::string text = Cp437LinesToUtf8(std::string(line) + "\n");
+  WriteAll(StandardStream::kError, text.data(), text.size());
+}
+
+struct ExitHooks {
+  ExitHook on_exit = nullptr;
+  StopReportHook report = ReportOnStandardError;
+};
+
+ExitHooks hooks;
+
+}  // namespace
+
+void InstallExitHooks(ExitHook on_exit, StopReportHook report) {
+  hooks.on_exit = on_exit;
+  hooks.report = report == nullptr ? ReportOnStandardError : report;
+}
+
+void EndProgram(int status) {
+  if (hooks.on_exit != nullptr) hooks.on_exit();
+  _exit(status);
+}
+
+void StopWithReport(std::string_view line, ReportPlace place, int status) {
+  hooks.report(line, place);
+  EndProgram(status);
+}
+
+}  // namespace morax

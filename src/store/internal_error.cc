@@ -1,0 +1,23 @@
+#include "store/internal_error.h"
+
+#include <string>
+
+#include "platform/program_exit.h"
+#include "text/int_to_str.h"
+
+namespace morax {
+
+namespace {
+
+InternalErrorReport installed_report = nullptr;
+
+}  // namespace
+
+void InstallInternalErrorReport(InternalErrorReport report) { installed_report = report; }
+
+void InternalError(int16_t code) {
+  if (installed_report != nullptr) installed_report(code);
+  StopWithReport("Internt fel " + IntToStr(code), ReportPlace::kAtCursor, kExitFatal);
+}
+
+}  // namespace morax
