@@ -6,6 +6,7 @@
 #include "console/mouse_pointer.h"
 #include "screen/console_output.h"
 #include "text/cp437.h"
+#include "platform/output_file.h"
 #include "platform/program_exit.h"
 #include "platform/terminal.h"
 #include "screen/screen_start.h"
@@ -50,6 +51,8 @@ void ShowBox(std::string_view text, std::string_view title, const BoxColours& co
   if (width > kScreenColumns) width = kScreenColumns;
   const BoxPosition place = PlaceBox(kBoxRows, width);
 
+  // The files whole before the program waits on a user, who may end it there.
+  FlushOutputFiles();
   if (!DrawsOnTerminal()) ReportWithoutTerminal(text, title);
   // Shown again afterwards only if it was up before: a box raised while another one is being
   // put up (by the low-memory report) must not bring the pointer back over the outer one.

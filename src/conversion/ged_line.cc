@@ -9,6 +9,7 @@
 #include "conversion/read_number.h"
 #include "conversion/run_log.h"
 #include "conversion/text_file.h"
+#include "platform/output_file.h"
 #include "screen/console_output.h"
 
 namespace morax {
@@ -106,6 +107,8 @@ int64_t NextPercentCheck(int16_t percent, int64_t size) {
   reader.next_percent_check = NextPercentCheck(percent, reader.input_size);
   if (percent == reader.last_percent) return;
   reader.last_percent = percent;
+  // The output files keep pace with the figure the user sees.
+  FlushOutputFiles();
   GoToXY(1, kProgressRow);
   ClearToEndOfLine();
   std::string figure = reader.progress_label;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/boxes.h"
-#include "platform/program_file.h"
+#include "platform/output_file.h"
 
 namespace morax {
 
@@ -15,15 +15,15 @@ constexpr size_t kMaxLogRawText = 255;
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kRawTextLead = " --- ";
 
-ProgramFile& LogFile() {
-  static ProgramFile file;
+OutputFile& LogFile() {
+  static OutputFile file;
   return file;
 }
 
 std::string_view Cut(std::string_view text, size_t most) { return text.substr(0, most); }
 
-// An entry is composed whole and written with one call, so every entry reaches the file (or
-// stops the program) at the moment it is logged.
+// An entry is composed whole and handed to the log with one call, so that whatever ends the
+// program finds whole entries in the log's buffer, never half of one.
 class EntryBuilder {
  public:
   void Append(std::string_view text) {

@@ -18,6 +18,7 @@
 #include "conversion/version.h"
 #include "screen/console_output.h"
 #include "platform/program_exit.h"
+#include "platform/output_file.h"
 #include "platform/program_file.h"
 #include "screen/screen_start.h"
 #include "store/block_bitmap.h"
@@ -46,7 +47,7 @@ struct RunFiles {
   std::string input_name;
   std::string extract_name;
   std::string member_number;
-  ProgramFile extract;
+  OutputFile extract;
   TextFile input;
 };
 

@@ -1,10 +1,13 @@
 // The signals the program answers. Ctrl-C (SIGINT) is noted as Ctrl-Break, to be acted on
 // at the next console output or key read. A signal that ends the program (SIGTERM, SIGHUP, a
-// fault such as SIGSEGV, ...) first hands the terminal back, then does its default. Ctrl-Z
+// fault such as SIGSEGV, a stack overflow among them, ...) first writes out what the output
+// files hold and hands the terminal back, then does its default. Ctrl-Z
 // hands the terminal back for the stop and takes it again on continuing. A resize is noted
 // for the next refresh. A reader of the output that went away stops nothing.
 #ifndef MORAX_PLATFORM_INTERRUPTS_H_
 #define MORAX_PLATFORM_INTERRUPTS_H_
+
+#include <signal.h>
 
 #include <csignal>
 
@@ -27,6 +30,19 @@ struct TerminalSignalResponses {
 void InterruptsStart(const TerminalSignalResponses* responses);
 // Installs nothing; only forgets a noted Ctrl-C.
 void InterruptsStartDetached();
+
+// While one lives, the signals that end the program wait: for a stretch that such a signal
+// must not cut in two.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld();
+  ~EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 bool BreakNoted();
 void ClearBreak();

@@ -6,6 +6,7 @@
 #include "screen/display.h"
 #include "platform/interrupts.h"
 #include "screen/key_input.h"
+#include "platform/output_file.h"
 #include "platform/program_exit.h"
 
 namespace morax {
@@ -79,6 +80,9 @@ void ConsoleWrite(std::string_view text) {
   DisplayRefresh();
   if (BreakNoted()) {
     ClearBreak();
+    // Written out while a failure can still be reported: the end that follows writes
+    // untested.
+    FlushOutputFiles();
     PutText(kBreakEcho);
     EndProgram(kExitCtrlBreak);
   }

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/output_file.h"
+
 namespace morax {
 
 namespace {
@@ -23,8 +25,23 @@ void OnInterrupt(int) { break_noted = 1; }
 
 void OnResize(int) { terminal->resized(); }
 
+constexpr int kEndingSignals[] = {SIGHUP, SIGTERM, SIGQUIT, SIGABRT, SIGSEGV,
+                                  SIGBUS, SIGFPE,  SIGILL,  SIGTRAP, SIGSYS,
+                                  SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
+
+// A stack overflow leaves no stack for its SIGSEGV handler: the handlers run on this one.
+alignas(16) char handler_stack[64 * 1024];
+
+void UseHandlerStack() {
+  stack_t stack{};
+  stack.ss_sp = handler_stack;
+  stack.ss_size = sizeof handler_stack;
+  sigaltstack(&stack, nullptr);
+}
+
 void OnFatalSignal(int signal_number) {
-  terminal->hand_back();
+  FlushOutputFilesUnchecked();
+  if (terminal != nullptr) terminal->hand_back();
   // Installed to reset itself: raised again, the signal does its default once the handler
   // returns (or at once, where it is not blocked meanwhile).
   raise(signal_number);
@@ -52,18 +69,25 @@ void InterruptsStart(const TerminalSignalResponses* responses) {
   // No SA_RESTART: a Ctrl-C must break a wait for a key.
   InstallHandler(SIGINT, OnInterrupt, 0);
   InstallHandler(SIGPIPE, SIG_IGN, 0);
-  if (terminal == nullptr) return;
-  constexpr int kEndingSignals[] = {SIGHUP, SIGTERM, SIGQUIT, SIGABRT, SIGSEGV,
-                                    SIGBUS, SIGFPE,  SIGILL,  SIGTRAP, SIGSYS,
-                                    SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
+  UseHandlerStack();
   for (int signal_number : kEndingSignals) {
-    InstallHandler(signal_number, OnFatalSignal, SA_RESETHAND);
+    InstallHandler(signal_number, OnFatalSignal, SA_RESETHAND | SA_ONSTACK);
   }
+  if (terminal == nullptr) return;
   InstallHandler(SIGTSTP, OnStop, 0);
   InstallHandler(SIGWINCH, OnResize, SA_RESTART);
 }
 
 void InterruptsStartDetached() { break_noted = 0; }
+
+EndingSignalsHeld::EndingSignalsHeld() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int signal_number : kEndingSignals) sigaddset(&ending, signal_number);
+  sigprocmask(SIG_BLOCK, &ending, &before_);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
 
 bool BreakNoted() { return break_noted != 0; }
 void ClearBreak() { break_noted = 0; }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/output_file.h"
 #include "platform/terminal.h"
 #include "text/cp437.h"
 
@@ -31,11 +32,14 @@ void InstallExitHooks(ExitHook on_exit, StopReportHook report) {
 }
 
 void EndProgram(int status) {
+  FlushOutputFilesUnchecked();
   if (hooks.on_exit != nullptr) hooks.on_exit();
   _exit(status);
 }
 
 void StopWithReport(std::string_view line, ReportPlace place, int status) {
+  // The files first, with all they hold, so that a user who reads the report finds them whole.
+  FlushOutputFilesUnchecked();
   hooks.report(line, place);
   EndProgram(status);
 }
