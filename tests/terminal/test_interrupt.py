@@ -1,15 +1,20 @@
 """Interrupting a long run in a terminal.
 
-Ctrl-C at many points of both passes (at given progress figures, and after given delays)
-ends the run with "^C" behind the figure and status 255, leaves the input as it was and the
-run log as far as the run came; SIGTERM, SIGHUP and SIGINT sent to the process give the
-terminal back before the process ends. The terminal's state is read by `stty -a` in the
-same pseudo-terminal afterwards: the shell that started the program runs it.
+Ctrl-C at many points of both passes (at given progress figures, and after given shares of
+a run's time) ends the run with "^C" behind the figure and status 255, leaves the input as it
+was and the run log as far as the run came; SIGTERM, SIGHUP and SIGINT sent to the process
+give the terminal back before the process ends. The terminal's state is read by `stty -a` in
+the same pseudo-terminal afterwards: the shell that started the program runs it.
+
+Nothing here assumes how long a run takes: the program is held (SIGSTOP) at the point where
+the key is to come, the key is typed, and the program goes on (SIGCONT), so it meets the key
+at its next output however fast it is; the delays are shares of a run measured beforehand.
 """
 import os
 import pathlib
 import re
 import signal
+import subprocess
 import time
 
 import pytest
@@ -25,13 +30,13 @@ STOPPED = re.compile(r"(Pass[12]) (\d+)%\^C")
 EVENTS = ["BIRT", "CHR", "CONF", "EMIG", "DEAT", "BURI"]
 
 
-def big_input(persons=40_000):
-    """About 14 MB, a run of a second or more: persons with six dated events each and couples
-    with one (an index of some hundred pages, so the run also swaps)."""
+def big_input(persons=50_000):
+    """About 30 MB: persons with twelve dated events each and couples with one (an index of
+    some thousand pages, so the run also swaps)."""
     lines = ["0 HEAD", "1 CHAR IBMPC"]
     for i in range(1, persons + 1):
         lines += [f"0 @I{i}@ INDI", f"1 NAME Karin /Efternamn{i % 3000}/"]
-        for n, event in enumerate(EVENTS):
+        for n, event in enumerate(EVENTS + EVENTS):
             lines += [f"1 {event}", f"2 DATE {i % 28 + 1} MAR {1800 + n * 10 + i % 150}",
                       f"2 PLAC Socken {(i + n) % 170}"]
     for i in range(1, persons // 2):
@@ -46,6 +51,16 @@ def big_file(tmp_path_factory):
     path = tmp_path_factory.mktemp("input") / "big.ged"
     path.write_bytes(big_input())
     return path
+
+
+@pytest.fixture(scope="module")
+def run_seconds(big_file, tmp_path_factory):
+    """How long one whole run over the big file takes here, outside a terminal."""
+    workdir = tmp_path_factory.mktemp("timed")
+    started = time.monotonic()
+    subprocess.run([binary("morax"), str(big_file), "ut.txt", "4711"], cwd=workdir,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
+    return time.monotonic() - started
 
 
 def start_run(terminal, tmp_path, big_file):
@@ -86,6 +101,16 @@ def morax_pid(term):
     raise AssertionError("the shell did not start morax")
 
 
+def ctrl_c_while_held(term, pid):
+    """Types Ctrl-C while the program is held, then lets it go on."""
+    os.kill(pid, signal.SIGSTOP)
+    held_at = figure(term)
+    term.send("ctrl_c")
+    time.sleep(0.05)  # the terminal turns the key into SIGINT, which waits for the program
+    os.kill(pid, signal.SIGCONT)
+    return held_at
+
+
 def modes(stty_output):
     """The settings that stty -a lists, as words (a leading '-' means off)."""
     return set(stty_output.split())
@@ -111,8 +136,9 @@ POINTS = [("Pass1", 0), ("Pass1", 40), ("Pass1", 90), ("Pass2", 0), ("Pass2", 35
 def test_ctrl_c_at_a_progress_figure_ends_the_run_with_255(terminal, tmp_path, big_file, label,
                                                            percent):
     term = start_run(terminal, tmp_path, big_file)
+    pid = morax_pid(term)
     pressed_at = wait_for_figure(term, label, percent)
-    term.send("ctrl_c")
+    ctrl_c_while_held(term, pid)
     assert check_terminal_given_back(term, tmp_path) == ["status", "255"]
     stopped = STOPPED.fullmatch(term.row(10).rstrip())
     assert stopped, f"row 10: {term.row(10)!r}"
@@ -132,12 +158,14 @@ def test_ctrl_c_at_a_progress_figure_ends_the_run_with_255(terminal, tmp_path, b
             assert (tmp_path / "ut.txt").stat().st_size > 0
 
 
-@pytest.mark.parametrize("delay", [0.0, 0.05, 0.2, 0.5])
-def test_ctrl_c_after_a_delay_ends_the_run_with_255(terminal, tmp_path, big_file, delay):
+@pytest.mark.parametrize("share", [0.0, 0.05, 0.2, 0.5])
+def test_ctrl_c_after_a_delay_ends_the_run_with_255(terminal, tmp_path, big_file, run_seconds,
+                                                    share):
     term = start_run(terminal, tmp_path, big_file)
+    pid = morax_pid(term)
     wait_for_figure(term, "Pass1", 0)
-    time.sleep(delay)
-    term.send("ctrl_c")
+    time.sleep(share * run_seconds)
+    ctrl_c_while_held(term, pid)
     assert check_terminal_given_back(term, tmp_path) == ["status", "255"]
     assert STOPPED.fullmatch(term.row(10).rstrip()), f"row 10: {term.row(10)!r}"
 
