@@ -16,7 +16,6 @@ Usage: bench/conversion_bench.py [--build DIR] [--persons N] [--seed S] [--repea
                                  [--file GEDCOM] [--workdir DIR]
 """
 import argparse
-import importlib.util
 import os
 import pathlib
 import subprocess
@@ -24,19 +23,14 @@ import sys
 import tempfile
 import time
 
+import gen_gedcom  # beside this file
+
 HERE = pathlib.Path(__file__).resolve().parent
 MEMBER = "4711"
 TARGET_BIG_VS_WC = 15.0
 TARGET_SHIPPED_VS_BIG = 3.0
 TARGET_PEAK_BYTES = 8 * 1000 * 1000
 TIME = "/usr/bin/time"
-
-
-def load_generator():
-    module_spec = importlib.util.spec_from_file_location("gen_gedcom", HERE / "gen_gedcom.py")
-    module = importlib.util.module_from_spec(module_spec)
-    module_spec.loader.exec_module(module)
-    return module
 
 
 def timed(argv, cwd, env=None, stdout=subprocess.DEVNULL):
@@ -104,7 +98,7 @@ def main(argv):
             data = pathlib.Path(args.file).read_bytes()
             described = args.file
         else:
-            data, _ = load_generator().generate(args.persons, seed=args.seed)
+            data, _ = gen_gedcom.generate(args.persons, seed=args.seed)
             described = f"{args.persons} persons, seed {args.seed}"
         source.write_bytes(data)
 

@@ -4,13 +4,13 @@
 
 #include "console/key_reader.h"
 #include "console/mouse_pointer.h"
-#include "screen/console_output.h"
-#include "text/cp437.h"
 #include "platform/output_file.h"
 #include "platform/program_exit.h"
 #include "platform/terminal.h"
+#include "screen/console_output.h"
 #include "screen/screen_start.h"
 #include "screen/windows.h"
+#include "text/cp437.h"
 
 namespace morax {
 
@@ -53,7 +53,6 @@ void ShowBox(std::string_view text, std::string_view title, const BoxColours& co
 
   // The files whole before the program waits on a user, who may end it there.
   FlushOutputFiles();
-  if (!DrawsOnTerminal()) ReportWithoutTerminal(text, title);
   // Shown again afterwards only if it was up before: a box raised while another one is being
   // put up (by the low-memory report) must not bring the pointer back over the outer one.
   const bool pointer_was_visible = PointerVisible();
@@ -61,6 +60,9 @@ void ShowBox(std::string_view text, std::string_view title, const BoxColours& co
   FramedWindow box(place.column, place.row, place.column + width - 1, place.row + kBoxRows - 1,
                    true, colours.window, colours.frame, colours.title, kDoubleFrame, title);
   box.Display();
+  // Written once the window is had: a box that cannot be put up for want of memory has its
+  // words written by the low-memory handler instead, once.
+  if (!DrawsOnTerminal()) ReportWithoutTerminal(text, title);
   WriteDirect(text.substr(0, width - 2), place.row + 1, place.column + 1, colours.window);
   WaitForEsc();
   box.Remove();
@@ -80,6 +82,12 @@ void FatalError(std::string_view text) {
   SetNextBoxPosition(kFatalPosition);
   ShowBox(text, kFatalTitle, ActiveAttributes().fatal_colours);
   ExitScreen();
+  EndProgram(kExitFatal);
+}
+
+void FatalErrorWithoutBox(std::string_view text) {
+  RestoreTerminal();
+  ReportWithoutTerminal(text.substr(0, kMaxText), kFatalTitle);
   EndProgram(kExitFatal);
 }
 

@@ -15,31 +15,23 @@
 
 #include "console/attributes.h"
 #include "console/key_reader.h"
-#include "screen/console_output.h"
-#include "screen/screen_start.h"
 #include "memory/heap.h"
 #include "memory/memory_reserve.h"
+#include "platform/scratch_directory_test_support.h"
+#include "screen/console_output.h"
+#include "screen/screen_start.h"
 
 namespace morax {
 
 class ConsoleTest : public testing::Test {
  protected:
   void SetUp() override {
-    previous_directory_ = std::filesystem::current_path();
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("morax_console_" + std::to_string(::getpid()) + "_" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(directory_);
-    std::filesystem::create_directories(directory_);
-    std::filesystem::current_path(directory_);
     Start("");
   }
 
   void TearDown() override {
     ConsoleReset();
     KeyReaderReset();
-    std::filesystem::current_path(previous_directory_);
-    std::filesystem::remove_all(directory_);
   }
 
   // A new run whose keyboard holds the given bytes (their end reads as Esc).
@@ -122,10 +114,7 @@ class ConsoleTest : public testing::Test {
     return dump;
   }
 
-  std::filesystem::path directory_;
-
- private:
-  std::filesystem::path previous_directory_;
+  ScratchDirectory scratch_;
 };
 
 }  // namespace morax

@@ -1,37 +1,29 @@
 #include "console/screen_dump.h"
 
-#include "screen/console_output.h"
 #include "platform/program_file.h"
+#include "screen/console_output.h"
+#include "text/int_to_str.h"
 
 namespace morax {
 
 namespace {
 
 constexpr int kRowBytes = 80;
+constexpr int kFieldWidth = 4;
 constexpr int kFieldsPerLine = 40;
 constexpr int kDumpedRows = 24;
 // Screen row 25 is not read; blank rows stand in its place so the file keeps its length.
 constexpr int kBlankRows = 3;
-constexpr char kDumpFile[] = "SCREEN.SCR";
-
-void AppendField(std::string& line, uint8_t byte) {
-  char field[4] = {' ', ' ', ' ', ' '};
-  int value = byte;
-  int i = 3;
-  do {
-    field[i--] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  line.append(field, 4);
-}
 
 }  // namespace
 
 std::string DumpRow(const uint8_t* bytes) {
   std::string lines;
-  lines.reserve(2 * (kFieldsPerLine * 4 + 2));
+  lines.reserve(2 * (kFieldsPerLine * kFieldWidth + 2));
   for (int half = 0; half < 2; ++half) {
-    for (int i = 0; i < kFieldsPerLine; ++i) AppendField(lines, bytes[half * kFieldsPerLine + i]);
+    for (int i = 0; i < kFieldsPerLine; ++i) {
+      lines += IntToStr(bytes[half * kFieldsPerLine + i], kFieldWidth);
+    }
     lines += "\r\n";
   }
   return lines;
@@ -39,7 +31,7 @@ std::string DumpRow(const uint8_t* bytes) {
 
 void ScreenDump() {
   ProgramFile file;
-  file.Create(kDumpFile);
+  file.Create(std::string(kScreenDumpName));
   uint8_t row_bytes[kRowBytes];
   for (int row = 1; row <= kDumpedRows; ++row) {
     ReadCharacters(row, 1, kRowBytes, row_bytes);

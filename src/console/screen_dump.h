@@ -5,8 +5,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace morax {
+
+// In the current directory; the run refuses it as input or extract.
+constexpr std::string_view kScreenDumpName = "SCREEN.SCR";
 
 void ScreenDump();
 // The two lines for 80 bytes, each 160 characters and ending with CR LF.

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "text/cp437.h"
+
 namespace morax {
 namespace {
 
@@ -49,37 +51,53 @@ TEST(AnselCharMapTest, EveryByteMatchesItsRange) {
   EXPECT_EQ(next, 256);
 }
 
-struct Combination {
-  int mark, base, pc;
+// Unicode's precomposed letters of the Latin-1 range, mark by mark: bases[i] with the mark
+// is letters[i]. The ANSEL codes of the marks are those of the ANSEL chart.
+struct MarkedLetters {
+  int ansel_mark;
+  const char* bases;
+  std::u32string letters;
 };
-// In search order.
-constexpr Combination kExpectedCombinations[] = {
-    {0xF0, 'C', 0x80}, {0xE8, 'u', 0x81},  {0xE2, 'e', 0x82},  {0xE3, 'a', 0x83},
-    {0xE8, 'a', 0x84}, {0xE1, 'a', 0x85},  {0xEA, 'a', 0x86},  {0xF0, 'c', 0x87},
-    {0xE3, 'e', 0x88}, {0xE8, 'e', 0x89},  {0xE1, 'e', 0x8A},  {0xE8, 0xB8, 0x8B},
-    {0xE8, 'i', 0x8B}, {0xE3, 0xB8, 0x8C}, {0xE3, 'i', 0x8C},  {0xE1, 0xB8, 0x8D},
-    {0xE1, 'i', 0x8D}, {0xE8, 'A', 0x8E},  {0xEA, 'A', 0x8F},  {0xE2, 'E', 0x90},
-    {0xE3, 'o', 0x93}, {0xE8, 'o', 0x94},  {0xE1, 'o', 0x95},  {0xE3, 'u', 0x96},
-    {0xE1, 'u', 0x97}, {0xE8, 'y', 0x98},  {0xE8, 'O', 0x99},  {0xE8, 'U', 0x9A},
-    {0xE2, 'a', 0xA0}, {0xE2, 0xB8, 0xA1}, {0xE2, 'i', 0xA1},  {0xE2, 'o', 0xA2},
-    {0xE2, 'u', 0xA3}, {0xE4, 'n', 0xA4},  {0xE4, 'N', 0xA5},
+const MarkedLetters kMarkedLetters[] = {
+    {0xE1, "AEIOUaeiou", U"\u00C0\u00C8\u00CC\u00D2\u00D9\u00E0\u00E8\u00EC\u00F2\u00F9"},
+    {0xE2, "AEIOUYaeiouy",
+     U"\u00C1\u00C9\u00CD\u00D3\u00DA\u00DD\u00E1\u00E9\u00ED\u00F3\u00FA\u00FD"},
+    {0xE3, "AEIOUaeiou", U"\u00C2\u00CA\u00CE\u00D4\u00DB\u00E2\u00EA\u00EE\u00F4\u00FB"},
+    {0xE4, "ANOano", U"\u00C3\u00D1\u00D5\u00E3\u00F1\u00F5"},
+    {0xE8, "AEIOUaeiouy", U"\u00C4\u00CB\u00CF\u00D6\u00DC\u00E4\u00EB\u00EF\u00F6\u00FC\u00FF"},
+    {0xEA, "Aa", U"\u00C5\u00E5"},
+    {0xF0, "Cc", U"\u00C7\u00E7"},
 };
+constexpr int kAnselDotlessI = 0xB8;
 
-TEST(AnselCombinationsTest, RowsStandInSearchOrder) {
-  ASSERT_EQ(std::size(kExpectedCombinations), AnselCombinations.size());
-  for (size_t row = 0; row < AnselCombinations.size(); ++row) {
-    const Combination& expected = kExpectedCombinations[row];
-    EXPECT_EQ(AnselCombinations[row].mark, expected.mark) << "row " << row + 1;
-    EXPECT_EQ(AnselCombinations[row].base, expected.base) << "row " << row + 1;
-    EXPECT_EQ(AnselCombinations[row].pc, expected.pc) << "row " << row + 1;
+// {mark, base} -> PC letter: every marked letter that code page 437 can show. The dotless i
+// takes a mark as the i does.
+std::map<std::pair<int, int>, int> PairsWithAPcLetter() {
+  std::map<std::pair<int, int>, int> pairs;
+  for (const MarkedLetters& row : kMarkedLetters) {
+    for (size_t i = 0; row.bases[i] != '\0'; ++i) {
+      const int pc = UnicodeToCp437(row.letters.at(i));
+      if (pc < 0) continue;
+      pairs[{row.ansel_mark, row.bases[i]}] = pc;
+      if (row.bases[i] == 'i') pairs[{row.ansel_mark, kAnselDotlessI}] = pc;
+    }
   }
+  return pairs;
 }
 
-// Every mark before every byte: the pairs of the table give their letter, all others "*" and
-// one faulty mark. Upper-case letters have only the pairs listed (no acute A, no ring O).
+TEST(AnselCombinationsTest, RowsAreTheLettersThatCodePage437Shows) {
+  std::map<std::pair<int, int>, int> rows;
+  for (const AnselCombination& row : AnselCombinations) {
+    const bool first = rows.emplace(std::pair<int, int>{row.mark, row.base}, row.pc).second;
+    EXPECT_TRUE(first) << "mark " << int{row.mark} << " base " << int{row.base} << " twice";
+  }
+  EXPECT_EQ(rows, PairsWithAPcLetter());
+}
+
+// Every mark before every byte: a pair whose marked letter code page 437 shows gives that
+// letter, all others "*" and one faulty mark (so no acute A, no ring O).
 TEST(AnselToPcTest, EveryPairOfMarkAndByte) {
-  std::map<std::pair<int, int>, int> letters;
-  for (const Combination& row : kExpectedCombinations) letters[{row.mark, row.base}] = row.pc;
+  const std::map<std::pair<int, int>, int> letters = PairsWithAPcLetter();
   for (int mark = 0xE0; mark <= 0xFF; ++mark) {
     for (int base = 0; base <= 0xFF; ++base) {
       int faulty = -1;

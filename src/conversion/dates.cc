@@ -4,6 +4,7 @@
 
 #include "conversion/ged_line.h"
 #include "conversion/read_number.h"
+#include "text/int_to_str.h"
 
 namespace morax {
 
@@ -77,15 +78,6 @@ std::optional<int> YearNumber(std::string_view year_text) {
   return *year;
 }
 
-// The last `digits` decimal digits of a number below 10^digits, with leading zeros.
-std::string Digits(int number, int digits) {
-  std::string text(digits, '0');
-  for (int i = digits - 1; i >= 0 && number > 0; --i, number /= 10) {
-    text[i] = static_cast<char>('0' + number % 10);
-  }
-  return text;
-}
-
 }  // namespace
 
 std::optional<std::string> DateFromValue(std::string_view value) {
@@ -118,8 +110,9 @@ std::optional<std::string> DateFromValue(std::string_view value) {
   }
   const std::optional<int> year = YearNumber(year_text);
   if (!year) return std::nullopt;
-  std::string date = Digits(*year, 4);
-  if (month != 0 || day != 0) date += Digits(month, 2) + Digits(day, 2);
+  // Four digits for the year, two each for month and day, all with leading zeros.
+  std::string date = IntToStr(*year, 4, '0');
+  if (month != 0 || day != 0) date += IntToStr(month, 2, '0') + IntToStr(day, 2, '0');
   return date;
 }
 

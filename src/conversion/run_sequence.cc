@@ -8,25 +8,26 @@
 #include "console/attributes.h"
 #include "console/boxes.h"
 #include "console/key_reader.h"
+#include "console/screen_dump.h"
 #include "conversion/char_set.h"
 #include "conversion/extraction.h"
 #include "conversion/ged_line.h"
 #include "conversion/header.h"
 #include "conversion/indexes.h"
+#include "conversion/low_memory.h"
 #include "conversion/run_log.h"
 #include "conversion/text_file.h"
 #include "conversion/version.h"
-#include "screen/console_output.h"
+#include "memory/heap.h"
+#include "memory/memory_reserve.h"
 #include "platform/program_exit.h"
 #include "platform/output_file.h"
 #include "platform/program_file.h"
+#include "screen/console_output.h"
 #include "screen/screen_start.h"
 #include "store/block_bitmap.h"
 #include "store/internal_error.h"
-#include "memory/heap.h"
 #include "store/keyed_store.h"
-#include "conversion/low_memory.h"
-#include "memory/memory_reserve.h"
 #include "store/page_cache.h"
 #include "store/store_page.h"
 
@@ -34,10 +35,11 @@ namespace morax {
 
 namespace {
 
-constexpr size_t kMaxArgumentBytes = 80;
+// The member number goes into every extract line, so it keeps the field width of a name.
+// File names are taken whole: a cut name would read or replace a file the user never named.
+constexpr size_t kMaxMemberNumberBytes = 80;
 constexpr uint16_t kInputBufferBytes = 6400;
 constexpr int kClosingRow = 10;
-constexpr std::string_view kScreenDumpName = "SCREEN.SCR";
 
 constexpr std::string_view kLeadingLineSkipped =
     "\"Level number\" \x84r ej 0 i b\x94rjan av filen, raden skippas";
@@ -58,10 +60,6 @@ bool TagIs(const std::string& tag, const char (&name)[N]) {
   return tag.size() == N - 1 && std::memcmp(tag.data(), name, N - 1) == 0;
 }
 
-std::string Argument(char** argv, int n) {
-  std::string_view argument = argv[n];
-  return std::string(argument.substr(0, kMaxArgumentBytes));
-}
 
 void WriteBanner() {
   ConsoleWriteLine("MORAX - version " + IntToStr(kVersion) + " - fr\x86n MORAX-projektet.");
@@ -208,6 +206,7 @@ int RunMorax(int argc, char** argv, uint32_t heap_bytes) {
   // that one process can run many conversions.
   HeapStart(heap_bytes);
   MemoryReserveStart();
+  LowMemoryHandlerReset();
   ScreenStart();
   ConsoleReset();
   KeyReaderReset();
@@ -225,8 +224,8 @@ int RunMorax(int argc, char** argv, uint32_t heap_bytes) {
   }
 
   RunFiles files;
-  files.input_name = Argument(argv, 1);
-  files.extract_name = Argument(argv, 2);
+  files.input_name = argv[1];
+  files.extract_name = argv[2];
   if (files.input_name.empty() || !ProgramFile::CanOpenForReading(files.input_name)) {
     ConsoleWriteLine("Infilen saknas");
     return EndRun(kExitUsage);
@@ -238,7 +237,7 @@ int RunMorax(int argc, char** argv, uint32_t heap_bytes) {
     ConsoleWriteLine("Kan ej skapa utfilen");
     return EndRun(kExitUsage);
   }
-  files.member_number = Argument(argv, 3);
+  files.member_number = std::string_view(argv[3]).substr(0, kMaxMemberNumberBytes);
 
   HideCursor();
   InstallLowMemoryHandler(LowMemoryHandler);

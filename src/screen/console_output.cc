@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "screen/cells.h"
-#include "screen/display.h"
 #include "platform/interrupts.h"
-#include "screen/key_input.h"
 #include "platform/output_file.h"
 #include "platform/program_exit.h"
+#include "screen/cells.h"
+#include "screen/display.h"
+#include "screen/key_input.h"
 
 namespace morax {
 

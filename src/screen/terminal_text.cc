@@ -9,14 +9,8 @@ void FixedText::Add(std::string_view text) {
 }
 
 void FixedText::AddNumber(int n) {
-  char digits[12];
-  int count = 0;
-  unsigned value = n < 0 ? 0u : static_cast<unsigned>(n);
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0 && count < 12);
-  while (count > 0) Add(std::string_view(&digits[--count], 1));
+  char digits[kDecimalCapacity];
+  Add(std::string_view(digits, WriteDecimal(n, digits)));
 }
 
 void FixedText::AddCharacter(char32_t c) {

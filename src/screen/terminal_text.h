@@ -11,6 +11,7 @@
 
 #include "platform/terminal.h"
 #include "text/cp437.h"
+#include "text/int_to_str.h"
 
 namespace morax {
 
@@ -32,7 +33,7 @@ constexpr char kBellByte = '\a';
 class GrowingText {
  public:
   void Add(std::string_view text) { data_.append(text); }
-  void AddNumber(int n) { data_.append(std::to_string(n)); }
+  void AddNumber(int n) { data_.append(IntToStr(n)); }
   void AddCharacter(char32_t c) { AppendUtf8(c, &data_); }
   void AddRepeated(char c, int n) { data_.append(static_cast<size_t>(n), c); }
   const char* data() const { return data_.data(); }

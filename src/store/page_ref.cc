@@ -1,7 +1,7 @@
 #include "store/page_ref.h"
 
-#include "screen/console_output.h"
 #include "platform/program_exit.h"
+#include "screen/console_output.h"
 #include "store/swap_file.h"
 
 namespace morax {

@@ -16,12 +16,13 @@
 #include <string_view>
 #include <vector>
 
+#include "memory/heap.h"
+#include "memory/memory_reserve.h"
+#include "platform/scratch_directory_test_support.h"
 #include "screen/screen_start.h"
 #include "store/block_bitmap.h"
 #include "store/directory_node.h"
-#include "memory/heap.h"
 #include "store/keyed_store.h"
-#include "memory/memory_reserve.h"
 #include "store/page_cache.h"
 #include "store/store_page.h"
 #include "store/swap_file.h"
@@ -190,26 +191,18 @@ class StoreRun : public ::testing::Test {
   }
 
   void SetUp() override {
-    original_ = std::filesystem::current_path();
-    char pattern[] = "/tmp/store_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    scratch_ = pattern;
-    std::filesystem::current_path(scratch_);
     StartRun(kDefaultHeapBytes);
   }
 
   void TearDown() override {
     PageCacheReset();
     ResetStoreRegistry();
-    std::filesystem::current_path(original_);
-    std::filesystem::remove_all(scratch_);
   }
 
   static bool SwapFileExists() { return std::filesystem::exists("KVSWAP.TMP"); }
 
  private:
-  std::filesystem::path original_;
-  std::filesystem::path scratch_;
+  ScratchDirectory scratch_;
 };
 
 }  // namespace morax::store_test

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,36 @@ TEST(IntToStrTest, DecimalTextWithoutPaddingOrPlus) {
       {std::numeric_limits<int32_t>::max(), "2147483647"},
       {std::numeric_limits<int32_t>::min(), "-2147483648"},
   };
-  for (const auto& c : cases) EXPECT_EQ(IntToStr(c.value), c.text) << c.value;
+  for (const auto& c : cases) {
+    EXPECT_EQ(IntToStr(c.value), c.text) << c.value;
+    // The allocation-free form writes the same text, and never more than its capacity.
+    char out[kDecimalCapacity + 1];
+    out[kDecimalCapacity] = '#';
+    EXPECT_EQ(std::string(out, WriteDecimal(c.value, out)), c.text) << c.value;
+    EXPECT_EQ(out[kDecimalCapacity], '#') << c.value;
+  }
+}
+
+TEST(IntToStrTest, FieldsAreRightAlignedAndNeverCut) {
+  const struct {
+    int32_t value;
+    int width;
+    char fill;
+    const char* text;
+  } cases[] = {
+      {7, 4, ' ', "   7"},      // a screen-dump field
+      {255, 4, ' ', " 255"},
+      {0, 4, ' ', "   0"},
+      {5, 2, '0', "05"},        // a month of a date
+      {12, 2, '0', "12"},
+      {999, 4, '0', "0999"},    // a year
+      {-5, 4, ' ', "  -5"},
+      {12345, 4, ' ', "12345"},
+      {42, 0, ' ', "42"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IntToStr(c.value, c.width, c.fill), c.text) << c.value << " in " << c.width;
+  }
 }
 
 }  // namespace

@@ -11,17 +11,15 @@ The runs on files near the limit take from a few seconds to about half a minute 
 (longer under the sanitizers).
 """
 import hashlib
-import importlib.util
 import os
-import pathlib
 import re
 import subprocess
 
+import gen_gedcom
 import pytest
 
 from conftest import binary
 
-GENERATOR = pathlib.Path(__file__).parents[2] / "bench" / "gen_gedcom.py"
 MEMBER = b"4711"
 MAX_PAGES = 3200
 FAMILIES_PER_PAGE = 61
@@ -35,16 +33,6 @@ BAD_DATE = b'"Ok\x84nt datumformat"'
 UNKNOWN_RECORD = b'Ok\x84nd "tag" med "level number" 0, skippas'
 BAD_MARK = b"Felaktig diakritisk kombination"
 LOG_ENTRY = re.compile(rb"^(\d+) (.*)\r\n --- (.*)\r$", re.M)
-
-
-def load_generator():
-    module_spec = importlib.util.spec_from_file_location("gen_gedcom", GENERATOR)
-    module = importlib.util.module_from_spec(module_spec)
-    module_spec.loader.exec_module(module)
-    return module
-
-
-gen_gedcom = load_generator()
 
 
 def run(program, workdir, input_name="in.ged", extract_name="ut.txt", env=None):

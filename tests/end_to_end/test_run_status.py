@@ -1,5 +1,6 @@
 """Exit statuses of the command-line paths and the files each path leaves behind."""
 import os
+import pathlib
 
 import pytest
 
@@ -104,10 +105,41 @@ def test_normal_end(tmp_path):
     assert shown[summary + 5] == ""
 
 
-def test_long_arguments_are_cut_to_eighty_characters(tmp_path):
-    long_input = "i" * 80
-    (tmp_path / long_input).write_bytes(MINIMAL)
-    long_extract = "u" * 80
-    run = run_morax(tmp_path, [long_input + "-more", long_extract + ".txt", "4711"])
+def long_folder(root, length):
+    """A folder under root whose path from root is at least length characters long."""
+    folder = root
+    while len(str(folder.relative_to(root))) < length:
+        folder = folder / ("mapp-med-ett-l\u00e5ngt-namn-" + "x" * 20)
+    folder.mkdir(parents=True)
+    return folder
+
+
+@pytest.mark.parametrize("length", [150, 400])
+def test_file_names_are_taken_whole(tmp_path, length):
+    folder = long_folder(tmp_path, length)
+    (folder / "in.ged").write_bytes(MINIMAL)
+    extract = str(folder.relative_to(tmp_path) / ("utdrag-" + "u" * 150 + ".txt"))
+    source = str(folder.relative_to(tmp_path) / "in.ged")
+    run = run_morax(tmp_path, [source, extract, "4711"])
+    assert run.status == 0, run.stderr
+    assert (tmp_path / extract).exists()
+    assert sorted(p.name for p in folder.iterdir()) == ["in.ged", pathlib.Path(extract).name]
+    assert listing(tmp_path) == ["GED.LOG", folder.relative_to(tmp_path).parts[0]]
+
+
+def test_long_input_name_is_not_read_as_its_first_eighty_characters(tmp_path):
+    # The first 80 characters name a file that exists; the whole name does not.
+    (tmp_path / ("i" * 80)).write_bytes(MINIMAL)
+    run = run_morax(tmp_path, ["i" * 80 + "-saknas", "ut.txt", "4711"])
+    assert run.status == 1
+    assert "Infilen saknas" in run.text
+    assert sorted(listing(tmp_path)) == ["i" * 80]
+
+
+def test_member_number_is_cut_to_eighty_characters(tmp_path):
+    ged = b"0 HEAD\r\n0 @I1@ INDI\r\n1 NAME A /Berg/\r\n1 BIRT\r\n2 DATE 1900\r\n0 TRLR\r\n"
+    (tmp_path / "in.ged").write_bytes(ged)
+    member = "1234567890" * 8
+    run = run_morax(tmp_path, ["in.ged", "ut.txt", member + "-more"])
     assert run.status == 0
-    assert sorted(listing(tmp_path)) == sorted(["GED.LOG", long_input, long_extract])
+    assert run.file("ut.txt") == b"Berg\x04\x041900\x04" + member.encode() + b"\r\n"

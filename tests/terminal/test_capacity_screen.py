@@ -3,25 +3,16 @@ in pass 1 with the fatal-error box for internal error 9913, which waits for Esc,
 is left as it was. Generating and converting the file up to the stop takes some ten seconds.
 """
 import hashlib
-import importlib.util
-import pathlib
 
+import gen_gedcom
 
-GENERATOR = pathlib.Path(__file__).parents[2] / "bench" / "gen_gedcom.py"
 # Some 3400 pages: the 3201st is made well before the end of pass 1.
 PERSONS = 104000
 FATAL_TITLE = " Fatalt fel, k\u00f6rningen avbryts. Notera status och tryck ESC "
 
 
-def load_generator():
-    module_spec = importlib.util.spec_from_file_location("gen_gedcom", GENERATOR)
-    module = importlib.util.module_from_spec(module_spec)
-    module_spec.loader.exec_module(module)
-    return module
-
-
 def test_the_3201st_page_shows_internal_error_9913_in_the_fatal_box(terminal, tmp_path):
-    data, _ = load_generator().generate(PERSONS, seed=5)
+    data, _ = gen_gedcom.generate(PERSONS, seed=5)
     source = tmp_path / "stor.ged"
     source.write_bytes(data)
     digest = hashlib.sha256(data).hexdigest()

@@ -6,15 +6,8 @@ a pseudo-terminal: the report stands on the screen, the status is the error numb
 `stty -a` in the same terminal afterwards finds the modes as they were, with the cursor
 shown. The screen dump is failed from its Esc box, where Alt+8 is pressed.
 """
-import importlib.util
-import pathlib
-
+import test_faults as fault_runs
 from conftest import binary
-
-_spec = importlib.util.spec_from_file_location(
-    "fault_runs", pathlib.Path(__file__).parents[1] / "end_to_end" / "test_faults.py")
-fault_runs = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(fault_runs)
 
 SCRIPT = ("trap true INT; stty -a > before; MORAX_FAIL_OPERATION={n} {env}{program} "
           "in.ged ut.txt 4711; echo \"status $?\" > status; stty -a > after; echo AFTER; "

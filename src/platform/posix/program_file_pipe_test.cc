@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/program_file.h"
+#include "platform/scratch_directory_test_support.h"
 #include "screen/screen_test_support.h"
 
 namespace morax {
@@ -22,20 +23,10 @@ class PipeInputTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    previous_ = fs::current_path();
-    directory_ = fs::temp_directory_path() / ("morax_pipe_" + std::to_string(getpid()));
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
-    fs::current_path(directory_);
     ASSERT_EQ(mkfifo("in.fifo", 0600), 0);
   }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(directory_);
-  }
 
-  fs::path previous_;
-  fs::path directory_;
+  ScratchDirectory scratch_;
 };
 
 // Without a writer, an open for reading that waits would never return; the alarm turns such a

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/program_file.h"
+#include "platform/scratch_directory_test_support.h"
 #include "screen/screen_test_support.h"
 
 namespace morax {
@@ -22,17 +23,6 @@ class PositionedFileTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    previous_ = fs::current_path();
-    directory_ = fs::temp_directory_path() /
-                 ("morax_seek_" + std::to_string(getpid()) + "_" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
-    fs::current_path(directory_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(directory_);
   }
 
   static std::string OnDisk(const char* name) {
@@ -40,8 +30,7 @@ class PositionedFileTest : public ScreenTest {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  fs::path previous_;
-  fs::path directory_;
+  ScratchDirectory scratch_;
 };
 
 TEST_F(PositionedFileTest, SeekPlacesTheNextTransfersAndEachFollowsTheLast) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/scratch_directory_test_support.h"
 #include "screen/screen_test_support.h"
 
 namespace morax {
@@ -22,22 +23,11 @@ class ProgramFileTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    previous_ = fs::current_path();
-    directory_ = fs::temp_directory_path() /
-                 ("morax_file_" + std::to_string(getpid()) + "_" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(directory_);
-    fs::create_directories(directory_ / "sub");
-    fs::current_path(directory_);
+    fs::create_directories("sub");
     std::ofstream("in.ged") << "0 HEAD\r\n";
   }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(directory_);
-  }
 
-  fs::path previous_;
-  fs::path directory_;
+  ScratchDirectory scratch_;
 };
 
 TEST_F(ProgramFileTest, WrittenBytesReadBack) {
@@ -108,7 +98,7 @@ TEST_F(ProgramFileTest, SameFile) {
     EXPECT_EQ(ProgramFile::SameFile(c.a, c.b), c.same) << c.a << " " << c.b;
     EXPECT_EQ(ProgramFile::SameFile(c.b, c.a), c.same) << c.b << " " << c.a;
   }
-  const std::string absolute = (directory_ / "GED.LOG").string();
+  const std::string absolute = (scratch_.path() / "GED.LOG").string();
   EXPECT_TRUE(ProgramFile::SameFile("GED.LOG", absolute));
 }
 
