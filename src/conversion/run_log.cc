@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "console/boxes.h"
 #include "platform/output_file.h"
+#include "text/int_to_str.h"
 
 namespace morax {
 

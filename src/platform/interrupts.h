@@ -7,8 +7,6 @@
 #ifndef MORAX_PLATFORM_INTERRUPTS_H_
 #define MORAX_PLATFORM_INTERRUPTS_H_
 
-#include <signal.h>
-
 #include <csignal>
 
 namespace morax {
@@ -31,18 +29,10 @@ void InterruptsStart(const TerminalSignalResponses* responses);
 // Installs nothing; only forgets a noted Ctrl-C.
 void InterruptsStartDetached();
 
-// While one lives, the signals that end the program wait: for a stretch that such a signal
-// must not cut in two.
-class EndingSignalsHeld {
- public:
-  EndingSignalsHeld();
-  ~EndingSignalsHeld();
-  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
- private:
-  sigset_t before_;
-};
+// Between the two, the signals that end the program wait: for a stretch that such a signal
+// must not cut in two. REQUIRES: not nested.
+void HoldEndingSignals();
+void ReleaseEndingSignals();
 
 bool BreakNoted();
 void ClearBreak();

@@ -77,12 +77,15 @@ void OutputFile::Write(std::string_view bytes) {
 }
 
 void OutputFile::Flush() {
+  const size_t size = size_.load(std::memory_order_relaxed);
+  if (size == 0) return;
   // A signal that ends the program while the bytes are on their way would find them neither
-  // in the buffer nor surely in the file; it waits until they are in the file.
-  const EndingSignalsHeld held;
-  const size_t size = size_.exchange(0);
-  // Taken out first: a failure stops the program, whose way out must not write them again.
-  if (size != 0) file_.Write(buffer_.get(), size);
+  // in the buffer nor surely in the file; it waits until they are in the file. They are
+  // taken out first: a failure stops the program, whose way out must not write them again.
+  HoldEndingSignals();
+  size_.store(0, std::memory_order_relaxed);
+  file_.Write(buffer_.get(), size);
+  ReleaseEndingSignals();
 }
 
 void OutputFile::Close() {

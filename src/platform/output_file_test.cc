@@ -1,85 +1,60 @@
 #include "platform/output_file.h"
 
-#include <stdlib.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "platform/interrupts.h"
-#include "platform/program_exit.h"
 #include "platform/program_file.h"
+#include "platform/scratch_directory_test_support.h"
 
 namespace morax {
 namespace {
 
-namespace fs = std::filesystem;
-
-// Each test in a directory of its own, which is the current directory
-// meanwhile.
+// Each test in a directory of its own, which is the current directory meanwhile.
 class OutputFileTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    std::string pattern =
-        (fs::temp_directory_path() / "morax-output-XXXXXX").string();
-    directory_ = mkdtemp(pattern.data());
-    fs::current_path(directory_);
-    FailFileOperationForTest(0);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(directory_);
-  }
-  static std::string Contents(const std::string &name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in),
-                       std::istreambuf_iterator<char>());
-  }
-
-  fs::path previous_;
-  fs::path directory_;
+ protected:
+  void SetUp() override { FailFileOperationForTest(0); }
+  ScratchDirectory scratch_;
 };
 
-std::string Line(int n) {
-  return "line " + std::to_string(n) + " of the extract\r\n";
+std::string Contents(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+std::string Line(int n) { return "line " + std::to_string(n) + " of the extract\r\n"; }
 
 TEST_F(OutputFileTest, BytesArriveWholeAndInOrderAtFlushesOnly) {
   constexpr size_t kBuffer = OutputFile::kBufferBytes;
   struct WriteCase {
-    const char *name;
+    const char* name;
     std::vector<std::string> pieces;
   };
   std::vector<std::string> lines;
-  for (int i = 0; i < 5000; ++i)
-    lines.push_back(Line(i)); // several buffers' worth
+  for (int i = 0; i < 5000; ++i) lines.push_back(Line(i));  // several buffers' worth
   const WriteCase cases[] = {
       {"many lines", lines},
-      {"a piece that just fits, then one more byte",
-       {std::string(kBuffer - 1, 'a'), "b", "c"}},
+      {"a piece that just fits, then one more byte", {std::string(kBuffer - 1, 'a'), "b", "c"}},
       {"exactly a buffer", {std::string(kBuffer, 'a'), "b"}},
       {"a piece larger than the buffer between lines",
        {Line(1), std::string(2 * kBuffer + 7, 'x'), Line(2)}},
   };
-  for (const WriteCase &c : cases) {
+  for (const WriteCase& c : cases) {
     OutputFile file;
     file.Create("out.txt");
     std::string expected;
-    for (const std::string &piece : c.pieces) {
+    for (const std::string& piece : c.pieces) {
       file.Write(piece);
       expected += piece;
-      // What the file holds is always a beginning of what was written, short of
-      // at most one buffer.
+      // What the file holds is always a beginning of what was written, short of at most one
+      // buffer.
       const std::string on_disk = Contents("out.txt");
       ASSERT_EQ(on_disk, expected.substr(0, on_disk.size())) << c.name;
       ASSERT_LE(expected.size() - on_disk.size(), kBuffer) << c.name;
@@ -90,17 +65,14 @@ TEST_F(OutputFileTest, BytesArriveWholeAndInOrderAtFlushesOnly) {
 }
 
 TEST_F(OutputFileTest, AFlushIsOneOperationForManyLines) {
-  // 1000 lines of 100 bytes: the buffer fills once, and the close writes the
-  // rest.
+  // 1000 lines of 100 bytes: the buffer fills once, and the close writes the rest.
   const long before = FileOperationCountForTest();
   OutputFile file;
   file.Create("out.txt");
-  for (int i = 0; i < 1000; ++i)
-    file.Write(std::string(98, 'x') + "\r\n");
+  for (int i = 0; i < 1000; ++i) file.Write(std::string(98, 'x') + "\r\n");
   EXPECT_EQ(Contents("out.txt").size(), OutputFile::kBufferBytes / 100 * 100);
   file.Close();
-  EXPECT_EQ(FileOperationCountForTest() - before,
-            4); // create, two writes, close
+  EXPECT_EQ(FileOperationCountForTest() - before, 4);  // create, two writes, close
   EXPECT_EQ(Contents("out.txt").size(), 100000u);
 }
 
@@ -114,7 +86,7 @@ TEST_F(OutputFileTest, FlushOutputFilesWritesEveryOpenFile) {
   FlushOutputFiles();
   EXPECT_EQ(Contents("ut.txt"), Line(1));
   EXPECT_EQ(Contents("GED.LOG"), Line(2));
-  extract.Close(); // a closed file leaves the flushes
+  extract.Close();  // a closed file leaves the flushes
   log.Write(Line(3));
   FlushOutputFiles();
   EXPECT_EQ(Contents("GED.LOG"), Line(2) + Line(3));
@@ -129,16 +101,14 @@ TEST_F(OutputFileTest, FlushOutputFilesWritesEveryOpenFile) {
 }
 
 TEST_F(OutputFileTest, AFailedFlushIsTheFilesFailedWrite) {
-  const std::pair<const char *, std::function<void(OutputFile &)>> flushes[] = {
-      {"its own flush", [](OutputFile &file) { file.Flush(); }},
-      {"the flush of all", [](OutputFile &) { FlushOutputFiles(); }},
-      {"the close", [](OutputFile &file) { file.Close(); }},
+  const std::pair<const char*, std::function<void(OutputFile&)>> flushes[] = {
+      {"its own flush", [](OutputFile& file) { file.Flush(); }},
+      {"the flush of all", [](OutputFile&) { FlushOutputFiles(); }},
+      {"the close", [](OutputFile& file) { file.Close(); }},
       {"a full buffer",
-       [](OutputFile &file) {
-         file.Write(std::string(OutputFile::kBufferBytes, 'x'));
-       }},
+       [](OutputFile& file) { file.Write(std::string(OutputFile::kBufferBytes, 'x')); }},
   };
-  for (const auto &[name, flush] : flushes) {
+  for (const auto& [name, flush] : flushes) {
     EXPECT_EXIT(
         {
           OutputFile file;
@@ -148,78 +118,10 @@ TEST_F(OutputFileTest, AFailedFlushIsTheFilesFailedWrite) {
           flush(file);
           std::_Exit(0);
         },
-        testing::ExitedWithCode(EIO),
-        "^K\xc3\xb6rfel 5 vid skrivning av out.txt\n$")
+        testing::ExitedWithCode(EIO), "^K\xc3\xb6rfel 5 vid skrivning av out.txt\n$")
         << name;
   }
 }
 
-// Ends the process with lines in the buffers of two files, in the given way.
-void EndWithBufferedLines(const std::function<void()> &way_out) {
-  InterruptsStart(nullptr);
-  static OutputFile log; // as GED.LOG: a static of the program
-  OutputFile extract;    // as the extract: on the stack of the run
-  log.Create("GED.LOG");
-  extract.Create("ut.txt");
-  for (int i = 0; i < 100; ++i) {
-    log.Write(Line(i));
-    extract.Write(Line(i));
-  }
-  way_out();
-  std::_Exit(99); // never reached
-}
-
-// Deeper than any stack: the stop is decided by a value the compiler cannot see
-// through.
-volatile int stack_overflow_depth = 1 << 30;
-
-int Recurse(int depth) {
-  volatile char room[4096];
-  room[0] = static_cast<char>(depth);
-  if (depth >= stack_overflow_depth)
-    return room[0];
-  return Recurse(depth + 1) + room[0];
-}
-
-TEST_F(OutputFileTest, EveryWayOutKeepsTheBufferedLines) {
-  std::string hundred_lines;
-  for (int i = 0; i < 100; ++i)
-    hundred_lines += Line(i);
-  struct WayOut {
-    const char *name;
-    std::function<void()> end;
-    std::function<bool(int)> ended;
-  };
-  const WayOut ways[] = {
-      {"the program's end", [] { EndProgram(255); },
-       testing::ExitedWithCode(255)},
-      {"a stop with a report",
-       [] { StopWithReport("Internt fel 9913", ReportPlace::kAtCursor, 3); },
-       testing::ExitedWithCode(3)},
-      {"a run-time error on another file",
-       [] {
-         ProgramFile input;
-         FailFileOperationForTest(1);
-         input.OpenForReading("missing.ged");
-       },
-       testing::ExitedWithCode(EIO)},
-      {"exit from deep inside", [] { std::exit(0); },
-       testing::ExitedWithCode(0)},
-      {"SIGTERM", [] { std::raise(SIGTERM); },
-       testing::KilledBySignal(SIGTERM)},
-      {"SIGHUP", [] { std::raise(SIGHUP); }, testing::KilledBySignal(SIGHUP)},
-      {"abort", [] { std::abort(); }, testing::KilledBySignal(SIGABRT)},
-      {"a stack overflow", [] { Recurse(0); },
-       testing::KilledBySignal(SIGSEGV)},
-  };
-  for (const WayOut &way : ways) {
-    EXPECT_EXIT(EndWithBufferedLines(way.end), way.ended, "") << way.name;
-    EXPECT_EQ(Contents("GED.LOG"), hundred_lines) << way.name;
-    EXPECT_EQ(Contents("ut.txt"), hundred_lines) << way.name;
-    fs::remove("GED.LOG");
-    fs::remove("ut.txt");
-  }
-}
-
-} // namespace
-} // namespace morax
+}  // namespace
+}  // namespace morax

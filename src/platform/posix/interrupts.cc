@@ -39,6 +39,8 @@ void UseHandlerStack() {
   sigaltstack(&stack, nullptr);
 }
 
+sigset_t mask_before_hold;
+
 void OnFatalSignal(int signal_number) {
   FlushOutputFilesUnchecked();
   if (terminal != nullptr) terminal->hand_back();
@@ -80,14 +82,14 @@ void InterruptsStart(const TerminalSignalResponses* responses) {
 
 void InterruptsStartDetached() { break_noted = 0; }
 
-EndingSignalsHeld::EndingSignalsHeld() {
+void HoldEndingSignals() {
   sigset_t ending;
   sigemptyset(&ending);
   for (int signal_number : kEndingSignals) sigaddset(&ending, signal_number);
-  sigprocmask(SIG_BLOCK, &ending, &before_);
+  sigprocmask(SIG_BLOCK, &ending, &mask_before_hold);
 }
 
-EndingSignalsHeld::~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+void ReleaseEndingSignals() { sigprocmask(SIG_SETMASK, &mask_before_hold, nullptr); }
 
 bool BreakNoted() { return break_noted != 0; }
 void ClearBreak() { break_noted = 0; }

@@ -1,7 +1,6 @@
 #include "platform/program_exit.h"
 
-#include <unistd.h>
-
+#include <cstdlib>
 #include <string>
 
 #include "platform/output_file.h"
@@ -34,7 +33,7 @@ void InstallExitHooks(ExitHook on_exit, StopReportHook report) {
 void EndProgram(int status) {
   FlushOutputFilesUnchecked();
   if (hooks.on_exit != nullptr) hooks.on_exit();
-  _exit(status);
+  std::_Exit(status);
 }
 
 void StopWithReport(std::string_view line, ReportPlace place, int status) {
