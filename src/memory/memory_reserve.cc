@@ -45,8 +45,10 @@ bool AllocateChecked(void*& p, uint16_t size, bool stop) {
 
 void AllocateOrStop(void*& p, uint16_t size) {
   if (AllocateChecked(p, size, true)) return;
-  StopWithReport("Minnet fullt", ReportPlace::kAtCursor, kExitFatal);
+  StopForRefusedMemory();
 }
+
+void StopForRefusedMemory() { StopWithReport("Minnet fullt", ReportPlace::kAtCursor, kExitFatal); }
 
 void FreeAndClear(void*& p, uint16_t size) {
   if (p == nullptr) return;
