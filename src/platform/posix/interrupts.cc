@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <cstddef>
 
 #include "platform/output_file.h"
 
@@ -12,6 +13,21 @@ namespace {
 
 volatile sig_atomic_t break_noted = 0;
 const TerminalSignalResponses* terminal = nullptr;
+
+// The handlers of the fault signals run here: a stack overflow leaves no room on the
+// program's own stack to give the terminal back. Static, so that nothing has to be allocated
+// for it; ample for the handlers, which write the output files' buffers and one fixed-size
+// text.
+constexpr size_t kSignalStackBytes = 64 * 1024;
+alignas(16) char signal_stack[kSignalStackBytes];
+
+void InstallSignalStack() {
+  stack_t stack{};
+  stack.ss_sp = signal_stack;
+  stack.ss_size = sizeof signal_stack;
+  stack.ss_flags = 0;
+  sigaltstack(&stack, nullptr);
+}
 
 void InstallHandler(int signal_number, void (*handler)(int), int flags) {
   struct sigaction action{};
@@ -28,16 +44,6 @@ void OnResize(int) { terminal->resized(); }
 constexpr int kEndingSignals[] = {SIGHUP, SIGTERM, SIGQUIT, SIGABRT, SIGSEGV,
                                   SIGBUS, SIGFPE,  SIGILL,  SIGTRAP, SIGSYS,
                                   SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
-
-// A stack overflow leaves no stack for its SIGSEGV handler: the handlers run on this one.
-alignas(16) char handler_stack[64 * 1024];
-
-void UseHandlerStack() {
-  stack_t stack{};
-  stack.ss_sp = handler_stack;
-  stack.ss_size = sizeof handler_stack;
-  sigaltstack(&stack, nullptr);
-}
 
 sigset_t mask_before_hold;
 
@@ -71,7 +77,9 @@ void InterruptsStart(const TerminalSignalResponses* responses) {
   // No SA_RESTART: a Ctrl-C must break a wait for a key.
   InstallHandler(SIGINT, OnInterrupt, 0);
   InstallHandler(SIGPIPE, SIG_IGN, 0);
-  UseHandlerStack();
+  // The ending signals are answered also without a terminal: the output files are written
+  // out first.
+  InstallSignalStack();
   for (int signal_number : kEndingSignals) {
     InstallHandler(signal_number, OnFatalSignal, SA_RESETHAND | SA_ONSTACK);
   }
