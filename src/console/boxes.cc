@@ -74,6 +74,7 @@ void MessageBox(std::string_view text) {
 }
 
 void FatalError(std::string_view text) {
+  NoteStop(StopCause::kFatalError, text.substr(0, kMaxText));
   SetNextBoxPosition(kFatalPosition);
   ShowBox(text, kFatalTitle, ActiveAttributes().fatal_colours);
   ExitScreen();

@@ -45,7 +45,8 @@ bool AllocateChecked(void*& p, uint16_t size, bool stop) {
 
 void AllocateOrStop(void*& p, uint16_t size) {
   if (AllocateChecked(p, size, true)) return;
-  StopWithReport("Minnet fullt", ReportPlace::kAtCursor, kExitFatal);
+  NoteStop(StopCause::kFatalError, kMemoryFull);
+  StopWithReport(kMemoryFull, ReportPlace::kAtCursor, kExitFatal);
 }
 
 void FreeAndClear(void*& p, uint16_t size) {

@@ -79,6 +79,7 @@ void ConsoleWrite(std::string_view text) {
   DisplayRefresh();
   if (BreakNoted()) {
     ClearBreak();
+    NoteStop(StopCause::kCtrlBreak);
     PutText(kBreakEcho);
     EndProgram(kExitCtrlBreak);
   }

@@ -1,7 +1,8 @@
 #include "store/page_ref.h"
 
-#include "screen/console_output.h"
+#include "memory/memory_reserve.h"
 #include "platform/program_exit.h"
+#include "screen/console_output.h"
 #include "store/swap_file.h"
 
 namespace morax {
@@ -23,7 +24,8 @@ void EvictPage(PageRef& ref) {
 }
 
 void StoreMemoryRefused() {
-  ConsoleWriteLine("Minnet fullt");
+  NoteStop(StopCause::kFatalError, kMemoryFull);
+  ConsoleWriteLine(kMemoryFull);
   EndProgram(kExitFatal);
 }
 
