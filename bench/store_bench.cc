@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "conversion/low_memory.h"
+#include "memory/heap.h"
+#include "memory/memory_reserve.h"
 #include "screen/screen_start.h"
 #include "store/block_bitmap.h"
-#include "memory/heap.h"
 #include "store/keyed_store.h"
-#include "conversion/low_memory.h"
-#include "memory/memory_reserve.h"
 #include "store/page_cache.h"
 #include "store/store_page.h"
 #include "store/swap_file.h"

@@ -19,9 +19,9 @@
 #include "conversion/run_log.h"
 #include "conversion/text_file.h"
 #include "fuzz_scratch.h"
-#include "screen/screen_start.h"
 #include "memory/heap.h"
 #include "memory/memory_reserve.h"
+#include "screen/screen_start.h"
 
 namespace {
 
@@ -153,12 +153,15 @@ bool SameFields(const morax::GedLineRecord& a, const morax::GedLineRecord& b) {
 }
 
 // The second pass reads the same input with SkipRecord where the choices say so: a skip from
-// line i of level L must end on the first later line of level L or less (lines past the end
-// reading as level 0), or for a negative L at the end of the input, with that line's fields
-// as a plain read gives them; and as every line is still read once, the log must be the same.
+// line i of level L must end on the first later line of level L or less, with that line's
+// fields as a plain read gives them; at the end of the input a skip of level 0 or more ends
+// on the line past the end (level 0), and one of a negative level ends there without reading
+// it, on the end-of-input line. As every line is still read once, the log must be the same.
 void CheckSkips(std::string_view bytes, bool ansel, size_t buffer_size, const ReadLines& reads,
                 uint32_t choices) {
   const size_t n = reads.lines.size() - 1;  // the real lines
+  morax::GedLineRecord end_of_input;
+  end_of_input.level = morax::kEndOfInputLevel;
   {
     const Pass pass(ansel, buffer_size, static_cast<int32_t>(bytes.size()));
     morax::ReadGedLine();
@@ -172,16 +175,18 @@ void CheckSkips(std::string_view bytes, bool ansel, size_t buffer_size, const Re
       }
       const int16_t level = morax::GedLine().level;
       size_t k = current + 1;
-      while (k < n && reads.lines[k].level > level && !(level < 0 && k + 1 >= n)) ++k;
+      while (k < n && reads.lines[k].level > level) ++k;
       morax::SkipRecord();
       current = k;
-      if (morax::LineNo() != static_cast<int32_t>(k + 1)) Fail("a skip ends on another line");
-      if (!SameFields(morax::GedLine(), reads.lines[std::min(k, n)])) {
+      const bool ends_unread = level < 0 && k == n;
+      const int32_t lines_read = static_cast<int32_t>(ends_unread ? n : k + 1);
+      if (morax::LineNo() != lines_read) Fail("a skip ends on another line");
+      if (!SameFields(morax::GedLine(), ends_unread ? end_of_input : reads.lines[k])) {
         Fail("a skip leaves other fields than a read of the same line");
       }
     }
     // Every real line has been read now; one read past the end, as in the first pass.
-    if (current < n) morax::ReadGedLine();
+    if (morax::LineNo() == static_cast<int32_t>(n)) morax::ReadGedLine();
   }
   if (morax::fuzz::ReadWholeFile("GED.LOG") != reads.log) {
     Fail("skipping lines logs otherwise than reading them");

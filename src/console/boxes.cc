@@ -4,12 +4,12 @@
 
 #include "console/key_reader.h"
 #include "console/mouse_pointer.h"
-#include "screen/console_output.h"
-#include "text/cp437.h"
 #include "platform/program_exit.h"
 #include "platform/terminal.h"
+#include "screen/console_output.h"
 #include "screen/screen_start.h"
 #include "screen/windows.h"
+#include "text/cp437.h"
 
 namespace morax {
 
@@ -50,7 +50,6 @@ void ShowBox(std::string_view text, std::string_view title, const BoxColours& co
   if (width > kScreenColumns) width = kScreenColumns;
   const BoxPosition place = PlaceBox(kBoxRows, width);
 
-  if (!DrawsOnTerminal()) ReportWithoutTerminal(text, title);
   // Shown again afterwards only if it was up before: a box raised while another one is being
   // put up (by the low-memory report) must not bring the pointer back over the outer one.
   const bool pointer_was_visible = PointerVisible();
@@ -58,6 +57,9 @@ void ShowBox(std::string_view text, std::string_view title, const BoxColours& co
   FramedWindow box(place.column, place.row, place.column + width - 1, place.row + kBoxRows - 1,
                    true, colours.window, colours.frame, colours.title, kDoubleFrame, title);
   box.Display();
+  // Written once the window is had: a box that cannot be put up for want of memory has its
+  // words written by the low-memory handler instead, once.
+  if (!DrawsOnTerminal()) ReportWithoutTerminal(text, title);
   WriteDirect(text.substr(0, width - 2), place.row + 1, place.column + 1, colours.window);
   WaitForEsc();
   box.Remove();
@@ -78,6 +80,13 @@ void FatalError(std::string_view text) {
   SetNextBoxPosition(kFatalPosition);
   ShowBox(text, kFatalTitle, ActiveAttributes().fatal_colours);
   ExitScreen();
+  EndProgram(kExitFatal);
+}
+
+void FatalErrorWithoutBox(std::string_view text) {
+  NoteStop(StopCause::kFatalError, text.substr(0, kMaxText));
+  RestoreTerminal();
+  ReportWithoutTerminal(text.substr(0, kMaxText), kFatalTitle);
   EndProgram(kExitFatal);
 }
 

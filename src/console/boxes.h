@@ -23,6 +23,9 @@ void MessageBox(std::string_view text);
 // Shows the text in the fatal-error box, and after Esc clears the screen and ends the
 // program with kExitFatal.
 [[noreturn]] void FatalError(std::string_view text);
+// Ends the program as FatalError does, for when no box can be put up: the terminal is handed
+// back and the title and text go to standard error as one line, as without a terminal.
+[[noreturn]] void FatalErrorWithoutBox(std::string_view text);
 // The fatal-error box with "Internt fel <code>"; the report the program installs for the stores.
 [[noreturn]] void ReportInternalError(int16_t code);
 

@@ -8,8 +8,8 @@
 #include "console/attributes.h"
 #include "console/console_test_support.h"
 #include "console/key_reader.h"
-#include "screen/console_output.h"
 #include "platform/program_exit.h"
+#include "screen/console_output.h"
 #include "screen/windows.h"
 
 namespace morax {

@@ -15,11 +15,11 @@
 
 #include "console/attributes.h"
 #include "console/key_reader.h"
+#include "memory/heap.h"
+#include "memory/memory_reserve.h"
 #include "platform/scratch_directory_test_support.h"
 #include "screen/console_output.h"
 #include "screen/screen_start.h"
-#include "memory/heap.h"
-#include "memory/memory_reserve.h"
 
 namespace morax {
 

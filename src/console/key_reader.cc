@@ -4,13 +4,13 @@
 
 #include "console/attributes.h"
 #include "console/exit_screen.h"
-#include "text/int_to_str.h"
 #include "console/mouse_pointer.h"
 #include "console/screen_dump.h"
+#include "memory/heap.h"
+#include "platform/program_exit.h"
 #include "screen/console_output.h"
 #include "screen/mouse.h"
-#include "platform/program_exit.h"
-#include "memory/heap.h"
+#include "text/int_to_str.h"
 
 namespace morax {
 

@@ -6,11 +6,11 @@
 
 #include "console/attributes.h"
 #include "console/console_test_support.h"
-#include "text/int_to_str.h"
+#include "memory/heap.h"
+#include "platform/program_exit.h"
 #include "screen/console_output.h"
 #include "screen/keyboard.h"
-#include "platform/program_exit.h"
-#include "memory/heap.h"
+#include "text/int_to_str.h"
 
 namespace morax {
 namespace {

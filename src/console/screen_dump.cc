@@ -1,7 +1,7 @@
 #include "console/screen_dump.h"
 
-#include "screen/console_output.h"
 #include "platform/program_file.h"
+#include "screen/console_output.h"
 #include "text/int_to_str.h"
 
 namespace morax {

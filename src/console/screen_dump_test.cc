@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "console/console_test_support.h"
-#include "screen/console_output.h"
 #include "platform/program_file.h"
+#include "screen/console_output.h"
 
 namespace morax {
 namespace {

@@ -90,11 +90,11 @@ void WriteExtractLine(const std::string& surname) {
 
 // Only DATE and PLAC right below the event count; the last good DATE and the last PLAC win.
 void ReadEventDetails() {
-  const int event_level = GedLine().level;
+  const int16_t event_level = GedLine().level;
   state.event_date.clear();
   state.event_place.clear();
-  ReadGedLine();
-  while (GedLine().level > event_level && !AtEmptyEnd()) {
+  ReadRecordLine(event_level);
+  while (GedLine().level > event_level) {
     if (GedLine().level == event_level + 1) {
       if (GedLine().tag == "DATE") {
         ConvertDate(state.event_date);
@@ -102,7 +102,7 @@ void ReadEventDetails() {
         state.event_place = GedLine().value.substr(0, kMaxFieldTextBytes);
       }
     }
-    ReadGedLine();
+    ReadRecordLine(event_level);
   }
 }
 
@@ -128,7 +128,7 @@ void StartExtraction(ProgramFile& extract_file, std::string_view member_number) 
 }
 
 void ExtractPerson() {
-  const int record_level = GedLine().level;
+  const int16_t record_level = GedLine().level;
   std::string surname;
   if (!FindPerson(GedLine().xref_id, surname)) {
     SkipRecord();
@@ -137,19 +137,19 @@ void ExtractPerson() {
   state.first_surname = surname;
   state.second_surname.clear();
   ++PersonsRead();
-  ReadGedLine();
+  ReadRecordLine(record_level);
   // Deeper event tags belong to attributes or citations, not to the person.
-  while (GedLine().level > record_level && !AtEmptyEnd()) {
+  while (GedLine().level > record_level) {
     if (GedLine().level == record_level + 1 && IsEventTag()) {
       HandleEvent();
     } else {
-      ReadGedLine();
+      ReadRecordLine(record_level);
     }
   }
 }
 
 void ExtractFamily() {
-  const int record_level = GedLine().level;
+  const int16_t record_level = GedLine().level;
   std::string husband;
   std::string wife;
   if (!FindFamily(GedLine().xref_id, husband, wife)) {
@@ -159,13 +159,13 @@ void ExtractFamily() {
   state.first_surname = FoundSurname(husband);
   state.second_surname = FoundSurname(wife);
   ++FamiliesRead();
-  ReadGedLine();
+  ReadRecordLine(record_level);
   // In a family an event tag starts an event at any depth.
-  while (GedLine().level > record_level && !AtEmptyEnd()) {
+  while (GedLine().level > record_level) {
     if (IsEventTag()) {
       HandleEvent();
     } else {
-      ReadGedLine();
+      ReadRecordLine(record_level);
     }
   }
 }

@@ -251,6 +251,22 @@ void KeepRawText(std::string_view text) {
   if (text.data() != raw_text.data()) Store(raw_text, text, kMaxLineBytes);
 }
 
+bool EndsAtEndOfInput(int16_t record_level) {
+  return record_level < 0 && Reader().input->AtEnd();
+}
+
+// A line without text or fields; the texts keep their capacity.
+void ClearLine(GedLineRecord& line, int16_t level) {
+  line.level = level;
+  line.xref_id.clear();
+  line.pointer.clear();
+  line.tag.clear();
+  line.value.clear();
+  line.raw_text.clear();
+}
+
+void MakeEndOfInputCurrent() { ClearLine(Reader().line, kEndOfInputLevel); }
+
 }  // namespace
 
 const GedLineRecord& GedLine() { return Reader().line; }
@@ -274,10 +290,18 @@ void ReadGedLine() {
   ParseGedLine(Reader().line.raw_text, Reader().line);
 }
 
+void ReadRecordLine(int16_t record_level) {
+  if (EndsAtEndOfInput(record_level)) {
+    MakeEndOfInputCurrent();
+    return;
+  }
+  ReadGedLine();
+}
+
 void SkipRecord() {
   GedLineRecord& line = Reader().line;
   const int16_t record_level = line.level;
-  while (true) {
+  while (!EndsAtEndOfInput(record_level)) {
     std::string_view text = ReadRawLine();
     LineLayout layout;
     ScanLine(text, layout);
@@ -287,24 +311,12 @@ void SkipRecord() {
       KeepRawText(text);
       return;
     }
-    // Lines past the end of the input read as level 0, which never ends a skip begun on a
-    // negative level; the end of the input ends it instead.
-    if (record_level < 0) {
-      KeepRawText(text);  // the end-of-input test may refill the buffer under text
-      if (AtEndOfInput()) {
-        LineLayout kept;
-        ScanLine(line.raw_text, kept);
-        FillFields(kept, line.raw_text, line);
-        return;
-      }
-    }
     // A line passed over: nobody reads its fields, so they are not filled.
   }
+  MakeEndOfInputCurrent();
 }
 
 bool AtEndOfInput() { return Reader().input->AtEnd(); }
-
-bool AtEmptyEnd() { return Reader().line.raw_text.empty() && AtEndOfInput(); }
 
 void ParseGedLine(std::string_view raw_text, GedLineRecord& line) {
   LineLayout layout;
@@ -319,12 +331,7 @@ void LogLine(std::string_view message) {
 
 void GedLineReset() {
   ReaderState& reader = Reader();
-  reader.line.level = 0;
-  reader.line.xref_id.clear();
-  reader.line.pointer.clear();
-  reader.line.tag.clear();
-  reader.line.value.clear();
-  reader.line.raw_text.clear();
+  ClearLine(reader.line, 0);
   reader.input_size = 0;
   reader.input = nullptr;
   StartPass("");

@@ -5,6 +5,7 @@
 #define MORAX_CONVERSION_GED_LINE_H_
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -38,15 +39,22 @@ void SetInputSize(int64_t bytes);
 // REQUIRES: the file outlives its use here.
 void SetInputFile(TextFile* file);
 
+// The level of the line that stands current once a record begun on a negative level has met
+// the end of the input: below every level a line can have, so that it ends that record and
+// every record around it. The line has no fields and no text.
+constexpr int16_t kEndOfInputLevel = std::numeric_limits<int16_t>::min();
+
 void ReadGedLine();
-// Reads until a line whose level is not greater than the current one's (or the end of the
-// input, for a skip begun on a negative level).
+// The next line of a record begun on record_level. A read past the end of the input yields
+// an empty line of level 0, which ends a record of level 0 or more but lies inside one begun
+// on a negative level; such a record ends at the end of the input instead, where nothing more
+// is read (nor logged) and the end-of-input line becomes current.
+void ReadRecordLine(int16_t record_level);
+// Reads until a line whose level is not greater than the current one's, or, for a skip begun
+// on a negative level, to the end of the input as ReadRecordLine does.
 void SkipRecord();
 // True when nothing, or a Ctrl-Z, follows the read position.
 bool AtEndOfInput();
-// True on the empty line that a read at the end of the input yields (or an empty last line).
-// Such lines read as level 0, so a record begun on a negative level ends here or never.
-bool AtEmptyEnd();
 
 // Splits raw text into the fields of a line; the log entries it calls for are written with
 // LogLine. Exposed for tests and fuzzing.

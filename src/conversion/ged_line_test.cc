@@ -228,28 +228,64 @@ TEST_F(GedLineTest, SkipRecordStopsAtTheFirstLineNotDeeper) {
   struct SkipCase {
     std::string input;
     int lines_read;  // LineNo after the skip, begun on line 1
+    int16_t level;
     std::string tag;
   };
   const SkipCase cases[] = {
-      {"0 NOTE\r\n1 CONT a\r\n2 X\r\n0 INDI\r\n0 TRLR\r\n", 4, "INDI"},
-      {"2 PLAC\r\n3 X\r\n2 SOUR\r\n1 BIRT\r\n", 3, "SOUR"},
-      {"2 PLAC\r\n1 BIRT\r\n", 2, "BIRT"},
-      {"0 NOTE\r\n0 INDI\r\n", 2, "INDI"},
-      {"1 NOTE\r\n2 CONT\r\n", 3, ""},  // the end of the input reads as level 0
-      // Begun on a negative level, the skip ends at the end of the input.
-      {"-1 NOTE\r\n1 CONT\r\n0 TRLR\r\n", 3, "TRLR"},
-      {"-1 NOTE\r\n-2 X\r\n0 TRLR\r\n", 2, "X"},
+      {"0 NOTE\r\n1 CONT a\r\n2 X\r\n0 INDI\r\n0 TRLR\r\n", 4, 0, "INDI"},
+      {"2 PLAC\r\n3 X\r\n2 SOUR\r\n1 BIRT\r\n", 3, 2, "SOUR"},
+      {"2 PLAC\r\n1 BIRT\r\n", 2, 1, "BIRT"},
+      {"0 NOTE\r\n0 INDI\r\n", 2, 0, "INDI"},
+      {"1 NOTE\r\n2 CONT\r\n", 3, 0, ""},  // the end of the input reads as level 0
+      // Begun on a negative level, the skip ends at the end of the input, reading nothing
+      // past it, and leaves the end-of-input line current.
+      {"-1 NOTE\r\n1 CONT\r\n0 TRLR\r\n", 3, kEndOfInputLevel, ""},
+      {"-1 NOTE\r\n-2 X\r\n0 TRLR\r\n", 2, -2, "X"},
+      {"-1 NOTE\r\n", 1, kEndOfInputLevel, ""},
   };
   for (const SkipCase& c : cases) {
     OpenInput(c.input);
     ReadGedLine();
     SkipRecord();
     EXPECT_EQ(LineNo(), c.lines_read) << c.input;
+    EXPECT_EQ(GedLine().level, c.level) << c.input;
     EXPECT_EQ(GedLine().tag, c.tag) << c.input;
     input_.Close();
   }
   // Only the one skip that reads past the end meets an empty line.
   EXPECT_EQ(Log(), Entry(3, kNotNumeric, ""));
+}
+
+// A record read to the end of the input: one on level 0 or more reads the empty line past
+// the end, which ends it and is logged like any line without a level; one on a negative level
+// would take that line for its own, so it ends at the end instead and logs nothing more.
+TEST_F(GedLineTest, ReadRecordLineEndsANegativeRecordAtTheEndOfTheInput) {
+  struct RecordCase {
+    std::string input;
+    int lines_read;  // LineNo once the record has ended
+    int16_t level;   // of the line that ended it
+    std::string log;
+  };
+  const RecordCase cases[] = {
+      {"0 FAM\r\n1 HUSB @I1@\r\n", 3, 0, Entry(3, kNotNumeric, "")},
+      {"-1 FAM\r\n0 HUSB @I1@\r\n", 2, kEndOfInputLevel, ""},
+      {"-1 FAM\r\n", 1, kEndOfInputLevel, ""},
+      {"-1 FAM\r\n0 HUSB @I1@\r\n-3 X\r\n", 3, -3, ""},
+  };
+  for (const RecordCase& c : cases) {
+    CreateRunLog();
+    OpenInput(c.input);
+    ReadGedLine();
+    const int16_t record_level = GedLine().level;
+    int lines = 0;
+    do {
+      ReadRecordLine(record_level);
+    } while (GedLine().level > record_level && ++lines < 10);
+    EXPECT_EQ(LineNo(), c.lines_read) << c.input;
+    EXPECT_EQ(GedLine().level, c.level) << c.input;
+    input_.Close();
+    EXPECT_EQ(Log(), c.log) << c.input;
+  }
 }
 
 TEST_F(GedLineTest, SkipRecordLogsTheFaultsOfPassedLinesAndLeavesTheLastWhole) {
@@ -322,7 +358,7 @@ TEST_F(GedLineTest, SkippingGivesTheSameLinesAndLogForEveryBufferSize) {
       "3|0|N1|NOTE|@R1@ a note|R1|0 @N1@ NOTE @R1@ a note",
       "7|0|I1|INDI|@P1@|P1|0 @I1@ INDI @P1@ ",
       "9|-1||NEG|||-1 NEG",
-      "13|LAST|p|1 LAST @p@",
+      "13|||",  // the skip on level -1 ends at the end of the input
   };
   for (size_t size : {1, 2, 3, 5, 7, 16, 6400}) {
     EXPECT_EQ(run(size), expected) << "buffer " << size;

@@ -132,8 +132,8 @@ void CollectFamily() {
   const std::string id = GedLine().xref_id;
   std::string husband;
   std::string wife;
-  ReadGedLine();
-  while (GedLine().level > record_level && !AtEmptyEnd()) {
+  ReadRecordLine(record_level);
+  while (GedLine().level > record_level) {
     // A partner line without a pointer (an age under an event, say) names nobody and must
     // not undo one that did.
     if (!GedLine().pointer.empty()) {
@@ -143,7 +143,7 @@ void CollectFamily() {
         wife = GedLine().pointer.substr(0, kMaxKeyBytes);
       }
     }
-    ReadGedLine();
+    ReadRecordLine(record_level);
   }
   if (husband.empty() || wife.empty()) return;
   const FamilyEntry entry = MakeFamilyEntry(id, husband, wife);

@@ -61,6 +61,31 @@ TEST_F(LowMemoryTest, ShortageUnderAStopFlagIsFatal) {
               "Minnet fullt 2048 2048 vill ha 2048");
 }
 
+// In the smallest heaps even the reserve cannot give the window of the box that is to show
+// the report: the window's request meets a shortage of its own, which must not put up a box
+// for itself (and that box another, without end); the run ends with the first report as one
+// line, and the box of no report is ever put up.
+TEST_F(LowMemoryTest, ShortageWhileItsReportIsPutUpEndsTheRunInOneLine) {
+  struct Case {
+    uint32_t heap;
+    uint16_t size;
+    bool stop;
+    const char* line;
+  };
+  const Case cases[] = {
+      {64, 6400, false, "Minnet fullt 64 64 vill ha 6400\n$"},
+      {128, 2048, true, "Minnet fullt 128 128 vill ha 2048\n$"},
+      {256, 2048, true, "Minnet fullt 256 256 vill ha 2048\n$"},
+  };
+  for (const Case& c : cases) {
+    StartRun(c.heap, LowMemoryHandler);
+    EXPECT_EXIT(CheckMemory(c.size, c.stop), ::testing::ExitedWithCode(3),
+                std::string("^Fatalt fel, k\xC3\xB6rningen avbryts\\. Notera status och tryck "
+                            "ESC: ") + c.line)
+        << c.heap;
+  }
+}
+
 int handler_calls = 0;
 bool CountingLowMemoryHandler(bool stop, bool report, uint16_t size) {
   ++handler_calls;

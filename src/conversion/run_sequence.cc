@@ -14,19 +14,19 @@
 #include "conversion/ged_line.h"
 #include "conversion/header.h"
 #include "conversion/indexes.h"
+#include "conversion/low_memory.h"
 #include "conversion/run_log.h"
 #include "conversion/text_file.h"
 #include "conversion/version.h"
-#include "screen/console_output.h"
+#include "memory/heap.h"
+#include "memory/memory_reserve.h"
 #include "platform/program_exit.h"
 #include "platform/program_file.h"
+#include "screen/console_output.h"
 #include "screen/screen_start.h"
 #include "store/block_bitmap.h"
 #include "store/internal_error.h"
-#include "memory/heap.h"
 #include "store/keyed_store.h"
-#include "conversion/low_memory.h"
-#include "memory/memory_reserve.h"
 #include "store/page_cache.h"
 #include "store/store_page.h"
 
@@ -205,6 +205,7 @@ int RunMorax(int argc, char** argv, uint32_t heap_bytes) {
   // that one process can run many conversions.
   HeapStart(heap_bytes);
   MemoryReserveStart();
+  LowMemoryHandlerReset();
   ScreenStart();
   ConsoleReset();
   KeyReaderReset();

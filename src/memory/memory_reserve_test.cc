@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "screen/screen_start.h"
 #include "memory/heap.h"
+#include "screen/screen_start.h"
 
 namespace morax {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "platform/interrupts.h"
+#include "platform/program_exit.h"
 #include "screen/cells.h"
 #include "screen/display.h"
-#include "platform/interrupts.h"
 #include "screen/key_input.h"
-#include "platform/program_exit.h"
 
 namespace morax {
 

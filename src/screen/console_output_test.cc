@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/display.h"
 #include "platform/interrupts.h"
 #include "platform/program_exit.h"
+#include "screen/display.h"
 #include "screen/screen_test_support.h"
 
 namespace morax {

@@ -5,10 +5,10 @@
 #include "platform/interrupts.h"
 #include "platform/terminal.h"
 #include "screen/cells.h"
-#include "text/cp437.h"
 #include "screen/plain_lines.h"
 #include "screen/pointer.h"
 #include "screen/terminal_text.h"
+#include "text/cp437.h"
 
 namespace morax {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/display.h"
 #include "platform/interrupts.h"
+#include "screen/display.h"
 #include "screen/mouse.h"
 #include "screen/screen_test_support.h"
 

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/program_exit.h"
 #include "screen/console_output.h"
 #include "screen/display.h"
-#include "platform/program_exit.h"
 #include "screen/screen_test_support.h"
 
 namespace morax {

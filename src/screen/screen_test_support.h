@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/console_output.h"
-#include "screen/screen_start.h"
 #include "memory/heap.h"
 #include "memory/memory_reserve.h"
+#include "screen/console_output.h"
+#include "screen/screen_start.h"
 
 namespace morax {
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "memory/memory_reserve.h"
 #include "screen/cells.h"
 #include "screen/display.h"
-#include "memory/memory_reserve.h"
 
 namespace morax {
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/screen_test_support.h"
 #include "memory/heap.h"
+#include "screen/screen_test_support.h"
 
 namespace morax {
 namespace {

@@ -3,10 +3,10 @@
 #include <limits>
 #include <new>
 
-#include "store/internal_error.h"
-#include "store/block_bitmap.h"
 #include "memory/heap.h"
 #include "memory/memory_reserve.h"
+#include "store/block_bitmap.h"
+#include "store/internal_error.h"
 
 namespace morax {
 

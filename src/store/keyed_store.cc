@@ -4,8 +4,8 @@
 #include <cstring>
 #include <limits>
 
-#include "store/internal_error.h"
 #include "store/directory_node.h"
+#include "store/internal_error.h"
 
 namespace morax {
 

@@ -3,9 +3,9 @@
 #include <bit>
 #include <cstring>
 
-#include "store/internal_error.h"
 #include "memory/heap.h"
 #include "memory/memory_reserve.h"
+#include "store/internal_error.h"
 
 namespace morax {
 

@@ -16,13 +16,13 @@
 #include <string_view>
 #include <vector>
 
+#include "memory/heap.h"
+#include "memory/memory_reserve.h"
 #include "platform/scratch_directory_test_support.h"
 #include "screen/screen_start.h"
 #include "store/block_bitmap.h"
 #include "store/directory_node.h"
-#include "memory/heap.h"
 #include "store/keyed_store.h"
-#include "memory/memory_reserve.h"
 #include "store/page_cache.h"
 #include "store/store_page.h"
 #include "store/swap_file.h"

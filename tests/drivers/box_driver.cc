@@ -16,12 +16,12 @@
 
 #include "console/attributes.h"
 #include "console/boxes.h"
-#include "screen/console_output.h"
-#include "screen/keyboard.h"
-#include "platform/program_exit.h"
-#include "screen/screen_start.h"
 #include "memory/heap.h"
 #include "memory/memory_reserve.h"
+#include "platform/program_exit.h"
+#include "screen/console_output.h"
+#include "screen/keyboard.h"
+#include "screen/screen_start.h"
 
 namespace {
 

@@ -34,14 +34,14 @@
 #include <string>
 #include <vector>
 
+#include "memory/heap.h"
+#include "memory/memory_reserve.h"
+#include "platform/program_exit.h"
 #include "screen/console_output.h"
 #include "screen/keyboard.h"
 #include "screen/mouse.h"
-#include "platform/program_exit.h"
 #include "screen/screen_start.h"
 #include "screen/windows.h"
-#include "memory/heap.h"
-#include "memory/memory_reserve.h"
 
 namespace {
 

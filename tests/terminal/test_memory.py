@@ -5,6 +5,9 @@ reserve, reports that in the Esc box and converts the input without it; morax_ti
 """
 import re
 import subprocess
+import time
+
+import pytest
 
 from conftest import binary
 
@@ -88,3 +91,34 @@ def test_page_that_cannot_be_had_is_the_fatal_stop(terminal, tmp_path):
     # A run that did not end normally leaves the swap file; nothing reached the extract.
     assert (tmp_path / "KVSWAP.TMP").exists()
     assert (tmp_path / "ut.ort").read_bytes() == b""
+
+
+# Heaps where the run cannot go on: the smallest cannot even give the window of the box for
+# the read buffer's report, the others give it but not the index page or node after it.
+TINY_HEAPS = [64, 128, 200, 256, 400, 1000, 2000, 3000]
+SHELL_SCRIPT = ("stty -g > before; {program} in.ged ut.ort 4711; echo \"status $?\" > status; "
+                "stty -g > after; echo AFTER; sleep 5")
+
+
+@pytest.mark.parametrize("heap", TINY_HEAPS)
+def test_a_heap_too_small_for_the_run_ends_it_with_the_terminal_given_back(terminal, tmp_path,
+                                                                          heap):
+    (tmp_path / "in.ged").write_bytes(SMALL_GEDCOM)
+    term = terminal("/bin/sh", "-c", SHELL_SCRIPT.format(program=binary("morax_faults")),
+                    env={"MORAX_FAULTS_HEAP": str(heap)})
+    deadline = time.monotonic() + 30
+    while "AFTER" not in term.text():
+        assert time.monotonic() < deadline, term.text()
+        term.pump(0.1)
+        if "\u2554" in term.text():  # a box is up: Esc closes it
+            term.send("esc")
+            term.pump(0.3)
+    assert (tmp_path / "status").read_text().split() == ["status", "3"]
+    assert (tmp_path / "after").read_text() == (tmp_path / "before").read_text()
+    assert not term.screen.cursor.hidden
+    raw = bytes(term.raw)
+    # Autowrap and the cursor, if the program took them, are given back.
+    assert raw.rfind(b"\x1b[?7l") < raw.rfind(b"\x1b[?7h") or b"\x1b[?7l" not in raw
+    assert raw.rfind(b"\x1b[?25l") < raw.rfind(b"\x1b[?25h") or b"\x1b[?25l" not in raw
+    # The one fatal report, in the box or as a line, once.
+    assert raw.decode("utf-8", "replace").count(FATAL_TITLE.strip()) == 1
