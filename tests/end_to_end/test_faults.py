@@ -79,9 +79,9 @@ def run_faults(workdir, ged, failing=None, heap=None, stdin=b"", args=None):
 
 
 def log_lines(workdir):
-    """GED.LOG's lines, or None when the run made none."""
+    """GED.LOG's lines, or None when the run made none (or it is no file)."""
     path = workdir / "GED.LOG"
-    return path.read_bytes().decode("cp437").split("\r\n") if path.exists() else None
+    return path.read_bytes().decode("cp437").split("\r\n") if path.is_file() else None
 
 
 def counts_of(result):
