@@ -10,6 +10,7 @@
 #include "screen/screen_start.h"
 #include "screen/windows.h"
 #include "text/cp437.h"
+#include "text/int_to_str.h"
 
 namespace morax {
 

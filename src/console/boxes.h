@@ -1,5 +1,5 @@
 // The program's dialogs: the message box that waits for Esc, the fatal-error box that ends
-// the run, the internal-error report, and the program's one decimal conversion.
+// the run, and the internal-error report.
 #ifndef MORAX_CONSOLE_BOXES_H_
 #define MORAX_CONSOLE_BOXES_H_
 
@@ -10,7 +10,6 @@
 #include "console/attributes.h"
 #include "console/box_placement.h"  // BoxPosition, PlaceBox, SetNextBoxPosition
 #include "console/exit_screen.h"    // ExitScreen
-#include "text/int_to_str.h"     // IntToStr
 
 namespace morax {
 

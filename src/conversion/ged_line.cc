@@ -4,12 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "console/boxes.h"
 #include "conversion/char_set.h"
 #include "conversion/read_number.h"
 #include "conversion/run_log.h"
 #include "conversion/text_file.h"
 #include "screen/console_output.h"
+#include "text/int_to_str.h"
 
 namespace morax {
 

@@ -4,6 +4,7 @@
 #include "memory/heap.h"
 #include "memory/memory_reserve.h"
 #include "store/page_cache.h"
+#include "text/int_to_str.h"
 
 namespace morax {
 

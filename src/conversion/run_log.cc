@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "console/boxes.h"
 #include "platform/program_file.h"
+#include "text/int_to_str.h"
 
 namespace morax {
 

@@ -29,6 +29,7 @@
 #include "store/keyed_store.h"
 #include "store/page_cache.h"
 #include "store/store_page.h"
+#include "text/int_to_str.h"
 
 namespace morax {
 
