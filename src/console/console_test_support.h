@@ -3,12 +3,11 @@
 #ifndef MORAX_CONSOLE_CONSOLE_TEST_SUPPORT_H_
 #define MORAX_CONSOLE_CONSOLE_TEST_SUPPORT_H_
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -26,12 +25,17 @@ namespace morax {
 class ConsoleTest : public testing::Test {
  protected:
   void SetUp() override {
+    // A death test's child joins the parent's directory, where the parent reads what it wrote.
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    scratch_.emplace(std::string(test->test_suite_name()) + "." + test->name(),
+                     testing::internal::InDeathTestChild());
     Start("");
   }
 
   void TearDown() override {
     ConsoleReset();
     KeyReaderReset();
+    scratch_.reset();
   }
 
   // A new run whose keyboard holds the given bytes (their end reads as Esc).
@@ -114,7 +118,8 @@ class ConsoleTest : public testing::Test {
     return dump;
   }
 
-  ScratchDirectory scratch_;
+ private:
+  std::optional<ScratchDirectory> scratch_;
 };
 
 }  // namespace morax

@@ -1,6 +1,5 @@
 #include "console/screen_dump.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console_test_support.h"
+#include "platform/error_numbers.h"
 #include "platform/program_file.h"
 #include "screen/console_output.h"
 
@@ -156,7 +156,7 @@ TEST_F(ScreenDumpTest, FileThatCannotBeCreatedStopsTheProgram) {
   // Running as root, a read-only file would still be written; a directory of that name
   // cannot be opened for writing by anyone.
   std::filesystem::create_directory("SCREEN.SCR");
-  EXPECT_EXIT(ScreenDump(), testing::ExitedWithCode(EISDIR), "");
+  EXPECT_EXIT(ScreenDump(), testing::ExitedWithCode(kErrorNumberIsDirectory), "");
 }
 
 TEST_F(ScreenDumpTest, FailedWriteStopsTheProgram) {
@@ -166,7 +166,7 @@ TEST_F(ScreenDumpTest, FailedWriteStopsTheProgram) {
         FailFileOperationForTest(2);
         ScreenDump();
       },
-      testing::ExitedWithCode(EIO), "");
+      testing::ExitedWithCode(kErrorNumberDeviceFault), "");
 }
 
 }  // namespace

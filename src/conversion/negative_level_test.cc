@@ -2,13 +2,13 @@
 // level 0, which lies inside such a record, so a record loop must end at the end of the
 // input instead (as SkipRecord does), without reading the line past the end, which would log
 // a "Level number" entry for a line the file does not have. Each case converts a small input
-// in a child process that an alarm ends if a loop never does; the extract must be what the
+// in a child process that a watchdog thread ends if a loop never does; the extract must be what the
 // records give and the log's line entries those of the input's own lines.
-#include <unistd.h>
-
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,8 @@
 namespace morax {
 namespace {
 
-constexpr unsigned kSecondsToConvert = 10;
+constexpr std::chrono::seconds kTimeToConvert{10};
+constexpr int kHungStatus = 2;
 
 struct Case {
   const char* name;
@@ -88,7 +89,10 @@ std::string LineEntries(const std::string& log) {
 // In the child, in the parent's scratch directory (the child ends without removing
 // anything): converts, compares, and answers 0 when the extract and the log are as expected.
 [[noreturn]] void ConvertAndCompare(const Case& c) {
-  alarm(kSecondsToConvert);
+  std::thread([] {
+    std::this_thread::sleep_for(kTimeToConvert);
+    std::_Exit(kHungStatus);
+  }).detach();
   WriteWholeFile("in.ged", c.input);
   char program[] = "morax";
   char input[] = "in.ged";
@@ -107,7 +111,7 @@ std::string LineEntries(const std::string& log) {
 }
 
 TEST(NegativeLevelTest, RecordsEndAtTheEndOfTheInput) {
-  ScratchDirectory scratch;
+  ScratchDirectory scratch("NegativeLevelTest", testing::internal::InDeathTestChild());
   for (const Case& c : kCases) {
     EXPECT_EXIT(ConvertAndCompare(c), testing::ExitedWithCode(0), "") << c.name;
   }

@@ -37,7 +37,7 @@ class ProgramFile {
   void Seek(int64_t offset);
   int64_t Size();
   void Close();
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return fd_ != -1; }
   const std::string& path() const { return path_; }
 
   // Deletes a file; its absence is a failure.
@@ -53,7 +53,8 @@ class ProgramFile {
   std::ptrdiff_t SystemRead(void* buffer, size_t n);
   std::ptrdiff_t SystemWrite(const void* data, size_t n);
 
-  int fd_ = -1;  // the system's handle of the open file
+  // The system's descriptor (POSIX) or HANDLE (Windows) of the open file; -1 when closed.
+  intptr_t fd_ = -1;
   int64_t position_ = -1;  // where the next transfer goes, from the first Seek on
   std::string path_;
 };

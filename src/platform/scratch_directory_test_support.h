@@ -1,12 +1,16 @@
-// For tests: a new, empty directory of its own that is the current directory for the life of
-// the object (the program's files go there), removed with all it holds at the end.
+// For tests: a new, empty directory under the system's temporary directory that is the
+// current directory for the life of the object, removed with all it holds at the end. Made
+// with the standard library alone, so that the tests of every folder build on every system.
+//
+// A death test's child on Windows is a new process that runs the test again from its start,
+// in the directory the test program started in: a test whose child writes files for the
+// parent to read names its directory by a key, and the child joins the parent's.
 #ifndef MORAX_PLATFORM_SCRATCH_DIRECTORY_TEST_SUPPORT_H_
 #define MORAX_PLATFORM_SCRATCH_DIRECTORY_TEST_SUPPORT_H_
 
-#include <stdlib.h>
-
 #include <filesystem>
-#include <stdexcept>
+#include <functional>
+#include <random>
 #include <string>
 
 namespace morax {
@@ -14,14 +18,29 @@ namespace morax {
 class ScratchDirectory {
  public:
   ScratchDirectory() : previous_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "morax-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no scratch directory");
-    path_ = pattern;
+    std::random_device random;
+    // create_directory answers false for a name that exists: another one is drawn.
+    do {
+      path_ = std::filesystem::temp_directory_path() /
+              ("morax-" + std::to_string(random()) + "-" + std::to_string(random()));
+    } while (!std::filesystem::create_directory(path_));
+    std::filesystem::current_path(path_);
+  }
+  // The directory of the key (with the directory the program started in), emptied first
+  // unless joined.
+  ScratchDirectory(const std::string& key, bool join)
+      : previous_(std::filesystem::current_path()) {
+    const std::string name = previous_.string() + "|" + key;
+    path_ = std::filesystem::temp_directory_path() /
+            ("morax-" + std::to_string(std::hash<std::string>{}(name)));
+    if (!join) std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
     std::filesystem::current_path(path_);
   }
   ~ScratchDirectory() {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(path_);
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::remove_all(path_, ignored);
   }
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;

@@ -1,11 +1,12 @@
 // The program's standard streams as the operating system gives them: whether each is a
 // terminal, the terminal's size, its modes (saved at start, raw while the program draws,
-// given back at the end), raw bytes in and out, and the one environment value the display
-// asks for. The functions marked async-signal-safe may be called from a signal handler.
+// given back at the end), raw bytes in and out, the kind of terminal and, where the console tells
+// it, the shift keys. The functions marked async-signal-safe may be called from a signal handler.
 #ifndef MORAX_PLATFORM_TERMINAL_H_
 #define MORAX_PLATFORM_TERMINAL_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace morax {
@@ -17,8 +18,13 @@ bool IsTerminal(StandardStream stream);
 // The size of the terminal on standard output; false when it reports none.
 bool MeasureTerminal(int* rows, int* columns);
 
-// The value of the environment variable, empty when it is not set.
-std::string EnvironmentValue(const char* name);
+// The kind of terminal on standard output, as xterm-like names go (TERM on a POSIX system);
+// empty when it is not known.
+std::string TerminalType();
+
+// The keyboard's shift-and-lock byte of the PC, where the console reports the shift keys
+// themselves (Windows); false where it does not (a POSIX terminal sends no shift keys).
+bool ConsoleShiftState(uint8_t* state);
 
 // Notes the modes of the terminal on the stream, to be changed and given back later; false
 // when the stream has no terminal modes. Forgets modes saved before.

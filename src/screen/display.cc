@@ -248,7 +248,7 @@ void RestoreAtExit() { DisplayRestore(); }
 }  // namespace
 
 void DisplayStart() {
-  const std::string term_name = EnvironmentValue("TERM");
+  const std::string term_name = TerminalType();
   // A terminal of the type "dumb" cannot place its cursor: it gets plain lines, as a file does.
   const bool output_terminal = IsTerminal(StandardStream::kOutput) && term_name != "dumb";
   const bool input_terminal = IsTerminal(StandardStream::kInput);

@@ -1,5 +1,6 @@
 #include "screen/keyboard.h"
 
+#include "platform/terminal.h"
 #include "screen/key_input.h"
 
 namespace morax {
@@ -8,7 +9,10 @@ bool KeyPressed() { return CodeWaiting(Take::kKeysOnly); }
 
 KeyCode ReadKeyWord() { return NextCode(Take::kKeysOnly).key; }
 
-uint8_t ShiftState() { return ShiftStateByte(); }
+uint8_t ShiftState() {
+  uint8_t state;
+  return ConsoleShiftState(&state) ? state : ShiftStateByte();
+}
 
 void SetShiftStateForTest(uint8_t state) { ShiftStateByte() = state; }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/error_numbers.h"
 #include "platform/program_file.h"
 #include "store/directory_node.h"
 #include "store/page_ref.h"
@@ -79,7 +80,7 @@ TEST_F(PageCacheTest, AFailedSwapFileOperationStopsTheRun) {
           FailFileOperationForTest(0);
           std::exit(0);
         },
-        ::testing::ExitedWithCode(5), "KVSWAP.TMP")
+        ::testing::ExitedWithCode(kErrorNumberDeviceFault), "KVSWAP.TMP")
         << "operation " << n;
   }
   ASSERT_TRUE(SwapOutOnePage());
@@ -91,12 +92,13 @@ TEST_F(PageCacheTest, AFailedSwapFileOperationStopsTheRun) {
           FailFileOperationForTest(0);
           std::exit(0);
         },
-        ::testing::ExitedWithCode(5), "KVSWAP.TMP")
+        ::testing::ExitedWithCode(kErrorNumberDeviceFault), "KVSWAP.TMP")
         << "operation " << n;
   }
   // A record the file does not hold is a short read, and as much a failure.
   std::vector<uint8_t> image(kPageBytes);
-  EXPECT_EXIT(ReadSwapRecord(9, image.data()), ::testing::ExitedWithCode(5), "KVSWAP.TMP");
+  EXPECT_EXIT(ReadSwapRecord(9, image.data()), ::testing::ExitedWithCode(kErrorNumberDeviceFault),
+              "KVSWAP.TMP");
 }
 
 TEST_F(PageCacheTest, SwapFileNameFollowsThePath) {

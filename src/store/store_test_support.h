@@ -6,12 +6,12 @@
 #define MORAX_STORE_STORE_TEST_SUPPORT_H_
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -191,18 +191,23 @@ class StoreRun : public ::testing::Test {
   }
 
   void SetUp() override {
+    // A death test's child joins the parent's directory, where the parent reads what it wrote.
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    scratch_.emplace(std::string(test->test_suite_name()) + "." + test->name(),
+                     testing::internal::InDeathTestChild());
     StartRun(kDefaultHeapBytes);
   }
 
   void TearDown() override {
     PageCacheReset();
     ResetStoreRegistry();
+    scratch_.reset();
   }
 
   static bool SwapFileExists() { return std::filesystem::exists("KVSWAP.TMP"); }
 
  private:
-  ScratchDirectory scratch_;
+  std::optional<ScratchDirectory> scratch_;
 };
 
 }  // namespace morax::store_test

@@ -11,6 +11,7 @@
 
 #include "conversion/indexes.h"
 #include "conversion/run_sequence.h"
+#include "platform/command_line.h"
 #include "store/block_bitmap.h"
 #include "store/directory_node.h"
 #include "store/keyed_store.h"
@@ -48,7 +49,7 @@ void ReportPages(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int status = morax::RunMorax(argc, argv, kBigHeapBytes);
+  const int status = morax::RunMorax(argc, morax::Utf8Arguments(argc, argv), kBigHeapBytes);
   const char* report_path = std::getenv("MORAX_PAGE_REPORT");
   if (status == 0 && argc >= 4 && report_path != nullptr) ReportPages(report_path);
   return status;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "conversion/run_sequence.h"
+#include "platform/command_line.h"
 #include "platform/program_file.h"
 #include "store/swap_file.h"
 
@@ -43,7 +44,8 @@ int main(int argc, char** argv) {
   const long failing = PositiveFromEnvironment("MORAX_FAIL_OPERATION", 0);
   const long heap = PositiveFromEnvironment("MORAX_FAULTS_HEAP", kSwappingHeapBytes);
   if (failing > 0) morax::FailFileOperationForTest(failing);
-  const int status = morax::RunMorax(argc, argv, static_cast<uint32_t>(heap));
+  const int status =
+      morax::RunMorax(argc, morax::Utf8Arguments(argc, argv), static_cast<uint32_t>(heap));
   const morax::SwapFileCounts& swaps = morax::SwapCounts();
   std::fprintf(stderr, "file operations: %ld swapped out: %lld read back: %lld\n",
                morax::FileOperationCountForTest(),

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "conversion/run_sequence.h"
+#include "platform/command_line.h"
 
 namespace {
 
@@ -11,4 +12,6 @@ constexpr uint32_t kTinyHeapBytes = 6800;
 
 }  // namespace
 
-int main(int argc, char** argv) { return morax::RunMorax(argc, argv, kTinyHeapBytes); }
+int main(int argc, char** argv) {
+  return morax::RunMorax(argc, morax::Utf8Arguments(argc, argv), kTinyHeapBytes);
+}

@@ -9,38 +9,22 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/program_exit.h"
-#include "text/cp437.h"
-#include "text/int_to_str.h"
+#include "platform/error_numbers.h"
+#include "platform/file_operation.h"
 
 namespace morax {
 
-namespace {
+const int kErrorNumberDeviceFault = EIO;
+const int kErrorNumberIsDirectory = EISDIR;
 
-// The words of the run-time error report, in code page 437.
-constexpr std::string_view kOpening = "\x94ppning";
-constexpr std::string_view kCreating = "skapande";
-constexpr std::string_view kReading = "l\x84sning";
-constexpr std::string_view kWriting = "skrivning";
-constexpr std::string_view kPositioning = "positionering";
-constexpr std::string_view kClosing = "st\x84ngning";
-constexpr std::string_view kDeleting = "borttagning";
-constexpr std::string_view kMeasuring = "storleksm\x84tning";
+namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the user's umask
 
-long operations_done = 0;
-long failing_operation = 0;  // 0: none
-
-// Counts one file operation; true when the fault injection makes this one fail.
 bool InjectedFailure() {
-  ++operations_done;
-  if (failing_operation != 0 && operations_done == failing_operation) {
-    failing_operation = 0;
-    errno = EIO;
-    return true;
-  }
-  return false;
+  if (!FileOperationFailsForTest()) return false;
+  errno = EIO;
+  return true;
 }
 
 [[noreturn]] void Fail(std::string_view operation, const std::string& path) {
@@ -244,24 +228,6 @@ bool ProgramFile::SameFile(const std::string& a, const std::string& b) {
   return ResolvedPath(a) == ResolvedPath(b);
 }
 
-void RunTimeError(int error_number, std::string_view operation, std::string_view path) {
-  const int n = error_number < 1 ? 1 : error_number > 255 ? 255 : error_number;
-  std::string report = "K\x94rfel ";
-  report += IntToStr(n);
-  report += " vid ";
-  report += operation;
-  report += " av ";
-  report += Utf8ToCp437(path);
-  NoteStop(StopCause::kRunTimeError, report, path);
-  StopWithReport(report, ReportPlace::kOwnLine, n);
-}
-
 void RefuseOpening(const std::string& path) { RunTimeError(EINVAL, kOpening, path); }
-
-void FailFileOperationForTest(long n) {
-  failing_operation = n > 0 ? operations_done + n : 0;
-}
-
-long FileOperationCountForTest() { return operations_done; }
 
 }  // namespace morax

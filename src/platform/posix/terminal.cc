@@ -45,10 +45,12 @@ bool MeasureTerminal(int* rows, int* columns) {
   return true;
 }
 
-std::string EnvironmentValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? "" : value;
+std::string TerminalType() {
+  const char* term = std::getenv("TERM");
+  return term == nullptr ? "" : term;
 }
+
+bool ConsoleShiftState(uint8_t* /*state*/) { return false; }
 
 bool SaveTerminalModes(StandardStream stream) {
   saved.fd = DescriptorOf(stream);

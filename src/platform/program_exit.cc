@@ -1,7 +1,6 @@
 #include "platform/program_exit.h"
 
-#include <unistd.h>
-
+#include <cstdlib>
 #include <string>
 
 #include "platform/terminal.h"
@@ -46,7 +45,7 @@ void NoteStop(StopCause cause, std::string_view text, std::string_view file) {
 
 void EndProgram(int status) {
   if (hooks.on_exit != nullptr) hooks.on_exit();
-  _exit(status);
+  std::_Exit(status);
 }
 
 void StopWithReport(std::string_view line, ReportPlace place, int status) {

@@ -1,0 +1,44 @@
+#include "platform/interrupts.h"
+
+#include <windows.h>
+
+namespace morax {
+
+namespace {
+
+// The console runs the control handler on a thread of its own; the flag is all it touches
+// besides the hand-back at a close or log-off.
+volatile SignalFlag break_noted = 0;
+const TerminalSignalResponses* terminal = nullptr;
+
+BOOL WINAPI OnControl(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      // Ctrl-Break is a key of its own on a PC keyboard: both are the PC's Ctrl-Break.
+      break_noted = 1;
+      return TRUE;
+    default:
+      // The console window closes, or the user logs off: the process ends after this, and
+      // the console gets its modes back first.
+      if (terminal != nullptr) terminal->hand_back();
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+void InterruptsStart(const TerminalSignalResponses* responses) {
+  break_noted = 0;
+  terminal = responses;
+  static bool installed = false;
+  if (!installed) installed = SetConsoleCtrlHandler(OnControl, TRUE) != 0;
+}
+
+void InterruptsStartDetached() { break_noted = 0; }
+
+bool BreakNoted() { return break_noted != 0; }
+void ClearBreak() { break_noted = 0; }
+void NoteBreakForTest() { break_noted = 1; }
+
+}  // namespace morax
