@@ -29,6 +29,7 @@
 #include "store/keyed_store.h"
 #include "store/page_cache.h"
 #include "store/store_page.h"
+#include "store/swap_file.h"
 #include "text/int_to_str.h"
 
 namespace morax {
@@ -252,7 +253,7 @@ int RunMorax(int argc, char** argv, uint32_t heap_bytes) {
   RunPasses(files);
 
   WriteSummary();
-  CloseSwapFile();
+  DeleteSwapFile();
   RestoreNormalCursor();
   WriteBanner();
   return EndRun(0);

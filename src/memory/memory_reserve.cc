@@ -45,6 +45,10 @@ bool AllocateChecked(void*& p, uint16_t size, bool stop) {
 
 void AllocateOrStop(void*& p, uint16_t size) {
   if (AllocateChecked(p, size, true)) return;
+  StopForRefusedMemory();
+}
+
+void StopForRefusedMemory() {
   NoteStop(StopCause::kFatalError, kMemoryFull);
   StopWithReport(kMemoryFull, ReportPlace::kAtCursor, kExitFatal);
 }

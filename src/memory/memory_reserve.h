@@ -25,8 +25,12 @@ constexpr std::string_view kMemoryFull = "Minnet fullt";
 
 bool CheckMemory(uint16_t size, bool stop);
 bool AllocateChecked(void*& p, uint16_t size, bool stop);
-// On refusal stops the program with the report "Minnet fullt" (at the cursor).
+// On refusal stops the program with StopForRefusedMemory.
 void AllocateOrStop(void*& p, uint16_t size);
+// The stop after a request that must not fail was refused (possible only while the default
+// low-memory handler is installed, which reports nothing): the report "Minnet fullt" at the
+// cursor, and the fatal status.
+[[noreturn]] void StopForRefusedMemory();
 void FreeAndClear(void*& p, uint16_t size);
 // Always refuses.
 bool DefaultLowMemoryHandler(bool stop, bool report, uint16_t size);
