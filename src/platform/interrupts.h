@@ -1,8 +1,9 @@
 // The signals the program answers. Ctrl-C (SIGINT) is noted as Ctrl-Break, to be acted on
 // at the next console output or key read. A signal that ends the program (SIGTERM, SIGHUP, a
-// fault such as SIGSEGV, ...) first hands the terminal back, then does its default. Ctrl-Z
-// hands the terminal back for the stop and takes it again on continuing. A resize is noted
-// for the next refresh. A reader of the output that went away stops nothing.
+// fault such as SIGSEGV, ...) first hands the terminal back, then does its default; their
+// handlers run on a stack of their own, so a stack overflow gives the terminal back too.
+// Ctrl-Z hands the terminal back for the stop and takes it again on continuing. A resize is
+// noted for the next refresh. A reader of the output that went away stops nothing.
 #ifndef MORAX_PLATFORM_INTERRUPTS_H_
 #define MORAX_PLATFORM_INTERRUPTS_H_
 

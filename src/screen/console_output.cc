@@ -6,7 +6,7 @@
 #include "platform/program_exit.h"
 #include "screen/cells.h"
 #include "screen/display.h"
-#include "screen/key_input.h"
+#include "screen/input_queue.h"
 
 namespace morax {
 

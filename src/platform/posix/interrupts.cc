@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <cstddef>
 
 namespace morax {
 
@@ -10,6 +11,20 @@ namespace {
 
 volatile sig_atomic_t break_noted = 0;
 const TerminalSignalResponses* terminal = nullptr;
+
+// The handlers of the fault signals run here: a stack overflow leaves no room on the
+// program's own stack to give the terminal back. Static, so that nothing has to be allocated
+// for it; ample for the handlers, which write one fixed-size text.
+constexpr size_t kSignalStackBytes = 64 * 1024;
+alignas(16) char signal_stack[kSignalStackBytes];
+
+void InstallSignalStack() {
+  stack_t stack{};
+  stack.ss_sp = signal_stack;
+  stack.ss_size = sizeof signal_stack;
+  stack.ss_flags = 0;
+  sigaltstack(&stack, nullptr);
+}
 
 void InstallHandler(int signal_number, void (*handler)(int), int flags) {
   struct sigaction action{};
@@ -53,11 +68,12 @@ void InterruptsStart(const TerminalSignalResponses* responses) {
   InstallHandler(SIGINT, OnInterrupt, 0);
   InstallHandler(SIGPIPE, SIG_IGN, 0);
   if (terminal == nullptr) return;
+  InstallSignalStack();
   constexpr int kEndingSignals[] = {SIGHUP, SIGTERM, SIGQUIT, SIGABRT, SIGSEGV,
                                     SIGBUS, SIGFPE,  SIGILL,  SIGTRAP, SIGSYS,
                                     SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
   for (int signal_number : kEndingSignals) {
-    InstallHandler(signal_number, OnFatalSignal, SA_RESETHAND);
+    InstallHandler(signal_number, OnFatalSignal, SA_RESETHAND | SA_ONSTACK);
   }
   InstallHandler(SIGTSTP, OnStop, 0);
   InstallHandler(SIGWINCH, OnResize, SA_RESTART);
