@@ -80,6 +80,7 @@ void MessageBox(std::string_view text) {
 }
 
 void FatalError(std::string_view text) {
+  NoteStop(StopCause::kFatalError, text.substr(0, kMaxText));
   SetNextBoxPosition(kFatalPosition);
   ShowBox(text, kFatalTitle, ActiveAttributes().fatal_colours);
   ExitScreen();
@@ -87,6 +88,7 @@ void FatalError(std::string_view text) {
 }
 
 void FatalErrorWithoutBox(std::string_view text) {
+  NoteStop(StopCause::kFatalError, text.substr(0, kMaxText));
   RestoreTerminal();
   ReportWithoutTerminal(text.substr(0, kMaxText), kFatalTitle);
   EndProgram(kExitFatal);

@@ -14,6 +14,8 @@ constexpr size_t kMaxLogText = 80;
 constexpr size_t kMaxLogRawText = 255;
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kRawTextLead = " --- ";
+constexpr std::string_view kStoppedBecause = "K\x94rningen avbr\x94ts: ";
+constexpr std::string_view kStoppedByBreak = "K\x94rningen avbr\x94ts med Ctrl-Break";
 
 OutputFile& LogFile() {
   static OutputFile file;
@@ -63,6 +65,18 @@ void LogLineEntry(int32_t line_no, std::string_view message, std::string_view ra
   entry.Append(Cut(raw_text, kMaxLogRawText));
   entry.Append(kLineEnd);
   LogFile().Write(entry.View());
+}
+
+void LogStopReason(StopCause cause, std::string_view text, std::string_view file) {
+  if (!RunLogOpen()) return;
+  if (cause == StopCause::kRunTimeError && file == LogFile().path()) return;
+  if (cause == StopCause::kCtrlBreak) {
+    LogText(kStoppedByBreak);
+    return;
+  }
+  std::string entry(kStoppedBecause);
+  entry += text;
+  LogText(entry);
 }
 
 }  // namespace morax

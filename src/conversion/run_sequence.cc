@@ -218,6 +218,8 @@ int RunMorax(int argc, char** argv, uint32_t heap_bytes) {
   GedLineReset();
   CharSetReset();
   SetSwapPath("");
+  // GED.LOG says why a run ended early, from the moment the log exists.
+  InstallStopNoteHook(LogStopReason);
 
   if (argc < 4) {
     WriteUsage();

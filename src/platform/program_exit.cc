@@ -23,11 +23,25 @@ struct ExitHooks {
 
 ExitHooks hooks;
 
+StopNoteHook stop_note = nullptr;
+bool stop_noted = false;
+
 }  // namespace
 
 void InstallExitHooks(ExitHook on_exit, StopReportHook report) {
   hooks.on_exit = on_exit;
   hooks.report = report == nullptr ? ReportOnStandardError : report;
+}
+
+void InstallStopNoteHook(StopNoteHook hook) {
+  stop_note = hook;
+  stop_noted = false;
+}
+
+void NoteStop(StopCause cause, std::string_view text, std::string_view file) {
+  if (stop_noted) return;
+  stop_noted = true;
+  if (stop_note != nullptr) stop_note(cause, text, file);
 }
 
 void EndProgram(int status) {

@@ -7,6 +7,7 @@
 #ifndef MORAX_PLATFORM_PROGRAM_EXIT_H_
 #define MORAX_PLATFORM_PROGRAM_EXIT_H_
 
+#include <cstdint>
 #include <string_view>
 
 namespace morax {
@@ -24,6 +25,17 @@ enum class ReportPlace { kAtCursor, kOwnLine };
 
 // Shows the one-line report (code page 437), then ends the program with the status.
 [[noreturn]] void StopWithReport(std::string_view line, ReportPlace place, int status);
+
+// Why a run ends before its end, for the run's own record (GED.LOG): a fatal-error or
+// internal-error stop with its text, a failed file operation with its report line and the
+// file's name, Ctrl-Break. Each stop tells the installed hook before it shows anything, so
+// that the record is written even if the program is killed while a box waits.
+enum class StopCause : uint8_t { kFatalError, kRunTimeError, kCtrlBreak };
+using StopNoteHook = void (*)(StopCause cause, std::string_view text, std::string_view file);
+void InstallStopNoteHook(StopNoteHook hook);
+// Tells the hook; only the first stop is told (a stop while the hook writes, or a Ctrl-Break
+// in the box of a fatal error, is not).
+void NoteStop(StopCause cause, std::string_view text = {}, std::string_view file = {});
 
 // Without hooks the process ends without a word, and a report goes to standard error.
 using ExitHook = void (*)();

@@ -80,6 +80,7 @@ void ConsoleWrite(std::string_view text) {
   DisplayRefresh();
   if (BreakNoted()) {
     ClearBreak();
+    NoteStop(StopCause::kCtrlBreak);
     // Written out while a failure can still be reported: the end that follows writes
     // untested.
     FlushOutputFiles();

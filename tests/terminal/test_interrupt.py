@@ -146,9 +146,10 @@ def test_ctrl_c_at_a_progress_figure_ends_the_run_with_255(terminal, tmp_path, b
     assert (stopped.group(1), int(stopped.group(2))) >= pressed_at
     assert term.row(11).startswith("AFTER")
     assert (tmp_path / "big.ged").read_bytes() == big_file.read_bytes()
-    # The log is left as far as the run came.
+    # The log is left as far as the run came, and its last entry says why it ends there.
     log = (tmp_path / "GED.LOG").read_bytes()
     assert b"Startar pass 1\r\n" in log and b"Pass 2 klart" not in log
+    assert log.endswith("\r\nK\u00f6rningen avbr\u00f6ts med Ctrl-Break\r\n".encode("cp437"))
     assert (b"Pass 1 klart" in log) == (stopped.group(1) == "Pass2")
     if stopped.group(1) == "Pass2":
         # Nothing of the program's own runs on the way out: the swap file made in pass 1
@@ -168,6 +169,8 @@ def test_ctrl_c_after_a_delay_ends_the_run_with_255(terminal, tmp_path, big_file
     ctrl_c_while_held(term, pid)
     assert check_terminal_given_back(term, tmp_path) == ["status", "255"]
     assert STOPPED.fullmatch(term.row(10).rstrip()), f"row 10: {term.row(10)!r}"
+    log = (tmp_path / "GED.LOG").read_bytes()
+    assert log.endswith("\r\nK\u00f6rningen avbr\u00f6ts med Ctrl-Break\r\n".encode("cp437"))
 
 
 SIGNALS = [signal.SIGTERM, signal.SIGHUP, signal.SIGINT]
