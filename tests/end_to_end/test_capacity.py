@@ -173,7 +173,9 @@ def test_the_last_block_is_the_last_page_and_one_more_stops_with_internal_error_
     assert (digest(tmp_path / "in.ged"), (tmp_path / "in.ged").stat().st_mtime_ns) == before
     # The stop came in pass 1, before any extract line was written.
     assert (tmp_path / "ut.txt").read_bytes() == b""
-    assert b"Pass 1 klart" not in (tmp_path / "GED.LOG").read_bytes()
+    log = (tmp_path / "GED.LOG").read_bytes()
+    assert b"Pass 1 klart" not in log
+    assert log.endswith("\r\nK\u00f6rningen avbr\u00f6ts: Internt fel 9913\r\n".encode("cp437"))
     # Only the normal end deletes the swap file; the shipped heap made one long before.
     assert (tmp_path / "KVSWAP.TMP").stat().st_size > 0
 
