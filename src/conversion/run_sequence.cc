@@ -21,6 +21,7 @@
 #include "memory/heap.h"
 #include "memory/memory_reserve.h"
 #include "platform/program_exit.h"
+#include "platform/output_file.h"
 #include "platform/program_file.h"
 #include "screen/console_output.h"
 #include "screen/screen_start.h"
@@ -50,7 +51,7 @@ struct RunFiles {
   std::string input_name;
   std::string extract_name;
   std::string member_number;
-  ProgramFile extract;
+  OutputFile extract;
   TextFile input;
 };
 

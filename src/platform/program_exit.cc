@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/output_file.h"
 #include "platform/terminal.h"
 #include "text/cp437.h"
 
@@ -44,11 +45,14 @@ void NoteStop(StopCause cause, std::string_view text, std::string_view file) {
 }
 
 void EndProgram(int status) {
+  FlushOutputFilesUnchecked();
   if (hooks.on_exit != nullptr) hooks.on_exit();
   std::_Exit(status);
 }
 
 void StopWithReport(std::string_view line, ReportPlace place, int status) {
+  // The files first, with all they hold, so that a user who reads the report finds them whole.
+  FlushOutputFilesUnchecked();
   hooks.report(line, place);
   EndProgram(status);
 }

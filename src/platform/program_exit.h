@@ -1,7 +1,8 @@
-// The one way out of the program: the layer that owns the screen hands the terminal back
-// through the installed exit hook (the screen shown as it stands, the modes restored with the
-// cursor below the last line written), and the process ends at once with the status,
-// running nothing of the program's own (open files are left as they are). A stop with a
+// The one way out of the program: what the output files hold is written out (untested: the
+// end is decided), the layer that owns the screen hands the terminal back through the
+// installed exit hook (the screen shown as it stands, the modes restored with the cursor
+// below the last line written), and the process ends at once with the status, running
+// nothing of the program's own (open files are left as they are, not closed). A stop with a
 // report first shows its line through the installed report hook.
 #ifndef MORAX_PLATFORM_PROGRAM_EXIT_H_
 #define MORAX_PLATFORM_PROGRAM_EXIT_H_

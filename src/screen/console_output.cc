@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/interrupts.h"
+#include "platform/output_file.h"
 #include "platform/program_exit.h"
 #include "screen/cells.h"
 #include "screen/display.h"
@@ -80,6 +81,9 @@ void ConsoleWrite(std::string_view text) {
   if (BreakNoted()) {
     ClearBreak();
     NoteStop(StopCause::kCtrlBreak);
+    // Written out while a failure can still be reported: the end that follows writes
+    // untested.
+    FlushOutputFiles();
     PutText(kBreakEcho);
     EndProgram(kExitCtrlBreak);
   }

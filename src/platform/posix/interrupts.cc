@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "platform/output_file.h"
+
 namespace morax {
 
 namespace {
@@ -14,7 +16,8 @@ const TerminalSignalResponses* terminal = nullptr;
 
 // The handlers of the fault signals run here: a stack overflow leaves no room on the
 // program's own stack to give the terminal back. Static, so that nothing has to be allocated
-// for it; ample for the handlers, which write one fixed-size text.
+// for it; ample for the handlers, which write the output files' buffers and one fixed-size
+// text.
 constexpr size_t kSignalStackBytes = 64 * 1024;
 alignas(16) char signal_stack[kSignalStackBytes];
 
@@ -38,8 +41,15 @@ void OnInterrupt(int) { break_noted = 1; }
 
 void OnResize(int) { terminal->resized(); }
 
+constexpr int kEndingSignals[] = {SIGHUP, SIGTERM, SIGQUIT, SIGABRT, SIGSEGV,
+                                  SIGBUS, SIGFPE,  SIGILL,  SIGTRAP, SIGSYS,
+                                  SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
+
+sigset_t mask_before_hold;
+
 void OnFatalSignal(int signal_number) {
-  terminal->hand_back();
+  FlushOutputFilesUnchecked();
+  if (terminal != nullptr) terminal->hand_back();
   // Installed to reset itself: raised again, the signal does its default once the handler
   // returns (or at once, where it is not blocked meanwhile).
   raise(signal_number);
@@ -67,19 +77,27 @@ void InterruptsStart(const TerminalSignalResponses* responses) {
   // No SA_RESTART: a Ctrl-C must break a wait for a key.
   InstallHandler(SIGINT, OnInterrupt, 0);
   InstallHandler(SIGPIPE, SIG_IGN, 0);
-  if (terminal == nullptr) return;
+  // The ending signals are answered also without a terminal: the output files are written
+  // out first.
   InstallSignalStack();
-  constexpr int kEndingSignals[] = {SIGHUP, SIGTERM, SIGQUIT, SIGABRT, SIGSEGV,
-                                    SIGBUS, SIGFPE,  SIGILL,  SIGTRAP, SIGSYS,
-                                    SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
   for (int signal_number : kEndingSignals) {
     InstallHandler(signal_number, OnFatalSignal, SA_RESETHAND | SA_ONSTACK);
   }
+  if (terminal == nullptr) return;
   InstallHandler(SIGTSTP, OnStop, 0);
   InstallHandler(SIGWINCH, OnResize, SA_RESTART);
 }
 
 void InterruptsStartDetached() { break_noted = 0; }
+
+void HoldEndingSignals() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int signal_number : kEndingSignals) sigaddset(&ending, signal_number);
+  sigprocmask(SIG_BLOCK, &ending, &mask_before_hold);
+}
+
+void ReleaseEndingSignals() { sigprocmask(SIG_SETMASK, &mask_before_hold, nullptr); }
 
 bool BreakNoted() { return break_noted != 0; }
 void ClearBreak() { break_noted = 0; }
