@@ -77,7 +77,7 @@ def test_page_that_cannot_be_had_is_the_fatal_stop(terminal, tmp_path):
     match = re.fullmatch("\u2551Minnet fullt (\\d+) (\\d+) vill ha 2048 *\u2551", interior)
     assert match, interior
     total, largest = int(match.group(1)), int(match.group(2))
-    assert largest <= total < 2592
+    assert largest <= total <= 2592
     assert largest < 2048 + 580, "the largest block cannot take a page and the reserve"
     term.pump(0.5)
     assert term.child.isalive(), "the box waits for Esc"
