@@ -43,19 +43,20 @@ bool Registered(const KeyedStore* store) {
 
 // The swap order holds one entry for each present page of a registered store, none above its
 // page's stamp, as a heap with the smallest stamp on top, and knows where each reference is.
-std::string BrokenSwapOrderRule() {
+std::string BrokenSwapOrderRule(size_t blocks) {
   const std::vector<SwapOrderEntry>& entries = SwapOrderEntries();
   if (!std::is_heap(entries.begin(), entries.end(),
                     [](const SwapOrderEntry& a, const SwapOrderEntry& b) { return a.stamp > b.stamp; })) {
     return "the swap order is not a heap";
   }
-  std::vector<int> listed(65536, 0);
-  std::vector<int32_t> keys(65536, 0);
+  std::vector<int> listed(blocks, 0);
+  std::vector<int32_t> keys(blocks, 0);
   for (const SwapOrderEntry& e : entries) {
     int slot = 0;
     const DirectoryNode* node = PlacedNode(e.block, slot);
     // Entries of a store that left the registry wait to be dropped when they reach the top.
     if (node == nullptr || !Registered(node->store)) continue;
+    if (e.block >= blocks) return "block " + std::to_string(e.block) + " is no reference's";
     ++listed[e.block];
     keys[e.block] = e.stamp;
   }
@@ -83,8 +84,22 @@ std::string BrokenSwapOrderRule() {
 
 }  // namespace
 
+// One more than the highest block of a reference of a registered store.
+size_t BlocksInUse() {
+  size_t highest = 0;
+  for (const KeyedStore* store = StoreRegistry(); store != nullptr;
+       store = store->registry_next()) {
+    for (const DirectoryNode* node = store->first_node(); node != nullptr;
+         node = node->next_node) {
+      for (int i = 1; i <= node->count; ++i) highest = std::max<size_t>(highest, node->Ref(i).block);
+    }
+  }
+  return highest + 1;
+}
+
 std::string BrokenStoreRule() {
-  std::vector<bool> blocks_seen(65536, false);
+  const size_t blocks = BlocksInUse();
+  std::vector<bool> blocks_seen(blocks, false);
   int refs = 0;
   int store_number = 0;
   for (const KeyedStore* store = StoreRegistry(); store != nullptr;
@@ -117,7 +132,7 @@ std::string BrokenStoreRule() {
     return "the bitmap holds " + std::to_string(ProgramBlockBitmap().BlocksTaken()) +
            " blocks for " + std::to_string(refs) + " references";
   }
-  return BrokenSwapOrderRule();
+  return BrokenSwapOrderRule(blocks);
 }
 
 std::string BrokenSwapRecord() {
