@@ -46,6 +46,9 @@ class TextFile {
   // file's own copy of a line that crossed buffers. Valid until the next ReadLine, NextLine,
   // AtEnd, Open or Close.
   std::string_view NextLine();
+  // True when every byte of the line that NextLine or ReadLine gave last is printable ASCII
+  // (0x20 to 0x7E), which every character set keeps as it is. False says nothing.
+  bool last_line_plain() const { return last_line_plain_; }
 
   // True when nothing, or a Ctrl-Z, follows the read position.
   bool AtEnd();
@@ -54,7 +57,10 @@ class TextFile {
   // line end (the skipped rest of an overlong line included), and whatever came before line 1
   // (a byte-order mark). It equals the file's size once the last line is read, whatever the
   // line ends are, also for a decoded UTF-16 file.
-  int64_t BytesConsumed() const;
+  int64_t BytesConsumed() const {
+    if (!decoded_.empty()) return DecodedBytesConsumed();
+    return buffer_offset_ + static_cast<int64_t>(position_);
+  }
 
   // The input began with a UTF-8 byte-order mark (a decoded UTF-16 file always does).
   bool has_byte_order_mark() const { return byte_order_mark_; }
@@ -69,6 +75,8 @@ class TextFile {
   std::string_view ReadLineAcrossBuffers();
   // After a line end: a partner byte directly after it belongs to it (CR LF, LF CR).
   void SkipPartner(uint8_t line_end);
+  // BytesConsumed of a decoded UTF-16 file: the place in the file itself.
+  int64_t DecodedBytesConsumed() const;
   // At the first byte: a UTF-16 file is decoded, a byte-order mark passed over.
   void ReadStartOfInput();
   void DecodeUtf16File(std::string_view start, Utf16Order order);
@@ -84,6 +92,7 @@ class TextFile {
   size_t filled_ = 0;
   int64_t buffer_offset_ = 0;  // where in the file buffer_[0] stands
   bool physical_end_ = false;
+  bool last_line_plain_ = false;
   bool byte_order_mark_ = false;
   bool last_line_cut_ = false;
   std::string crossing_line_;  // a line that went on from one buffer into the next

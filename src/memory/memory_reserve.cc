@@ -48,7 +48,10 @@ void AllocateOrStop(void*& p, uint16_t size) {
   StopForRefusedMemory();
 }
 
-void StopForRefusedMemory() { StopWithReport("Minnet fullt", ReportPlace::kAtCursor, kExitFatal); }
+void StopForRefusedMemory() {
+  NoteStop(StopCause::kFatalError, kMemoryFull);
+  StopWithReport(kMemoryFull, ReportPlace::kAtCursor, kExitFatal);
+}
 
 void FreeAndClear(void*& p, uint16_t size) {
   if (p == nullptr) return;

@@ -5,6 +5,7 @@
 #define MORAX_MEMORY_MEMORY_RESERVE_H_
 
 #include <cstdint>
+#include <string_view>
 
 namespace morax {
 
@@ -18,6 +19,9 @@ void MemoryReserveStart();
 void InstallLowMemoryHandler(LowMemoryHook handler);
 int16_t MemoryReserve();
 void SetMemoryReserve(int16_t bytes);
+
+// The report of a shortage that nothing could relieve.
+constexpr std::string_view kMemoryFull = "Minnet fullt";
 
 bool CheckMemory(uint16_t size, bool stop);
 bool AllocateChecked(void*& p, uint16_t size, bool stop);

@@ -101,6 +101,8 @@ def digest(path):
     ("IBMPC", 4000, False),
     ("ANSEL", 4000, True),     # ids in random order: pages split anywhere, not only at the end
     ("IBMPC", 12000, True),    # some 400 pages: the default heap swaps, the big one does not
+    ("UTF-8", 4000, False),    # letters as base and combining mark: composed to PC letters
+    ("ANSI", 4000, True),
 ])
 def test_generated_file_gives_what_the_generator_expects(tmp_path, charset, persons,
                                                          shuffle_ids):
@@ -173,7 +175,9 @@ def test_the_last_block_is_the_last_page_and_one_more_stops_with_internal_error_
     assert (digest(tmp_path / "in.ged"), (tmp_path / "in.ged").stat().st_mtime_ns) == before
     # The stop came in pass 1, before any extract line was written.
     assert (tmp_path / "ut.txt").read_bytes() == b""
-    assert b"Pass 1 klart" not in (tmp_path / "GED.LOG").read_bytes()
+    log = (tmp_path / "GED.LOG").read_bytes()
+    assert b"Pass 1 klart" not in log
+    assert log.endswith("\r\nK\u00f6rningen avbr\u00f6ts: Internt fel 9913\r\n".encode("cp437"))
     # Only the normal end deletes the swap file; the shipped heap made one long before.
     assert (tmp_path / "KVSWAP.TMP").stat().st_size > 0
 

@@ -1,11 +1,14 @@
 #include "screen/key_input.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <deque>
 
-#include "platform/interrupts.h"
-#include "platform/terminal.h"
 #include "screen/display.h"
+#include "screen/interrupts.h"
 #include "screen/key_decoder.h"
 #include "screen/pointer.h"
 
@@ -62,18 +65,17 @@ void Drain(bool final, size_t limit = SIZE_MAX) {
 // Reads the bytes that have come, waiting up to timeout_ms for the first; false when none.
 bool ReadBytes(int timeout_ms) {
   if (input.detached || input.at_end) return false;
+  pollfd ready{STDIN_FILENO, POLLIN, 0};
+  const int found = poll(&ready, 1, timeout_ms);
+  if (found <= 0) return false;
   char buffer[256];
-  size_t got = 0;
-  switch (ReadStandardInput(buffer, sizeof buffer, timeout_ms, &got)) {
-    case InputRead::kNothingYet:
-      return false;
-    case InputRead::kEnded:
-      input.at_end = true;
-      return false;
-    case InputRead::kBytes:
-      break;
+  const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  if (got <= 0) {
+    input.at_end = true;  // the end, or a terminal that went away
+    return false;
   }
-  decoder.Feed(std::string_view(buffer, got));
+  decoder.Feed(std::string_view(buffer, static_cast<size_t>(got)));
   return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "text/cp437.h"
+#include "screen/cp437.h"
 
 namespace morax {
 
