@@ -36,6 +36,22 @@ def binary(name):
     return str(path)
 
 
+# MORAX_TARGET=windows: the Windows build's programs (MORAX_BUILD_DIR is then build-windows)
+# run under Wine, whose console draws into the pseudo-terminal.
+WINDOWS = os.environ.get("MORAX_TARGET") == "windows"
+WINE_RUN = pathlib.Path(__file__).parents[2] / "scripts" / "wine-run"
+
+
+def command(program):
+    """What starts a program in the terminal: a program of the build by its name (the
+    Windows one through Wine), any other by its path."""
+    if os.path.isabs(program):
+        return program, []
+    if WINDOWS:
+        return str(WINE_RUN), [binary(program + ".exe")]
+    return binary(program), []
+
+
 def _pc_colour(name, default):
     if name == "default":
         return default
@@ -75,8 +91,9 @@ class Terminal:
         self.stream = pyte.ByteStream(self.screen)
         self.raw = bytearray()
         environment = {**os.environ, "TERM": "xterm", "LANG": "C.UTF-8", **(env or {})}
-        self.child = pexpect.spawn(binary(program), list(args), cwd=str(cwd), env=environment,
-                                   dimensions=(rows, columns))
+        executable, leading = command(program)
+        self.child = pexpect.spawn(executable, leading + list(args), cwd=str(cwd),
+                                   env=environment, dimensions=(rows, columns))
         self.status = None
 
     def pump(self, timeout=0.2):
