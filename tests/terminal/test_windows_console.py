@@ -3,14 +3,14 @@ and its closing texts, a message box with the keys it acts on, and Ctrl-C. Wine 
 console's cells into the terminal itself; the program reads its keys as console input records.
 
 Runs with MORAX_TARGET=windows (scripts/test-windows). The console shows the PC's blink bit as
-a bright background, so attributes are compared without that bit.
+a bright background; the attributes compared here have none.
 """
 import pathlib
-import time
 
 import pytest
 
 from conftest import WINDOWS
+from test_run import rows, wait_until
 
 pytestmark = pytest.mark.skipif(not WINDOWS, reason="the Windows build under Wine")
 
@@ -19,18 +19,6 @@ SUMMARY = "5 personer och 2 giften lästa, 13 rader skrivna till utfilen."
 MESSAGE_TITLE = " Tryck ESC "
 # Wine's start and its console are slow to come up the first time a prefix is used.
 FIRST_SCREEN_SECONDS = 60
-
-
-def rows(term, first, last):
-    return [term.row(n).rstrip() for n in range(first, last + 1)]
-
-
-def wait_until(term, predicate, what, timeout=30):
-    deadline = time.monotonic() + timeout
-    while not predicate():
-        if time.monotonic() > deadline or not term.child.isalive():
-            raise AssertionError(f"{what} did not appear; screen:\n{term.text()}")
-        term.pump(0.05)
 
 
 def test_a_run_shows_its_progress_and_ends_with_klart_and_the_summary(terminal, tmp_path):
