@@ -116,14 +116,14 @@ Figures Run(uint32_t heap_bytes, const std::vector<Person>& people) {
 
   Figures figures;
   {
-    morax::VariableStore store(9, kEntryBytes, NewPersonShapedPage);
+    morax::VariableStore store(kEntryBytes, NewPersonShapedPage);
     const auto start = std::chrono::steady_clock::now();
     for (const Person& person : people) store.StoreInsert(person.bytes, person.length);
     const auto inserted = std::chrono::steady_clock::now();
     uint8_t found[kEntryBytes];
     size_t misses = 0;
     for (const Person& person : people) {
-      if (!store.StoreFind(person.bytes, found) ||
+      if (!store.StoreFind(person.bytes, found, sizeof found) ||
           std::memcmp(found, person.bytes, person.length) != 0) {
         ++misses;
       }
@@ -140,7 +140,7 @@ Figures Run(uint32_t heap_bytes, const std::vector<Person>& people) {
   figures.pages_written = counts.pages_written;
   figures.pages_read = counts.pages_read;
   figures.records_written = counts.records_written;
-  morax::CloseSwapFile();
+  morax::DeleteSwapFile();
   figures.max_rss_kib = MaxRssKib();
   return figures;
 }

@@ -25,11 +25,20 @@
 #include "store/block_bitmap.h"
 #include "store/keyed_store.h"
 #include "store/page_cache.h"
+#include "store/store_checker.h"
 #include "store/store_page.h"
 
 namespace {
 
 using morax::fuzz::Fail;
+
+// The store's own rules, after every operation.
+void CheckStoreRules() {
+  const std::string broken = morax::BrokenStoreRule();
+  if (!broken.empty()) Fail(broken);
+  const std::string record = morax::BrokenSwapRecord();
+  if (!record.empty()) Fail(record);
+}
 
 // Room for a dozen to a score of pages beside the directory nodes and the reserve, so that
 // a few hundred entries already swap. Much smaller heaps, or many more entries, end in
@@ -40,8 +49,6 @@ using morax::fuzz::Fail;
 constexpr uint32_t kHeapSizes[] = {32 * 1024, 48 * 1024, 64 * 1024};
 constexpr size_t kMostInserts = 1500;
 constexpr size_t kLongestRun = 64;
-// The person store's shape in the program: auxiliary size and the whole entry's length.
-constexpr uint16_t kPersonAuxSize = 9;
 
 // Ids that meet every ordering case of CompareKeys: the empty id, prefixes, bytes above 0x7F,
 // ten characters, and longer ones that are cut to the same ten.
@@ -88,7 +95,7 @@ class Reader {
 
 struct Stores {
   Stores()
-      : person(kPersonAuxSize, sizeof(morax::PersonEntry), morax::NewPersonPage),
+      : person(sizeof(morax::PersonEntry), morax::NewPersonPage),
         family(sizeof(morax::FamilyEntry), morax::NewFamilyPage) {}
   morax::VariableStore person;
   morax::FixedStore family;
@@ -109,7 +116,7 @@ void StartRun(uint32_t heap_bytes) {
 void CheckPersonFind(morax::VariableStore& store, const Model& model, const std::string& id) {
   const morax::PersonEntry key = morax::MakePersonEntry(id, {});
   morax::PersonEntry found{};
-  const bool present = store.StoreFind(&key, &found);
+  const bool present = store.StoreFind(&key, &found, sizeof found);
   const auto it = model.find(CutId(id));
   if (present != (it != model.end())) Fail("StoreFind answers wrongly on the person store");
   if (!present) return;
@@ -122,7 +129,7 @@ void CheckPersonFind(morax::VariableStore& store, const Model& model, const std:
 void CheckFamilyFind(morax::FixedStore& store, const Model& model, const std::string& id) {
   const morax::FamilyEntry key = morax::MakeFamilyEntry(id, {}, {});
   morax::FamilyEntry found{};
-  const bool present = store.StoreFind(&key, &found);
+  const bool present = store.StoreFind(&key, &found, sizeof found);
   const auto it = model.find(CutId(id));
   if (present != (it != model.end())) Fail("StoreFind answers wrongly on the family store");
   if (!present) return;
@@ -142,7 +149,7 @@ void CheckContents(morax::KeyedStore& store, const Model& model, size_t entries,
   for (int32_t n = 1; n <= store.Count(); ++n) {
     store.Seek(n);
     std::fill(entry.begin(), entry.end(), 0);
-    store.CopyCurrent(entry.data());
+    store.CopyCurrent(entry.data(), entry.size());
     if (!previous.empty() && morax::CompareKeys(previous.data(), entry.data()) > 0) {
       Fail("entries out of key order");
     }
@@ -191,6 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       } else {
         CheckPersonFind(stores->person, persons, id);
       }
+      CheckStoreRules();
       continue;
     }
     const size_t run = 1 + input.Next() % kLongestRun;
@@ -203,6 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!stores->family.StoreInsert(&entry)) Fail("an insert into a family store refused");
         families[CutId(id)].insert(CutId(husband) + "/" + CutId(wife));
         ++family_count;
+        CheckStoreRules();
       } else {
         // Surnames of 0 to 80 characters: entries of 12 to 92 bytes.
         const std::string surname = Payload(serial, (op >> 2) * 80 / 63);
@@ -212,6 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         persons[CutId(id)].insert(surname.substr(0, 80));
         ++person_count;
+        CheckStoreRules();
       }
     }
   }

@@ -54,7 +54,7 @@ void ConsoleReset() {
   active_attributes = MonoAttributes;
   work_window.reset();
   SetNextBoxPosition({0, 0});
-  PointerReset();
+  PointerVisibilityReset();
 }
 
 }  // namespace morax

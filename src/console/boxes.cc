@@ -4,6 +4,7 @@
 
 #include "console/key_reader.h"
 #include "console/mouse_pointer.h"
+#include "platform/output_file.h"
 #include "platform/program_exit.h"
 #include "platform/terminal.h"
 #include "screen/console_output.h"
@@ -51,6 +52,8 @@ void ShowBox(std::string_view text, std::string_view title, const BoxColours& co
   if (width > kScreenColumns) width = kScreenColumns;
   const BoxPosition place = PlaceBox(kBoxRows, width);
 
+  // The files whole before the program waits on a user, who may end it there.
+  FlushOutputFiles();
   // Shown again afterwards only if it was up before: a box raised while another one is being
   // put up (by the low-memory report) must not bring the pointer back over the outer one.
   const bool pointer_was_visible = PointerVisible();
@@ -77,6 +80,7 @@ void MessageBox(std::string_view text) {
 }
 
 void FatalError(std::string_view text) {
+  NoteStop(StopCause::kFatalError, text.substr(0, kMaxText));
   SetNextBoxPosition(kFatalPosition);
   ShowBox(text, kFatalTitle, ActiveAttributes().fatal_colours);
   ExitScreen();
@@ -84,6 +88,7 @@ void FatalError(std::string_view text) {
 }
 
 void FatalErrorWithoutBox(std::string_view text) {
+  NoteStop(StopCause::kFatalError, text.substr(0, kMaxText));
   RestoreTerminal();
   ReportWithoutTerminal(text.substr(0, kMaxText), kFatalTitle);
   EndProgram(kExitFatal);

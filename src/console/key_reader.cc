@@ -64,6 +64,7 @@ KeyCode GetKey() {
     const KeyCode code = MouseInstalled() ? ReadKeyOrButton() : ReadKeyWord();
     switch (code) {
       case kKeyCtrlBreak:
+        NoteStop(StopCause::kCtrlBreak);
         ExitScreen();
         EndProgram(kExitCtrlBreak);
       case kKeyF1:

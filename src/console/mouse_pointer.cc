@@ -24,6 +24,6 @@ void HidePointer() {
 
 bool PointerVisible() { return pointer_visible; }
 
-void PointerReset() { pointer_visible = false; }
+void PointerVisibilityReset() { pointer_visible = false; }
 
 }  // namespace morax

@@ -11,7 +11,7 @@ void ShowPointer();
 void HidePointer();
 bool PointerVisible();
 // Forgets the pointer (not visible), for tests that start the console again.
-void PointerReset();
+void PointerVisibilityReset();
 
 }  // namespace morax
 

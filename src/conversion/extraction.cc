@@ -6,7 +6,7 @@
 #include "conversion/dates.h"
 #include "conversion/ged_line.h"
 #include "conversion/indexes.h"
-#include "platform/program_file.h"
+#include "platform/output_file.h"
 
 namespace morax {
 
@@ -26,7 +26,7 @@ constexpr std::array<std::string_view, 27> kEventTags = {
 };
 
 struct ExtractionState {
-  ProgramFile* extract_file = nullptr;
+  OutputFile* extract_file = nullptr;
   std::string member_number;
   std::string first_surname;
   std::string second_surname;
@@ -121,7 +121,7 @@ std::string FoundSurname(const std::string& person_id) {
 
 }  // namespace
 
-void StartExtraction(ProgramFile& extract_file, std::string_view member_number) {
+void StartExtraction(OutputFile& extract_file, std::string_view member_number) {
   state = ExtractionState{};
   state.extract_file = &extract_file;
   state.member_number = std::string(member_number.substr(0, kMaxFieldTextBytes));

@@ -8,10 +8,10 @@
 
 namespace morax {
 
-class ProgramFile;
+class OutputFile;
 
 // REQUIRES: extract_file open for writing for the whole of pass 2.
-void StartExtraction(ProgramFile& extract_file, std::string_view member_number);
+void StartExtraction(OutputFile& extract_file, std::string_view member_number);
 
 void ExtractPerson();
 void ExtractFamily();

@@ -8,6 +8,7 @@
 #include "conversion/read_number.h"
 #include "conversion/run_log.h"
 #include "conversion/text_file.h"
+#include "platform/output_file.h"
 #include "screen/console_output.h"
 #include "text/int_to_str.h"
 
@@ -106,6 +107,8 @@ int64_t NextPercentCheck(int16_t percent, int64_t size) {
   reader.next_percent_check = NextPercentCheck(percent, reader.input_size);
   if (percent == reader.last_percent) return;
   reader.last_percent = percent;
+  // The output files keep pace with the figure the user sees.
+  FlushOutputFiles();
   GoToXY(1, kProgressRow);
   ClearToEndOfLine();
   std::string figure = reader.progress_label;
@@ -230,7 +233,11 @@ std::string_view ReadRawLine() {
   std::string_view text = reader.input->NextLine();
   AdvanceProgress();
   ++reader.line_no;
-  if (!ConvertsLines(CurrentCharSet()) || ConversionKeeps(text)) return text;
+  // Printable ASCII is the same in every character set.
+  if (!ConvertsLines(CurrentCharSet()) || reader.input->last_line_plain() ||
+      ConversionKeeps(text)) {
+    return text;
+  }
   ConversionFaults faults;
   // Converted straight into the current line's text (the input's bytes lie elsewhere).
   std::string& raw_text = reader.line.raw_text;

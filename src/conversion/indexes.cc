@@ -13,8 +13,7 @@ namespace {
 
 constexpr size_t kMaxSurnameBytes = 80;
 constexpr size_t kMaxNameBytes = 80;
-// The person store is made with these two values; the second is the size of a whole entry.
-constexpr uint16_t kPersonAuxSize = 9;
+// The longest person entry: the whole entry with a surname of the longest length.
 constexpr uint16_t kPersonMaxEntryBytes = sizeof(PersonEntry);
 
 std::optional<VariableStore> person_index;
@@ -77,7 +76,7 @@ void CreateIndexes() {
   // Dropped newest first, so that each leaves the front of the registry.
   family_index.reset();
   person_index.reset();
-  person_index.emplace(kPersonAuxSize, kPersonMaxEntryBytes, NewPersonPage);
+  person_index.emplace(kPersonMaxEntryBytes, NewPersonPage);
   family_index.emplace(static_cast<uint16_t>(sizeof(FamilyEntry)), NewFamilyPage);
   persons_read = 0;
   families_read = 0;
@@ -90,7 +89,7 @@ FixedStore& FamilyIndex() { return *family_index; }
 bool FindPerson(std::string_view id, std::string& surname) {
   const PersonEntry key = MakePersonEntry(id, {});
   PersonEntry found{};
-  if (!PersonIndex().StoreFind(&key, &found)) return false;
+  if (!PersonIndex().StoreFind(&key, &found, sizeof found)) return false;
   surname = FieldText(found.surname);
   return true;
 }
@@ -98,7 +97,7 @@ bool FindPerson(std::string_view id, std::string& surname) {
 bool FindFamily(std::string_view id, std::string& husband, std::string& wife) {
   const FamilyEntry key = MakeFamilyEntry(id, {}, {});
   FamilyEntry found{};
-  if (!FamilyIndex().StoreFind(&key, &found)) return false;
+  if (!FamilyIndex().StoreFind(&key, &found, sizeof found)) return false;
   husband = FieldText(found.husband);
   wife = FieldText(found.wife);
   return true;

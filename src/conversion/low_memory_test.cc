@@ -96,7 +96,7 @@ bool CountingLowMemoryHandler(bool stop, bool report, uint16_t size) {
 // ends as soon as the request fits; no report is shown.
 TEST_F(LowMemoryTest, ShortageSwapsOutOldestPagesOneByOneUntilTheRequestFits) {
   StartRun(48 * 1024, CountingLowMemoryHandler);
-  VariableStore store(9, 92, NewTestVariablePage);
+  VariableStore store(92, NewTestVariablePage);
   for (int i = 0; i < 2000 && TotalFree() > 3000; ++i) {
     const auto entry = VariableEntry(Cat({"K", std::to_string(i * 7919 % 2000)}), std::string(30, 's'));
     store.StoreInsert(entry.data(), static_cast<uint16_t>(entry.size()));

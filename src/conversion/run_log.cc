@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/program_file.h"
+#include "platform/output_file.h"
 #include "text/int_to_str.h"
 
 namespace morax {
@@ -14,16 +14,18 @@ constexpr size_t kMaxLogText = 80;
 constexpr size_t kMaxLogRawText = 255;
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kRawTextLead = " --- ";
+constexpr std::string_view kStoppedBecause = "K\x94rningen avbr\x94ts: ";
+constexpr std::string_view kStoppedByBreak = "K\x94rningen avbr\x94ts med Ctrl-Break";
 
-ProgramFile& LogFile() {
-  static ProgramFile file;
+OutputFile& LogFile() {
+  static OutputFile file;
   return file;
 }
 
 std::string_view Cut(std::string_view text, size_t most) { return text.substr(0, most); }
 
-// An entry is composed whole and written with one call, so every entry reaches the file (or
-// stops the program) at the moment it is logged.
+// An entry is composed whole and handed to the log with one call, so that whatever ends the
+// program finds whole entries in the log's buffer, never half of one.
 class EntryBuilder {
  public:
   void Append(std::string_view text) {
@@ -63,6 +65,18 @@ void LogLineEntry(int32_t line_no, std::string_view message, std::string_view ra
   entry.Append(Cut(raw_text, kMaxLogRawText));
   entry.Append(kLineEnd);
   LogFile().Write(entry.View());
+}
+
+void LogStopReason(StopCause cause, std::string_view text, std::string_view file) {
+  if (!RunLogOpen()) return;
+  if (cause == StopCause::kRunTimeError && file == LogFile().path()) return;
+  if (cause == StopCause::kCtrlBreak) {
+    LogText(kStoppedByBreak);
+    return;
+  }
+  std::string entry(kStoppedBecause);
+  entry += text;
+  LogText(entry);
 }
 
 }  // namespace morax

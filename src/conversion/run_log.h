@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/program_exit.h"
+
 namespace morax {
 
 constexpr const char* kRunLogName = "GED.LOG";
@@ -17,6 +19,12 @@ bool RunLogOpen();
 
 void LogText(std::string_view text);
 void LogLineEntry(int32_t line_no, std::string_view message, std::string_view raw_text);
+
+// The last entry of a run that ends early, saying why: "Körningen avbröts: " and the box's
+// text or the run-time error's report line, or "Körningen avbröts med Ctrl-Break". Nothing
+// when the log is not open, or when the failed operation was on the log itself. Installed as
+// the program's stop-note hook.
+void LogStopReason(StopCause cause, std::string_view text, std::string_view file);
 
 }  // namespace morax
 

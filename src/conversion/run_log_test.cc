@@ -38,5 +38,41 @@ TEST(RunLogTest, LineEntriesShowNumberMessageAndTheWholeLine) {
             "2147483647 \r\n --- \r\n");
 }
 
+TEST(RunLogTest, StopReasonIsTheLastEntry) {
+  struct Case {
+    StopCause cause;
+    std::string text;
+    std::string file;
+    std::string entry;  // empty: nothing is written
+  };
+  const std::string stopped = "K\x94rningen avbr\x94ts";
+  const Case cases[] = {
+      {StopCause::kFatalError, "Internt fel 9913", "", stopped + ": Internt fel 9913\r\n"},
+      {StopCause::kRunTimeError, "K\x94rfel 5 vid l\x84sning av in.ged", "in.ged",
+       stopped + ": K\x94rfel 5 vid l\x84sning av in.ged\r\n"},
+      {StopCause::kRunTimeError, "K\x94rfel 28 vid skrivning av GED.LOG", kRunLogName, ""},
+      {StopCause::kCtrlBreak, "", "", stopped + " med Ctrl-Break\r\n"},
+      {StopCause::kRunTimeError, "K\x94rfel 5 vid l\x84sning av " + std::string(100, 'i'),
+       std::string(100, 'i'),
+       (stopped + ": K\x94rfel 5 vid l\x84sning av " + std::string(100, 'i')).substr(0, 80) +
+           "\r\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDirectory scratch;
+    CreateRunLog();
+    LogText("Startar pass 1");
+    LogStopReason(c.cause, c.text, c.file);
+    CloseRunLog();
+    EXPECT_EQ(ReadWholeFile(kRunLogName), "Startar pass 1\r\n" + c.entry) << c.text;
+  }
+}
+
+TEST(RunLogTest, NoStopReasonWithoutAnOpenLog) {
+  ScratchDirectory scratch;
+  LogStopReason(StopCause::kCtrlBreak, "", "");
+  EXPECT_FALSE(RunLogOpen());
+  EXPECT_EQ(ReadWholeFile(kRunLogName), "");
+}
+
 }  // namespace
 }  // namespace morax

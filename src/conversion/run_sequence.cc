@@ -21,6 +21,7 @@
 #include "memory/heap.h"
 #include "memory/memory_reserve.h"
 #include "platform/program_exit.h"
+#include "platform/output_file.h"
 #include "platform/program_file.h"
 #include "screen/console_output.h"
 #include "screen/screen_start.h"
@@ -29,6 +30,7 @@
 #include "store/keyed_store.h"
 #include "store/page_cache.h"
 #include "store/store_page.h"
+#include "store/swap_file.h"
 #include "text/int_to_str.h"
 
 namespace morax {
@@ -49,7 +51,7 @@ struct RunFiles {
   std::string input_name;
   std::string extract_name;
   std::string member_number;
-  ProgramFile extract;
+  OutputFile extract;
   TextFile input;
 };
 
@@ -216,6 +218,8 @@ int RunMorax(int argc, char** argv, uint32_t heap_bytes) {
   GedLineReset();
   CharSetReset();
   SetSwapPath("");
+  // GED.LOG says why a run ended early, from the moment the log exists.
+  InstallStopNoteHook(LogStopReason);
 
   if (argc < 4) {
     WriteUsage();
@@ -250,7 +254,7 @@ int RunMorax(int argc, char** argv, uint32_t heap_bytes) {
   RunPasses(files);
 
   WriteSummary();
-  CloseSwapFile();
+  DeleteSwapFile();
   RestoreNormalCursor();
   WriteBanner();
   return EndRun(0);

@@ -1,7 +1,6 @@
 #include "conversion/text_file.h"
 
 #include <bit>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,41 +16,59 @@ constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 bool StopsLine(uint8_t c) { return c == kCr || c == kLf || c == TextFile::kCtrlZ; }
 
-constexpr uint64_t kOnes = 0x0101010101010101ULL;
-constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+bool IsPrintable(uint8_t c) { return c >= 0x20 && c <= 0x7E; }
 
-// A high bit for each byte of the word that is zero. Bits above the lowest one may be false,
-// but the lowest is exact, and only the lowest is used.
-uint64_t ZeroBytes(uint64_t word) { return (word - kOnes) & ~word & kHighBits; }
-
-// The first CR, LF or Ctrl-Z in [p, end), or end. Lines are mostly printable text, so the
-// search goes sixteen or eight bytes at a time.
-[[gnu::always_inline]] inline const uint8_t* FindStop(const uint8_t* p,
-                                                      const uint8_t* end) {
 #if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
-  const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
-  const __m128i ctrl_z = _mm_set1_epi8(static_cast<char>(TextFile::kCtrlZ));
-  while (end - p >= 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
-                                 _mm_cmpeq_epi8(bytes, ctrl_z));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
-    if (mask != 0) return p + std::countr_zero(mask);
-    p += 16;
+// For each of the 32 bytes at p, a bit: the bytes outside the printable range in odd, the
+// line stops among them in stops.
+[[gnu::always_inline]] inline void Classify32(const uint8_t* p, uint32_t& odd, uint32_t& stops) {
+  // Adding 0x60 moves 0x20..0x7E, and only those, to the signed bytes below -33.
+  const __m128i shift = _mm_set1_epi8(0x60);
+  const __m128i below = _mm_set1_epi8(-33);
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  const auto mask = [](__m128i bytes) {
+    return static_cast<uint32_t>(static_cast<unsigned>(_mm_movemask_epi8(bytes)));
+  };
+  const uint32_t printable = mask(_mm_cmplt_epi8(_mm_add_epi8(low, shift), below)) |
+                             mask(_mm_cmplt_epi8(_mm_add_epi8(high, shift), below)) << 16;
+  odd = ~printable;
+  stops = 0;
+  if (odd == 0) return;
+  const auto stop_bytes = [](__m128i bytes) {
+    return _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(kCr))),
+                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(kLf)))),
+        _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(TextFile::kCtrlZ))));
+  };
+  stops = mask(stop_bytes(low)) | mask(stop_bytes(high)) << 16;
+}
+#endif
+
+// The first CR, LF or Ctrl-Z in [p, end), or end; plain tells whether every byte before it is
+// printable ASCII. Lines are mostly printable text shorter than 32 bytes, so the search goes
+// 32 bytes at a time where it can: one step finds most line ends.
+[[gnu::always_inline]] inline const uint8_t* FindStop(const uint8_t* p, const uint8_t* end,
+                                                      bool& plain) {
+  bool odd_before = false;
+#if defined(__SSE2__)
+  while (end - p >= 32) {
+    uint32_t odd, stops;
+    Classify32(p, odd, stops);
+    if (stops != 0) {
+      const int at = std::countr_zero(stops);
+      plain = !odd_before && (odd & ((uint32_t{1} << at) - 1)) == 0;
+      return p + at;
+    }
+    odd_before |= odd != 0;
+    p += 32;
   }
 #endif
-  if constexpr (std::endian::native == std::endian::little) {
-    while (end - p >= 8) {
-      uint64_t word;
-      std::memcpy(&word, p, sizeof word);
-      uint64_t stops = ZeroBytes(word ^ (kOnes * kCr)) | ZeroBytes(word ^ (kOnes * kLf)) |
-                       ZeroBytes(word ^ (kOnes * TextFile::kCtrlZ));
-      if (stops != 0) return p + std::countr_zero(stops) / 8;
-      p += 8;
-    }
+  while (p < end && !StopsLine(*p)) {
+    odd_before |= !IsPrintable(*p);
+    ++p;
   }
-  while (p < end && !StopsLine(*p)) ++p;
+  plain = !odd_before;
   return p;
 }
 
@@ -162,7 +179,7 @@ std::string_view TextFile::NextLine() {
   // Nearly every line lies whole in the buffer, its line end and a partner byte with it.
   const uint8_t* start = buffer_ + position_;
   const uint8_t* end = buffer_ + filled_;
-  const uint8_t* stop = FindStop(start, end);
+  const uint8_t* stop = FindStop(start, end, last_line_plain_);
   size_t run = static_cast<size_t>(stop - start);
   if (end - stop >= 2 && run <= kMaxLineBytes && *stop != kCtrlZ) {
     uint8_t partner = *stop == kCr ? kLf : kCr;
@@ -176,10 +193,13 @@ std::string_view TextFile::NextLine() {
 std::string_view TextFile::ReadLineAcrossBuffers() {
   std::string& line = crossing_line_;
   line.clear();
+  bool plain = true;
   last_line_cut_ = false;
   while (Available()) {
     const uint8_t* start = buffer_ + position_;
-    const uint8_t* stop = FindStop(start, buffer_ + filled_);
+    bool run_plain;
+    const uint8_t* stop = FindStop(start, buffer_ + filled_, run_plain);
+    plain &= run_plain;
     size_t run = static_cast<size_t>(stop - start);
     size_t room = kMaxLineBytes - line.size();
     line.append(reinterpret_cast<const char*>(start), run < room ? run : room);
@@ -192,6 +212,7 @@ std::string_view TextFile::ReadLineAcrossBuffers() {
     SkipPartner(c);
     break;
   }
+  last_line_plain_ = plain;
   return line;
 }
 

@@ -46,6 +46,9 @@ class TextFile {
   // file's own copy of a line that crossed buffers. Valid until the next ReadLine, NextLine,
   // AtEnd, Open or Close.
   std::string_view NextLine();
+  // True when every byte of the line that NextLine or ReadLine gave last is printable ASCII
+  // (0x20 to 0x7E), which every character set keeps as it is. False says nothing.
+  bool last_line_plain() const { return last_line_plain_; }
 
   // True when nothing, or a Ctrl-Z, follows the read position.
   bool AtEnd();
@@ -84,6 +87,7 @@ class TextFile {
   size_t filled_ = 0;
   int64_t buffer_offset_ = 0;  // where in the file buffer_[0] stands
   bool physical_end_ = false;
+  bool last_line_plain_ = false;
   bool byte_order_mark_ = false;
   bool last_line_cut_ = false;
   std::string crossing_line_;  // a line that went on from one buffer into the next

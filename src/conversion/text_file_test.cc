@@ -17,11 +17,17 @@ struct LineCase {
   std::vector<std::string> lines;  // every line read before the end-of-input test holds
 };
 
+bool AllPrintable(const std::string& line) {
+  return std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+// Every line, each also checked for what the file says of its bytes.
 std::vector<std::string> ReadAllLines(TextFile& file) {
   std::vector<std::string> lines;
   std::string line;
   while (!file.AtEnd() && lines.size() < 100) {
     file.ReadLine(line);
+    EXPECT_EQ(file.last_line_plain(), AllPrintable(line)) << "line " << lines.size() + 1;
     lines.push_back(line);
   }
   return lines;
@@ -29,6 +35,12 @@ std::vector<std::string> ReadAllLines(TextFile& file) {
 
 const std::string kLong300(300, 'x');
 const std::string kLong255(255, 'x');
+const std::string k40 = "0 NOTE a line of forty printable bytes ~";
+const std::string k255Printable = [] {
+  std::string line;
+  for (int i = 0; i < 255; ++i) line += static_cast<char>(0x20 + i % 95);
+  return line;
+}();
 
 std::vector<LineCase> LineCases() {
   return {
@@ -56,6 +68,12 @@ std::vector<LineCase> LineCases() {
       {"overlong then an empty line", kLong300 + "\n\nnext\n", {kLong255, "", "next"}},
       {"overlong at the end", "a\r\n" + kLong300, {"a", kLong255}},
       {"overlong cut by Ctrl-Z", kLong300 + "\x1a" "next\r\n", {kLong255}},
+      // Bytes outside the printable range, near and past the width of one search step.
+      {"letters of the upper half", "1 NAME \x86sa\r\n" + k40 + "\x94\r\n" + k40 + "\x7f\n",
+       {"1 NAME \x86sa", k40 + "\x94", k40 + "\x7f"}},
+      {"a control byte far into a line", k40 + "\x1f" + k40 + "\r\n", {k40 + "\x1f" + k40}},
+      {"printable lines of many lengths", k40 + "\r\n" + k40 + k40 + "\r" + k255Printable,
+       {k40, k40 + k40, k255Printable}},
   };
 }
 

@@ -45,7 +45,12 @@ bool AllocateChecked(void*& p, uint16_t size, bool stop) {
 
 void AllocateOrStop(void*& p, uint16_t size) {
   if (AllocateChecked(p, size, true)) return;
-  StopWithReport("Minnet fullt", ReportPlace::kAtCursor, kExitFatal);
+  StopForRefusedMemory();
+}
+
+void StopForRefusedMemory() {
+  NoteStop(StopCause::kFatalError, kMemoryFull);
+  StopWithReport(kMemoryFull, ReportPlace::kAtCursor, kExitFatal);
 }
 
 void FreeAndClear(void*& p, uint16_t size) {

@@ -5,6 +5,7 @@
 #define MORAX_MEMORY_MEMORY_RESERVE_H_
 
 #include <cstdint>
+#include <string_view>
 
 namespace morax {
 
@@ -19,10 +20,17 @@ void InstallLowMemoryHandler(LowMemoryHook handler);
 int16_t MemoryReserve();
 void SetMemoryReserve(int16_t bytes);
 
+// The report of a shortage that nothing could relieve.
+constexpr std::string_view kMemoryFull = "Minnet fullt";
+
 bool CheckMemory(uint16_t size, bool stop);
 bool AllocateChecked(void*& p, uint16_t size, bool stop);
-// On refusal stops the program with the report "Minnet fullt" (at the cursor).
+// On refusal stops the program with StopForRefusedMemory.
 void AllocateOrStop(void*& p, uint16_t size);
+// The stop after a request that must not fail was refused (possible only while the default
+// low-memory handler is installed, which reports nothing): the report "Minnet fullt" at the
+// cursor, and the fatal status.
+[[noreturn]] void StopForRefusedMemory();
 void FreeAndClear(void*& p, uint16_t size);
 // Always refuses.
 bool DefaultLowMemoryHandler(bool stop, bool report, uint16_t size);

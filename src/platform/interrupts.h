@@ -1,8 +1,10 @@
 // The signals the program answers. Ctrl-C (SIGINT) is noted as Ctrl-Break, to be acted on
 // at the next console output or key read. A signal that ends the program (SIGTERM, SIGHUP, a
-// fault such as SIGSEGV, ...) first hands the terminal back, then does its default. Ctrl-Z
-// hands the terminal back for the stop and takes it again on continuing. A resize is noted
-// for the next refresh. A reader of the output that went away stops nothing.
+// fault such as SIGSEGV, ...) first writes out what the output files hold and hands the
+// terminal back, then does its default; their handlers run on a stack of their own, so a
+// stack overflow does all that too. Ctrl-Z hands the terminal back for the stop and takes it
+// again on continuing. A resize is noted for the next refresh. A reader of the output that
+// went away stops nothing.
 #ifndef MORAX_PLATFORM_INTERRUPTS_H_
 #define MORAX_PLATFORM_INTERRUPTS_H_
 
@@ -27,6 +29,11 @@ struct TerminalSignalResponses {
 void InterruptsStart(const TerminalSignalResponses* responses);
 // Installs nothing; only forgets a noted Ctrl-C.
 void InterruptsStartDetached();
+
+// Between the two, the signals that end the program wait: for a stretch that such a signal
+// must not cut in two. REQUIRES: not nested.
+void HoldEndingSignals();
+void ReleaseEndingSignals();
 
 bool BreakNoted();
 void ClearBreak();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/output_file.h"
 #include "platform/terminal.h"
 #include "text/cp437.h"
 
@@ -22,6 +23,9 @@ struct ExitHooks {
 
 ExitHooks hooks;
 
+StopNoteHook stop_note = nullptr;
+bool stop_noted = false;
+
 }  // namespace
 
 void InstallExitHooks(ExitHook on_exit, StopReportHook report) {
@@ -29,12 +33,26 @@ void InstallExitHooks(ExitHook on_exit, StopReportHook report) {
   hooks.report = report == nullptr ? ReportOnStandardError : report;
 }
 
+void InstallStopNoteHook(StopNoteHook hook) {
+  stop_note = hook;
+  stop_noted = false;
+}
+
+void NoteStop(StopCause cause, std::string_view text, std::string_view file) {
+  if (stop_noted) return;
+  stop_noted = true;
+  if (stop_note != nullptr) stop_note(cause, text, file);
+}
+
 void EndProgram(int status) {
+  FlushOutputFilesUnchecked();
   if (hooks.on_exit != nullptr) hooks.on_exit();
   std::_Exit(status);
 }
 
 void StopWithReport(std::string_view line, ReportPlace place, int status) {
+  // The files first, with all they hold, so that a user who reads the report finds them whole.
+  FlushOutputFilesUnchecked();
   hooks.report(line, place);
   EndProgram(status);
 }

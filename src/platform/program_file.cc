@@ -35,6 +35,7 @@ void RunTimeError(int error_number, std::string_view operation, std::string_view
   report += operation;
   report += " av ";
   report += Utf8ToCp437(path);
+  NoteStop(StopCause::kRunTimeError, report, path);
   StopWithReport(report, ReportPlace::kOwnLine, n);
 }
 

@@ -34,6 +34,9 @@ class ProgramFile {
   void ReadExactly(void* buffer, size_t n);
   void Write(const void* data, size_t n);
   void Write(std::string_view text) { Write(text.data(), text.size()); }
+  // Writes as far as the system lets, neither counted nor tested nor stopped on: for the last
+  // bytes of a program that is ending. Async-signal-safe.
+  void WriteUnchecked(const void* data, size_t n) noexcept;
   void Seek(int64_t offset);
   int64_t Size();
   void Close();

@@ -3,10 +3,11 @@
 #include <string>
 
 #include "platform/interrupts.h"
+#include "platform/output_file.h"
 #include "platform/program_exit.h"
 #include "screen/cells.h"
 #include "screen/display.h"
-#include "screen/key_input.h"
+#include "screen/input_queue.h"
 
 namespace morax {
 
@@ -79,6 +80,10 @@ void ConsoleWrite(std::string_view text) {
   DisplayRefresh();
   if (BreakNoted()) {
     ClearBreak();
+    NoteStop(StopCause::kCtrlBreak);
+    // Written out while a failure can still be reported: the end that follows writes
+    // untested.
+    FlushOutputFiles();
     PutText(kBreakEcho);
     EndProgram(kExitCtrlBreak);
   }

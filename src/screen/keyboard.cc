@@ -1,7 +1,7 @@
 #include "screen/keyboard.h"
 
 #include "platform/terminal.h"
-#include "screen/key_input.h"
+#include "screen/input_queue.h"
 
 namespace morax {
 
@@ -11,9 +11,7 @@ KeyCode ReadKeyWord() { return NextCode(Take::kKeysOnly).key; }
 
 uint8_t ShiftState() {
   uint8_t state;
-  return ConsoleShiftState(&state) ? state : ShiftStateByte();
+  return ConsoleShiftState(&state) ? state : 0;
 }
-
-void SetShiftStateForTest(uint8_t state) { ShiftStateByte() = state; }
 
 }  // namespace morax

@@ -33,14 +33,6 @@ TEST_F(KeyboardTest, ANotedCtrlCIsReadAsCtrlBreakBeforeWaitingKeys) {
   EXPECT_EQ(ReadKeyWord(), 0x2D78);
 }
 
-TEST_F(KeyboardTest, ShiftStateStaysUntilSet) {
-  EXPECT_EQ(ShiftState(), 0);
-  SetShiftStateForTest(0x12);
-  EXPECT_EQ(ShiftState(), 0x12);
-  Start("");
-  EXPECT_EQ(ShiftState(), 0);
-}
-
 TEST_F(KeyboardTest, DetachedThereIsNoMouseAndTheCombinedReadGivesKeys) {
   Start("q");
   EXPECT_FALSE(MouseInstalled());

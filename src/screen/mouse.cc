@@ -1,7 +1,7 @@
 #include "screen/mouse.h"
 
 #include "screen/display.h"
-#include "screen/key_input.h"
+#include "screen/input_queue.h"
 #include "screen/pointer.h"
 
 namespace morax {

@@ -17,7 +17,7 @@ void MovePointer(int column, int row) {
   if (row >= 1) pointer.row = row < kScreenRows ? row : kScreenRows;
 }
 
-void PointerReset(bool installed) {
+void PointerStart(bool installed) {
   pointer = {};
   pointer.installed = installed;
   pointer.column = kScreenColumns / 2 + 1;

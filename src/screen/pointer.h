@@ -25,7 +25,7 @@ PointerState& Pointer();
 void MovePointer(int column, int row);
 
 // No driver, nothing held, the pointer hidden at the screen's centre.
-void PointerReset(bool installed);
+void PointerStart(bool installed);
 
 }  // namespace morax
 

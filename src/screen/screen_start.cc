@@ -9,7 +9,7 @@
 #include "screen/cells.h"
 #include "screen/console_output.h"
 #include "screen/display.h"
-#include "screen/key_input.h"
+#include "screen/input_queue.h"
 #include "screen/pointer.h"
 #include "text/cp437.h"
 
@@ -39,8 +39,8 @@ void ScreenStart() {
   InstallExitHooks(HandBackScreen, ConsoleReportStop);
   InterruptsStart(DisplayChangesTerminalModes() ? &kDisplayResponses : nullptr);
   CellModelReset();
-  PointerReset(DisplayReportsMouse());
-  KeyInputStart();
+  PointerStart(DisplayReportsMouse());
+  InputQueueStart();
 }
 
 void ScreenStartDetached(const char* pending_keys) {
@@ -48,8 +48,8 @@ void ScreenStartDetached(const char* pending_keys) {
   InstallExitHooks(HandBackScreen, ConsoleReportStop);
   InterruptsStartDetached();
   CellModelReset();
-  PointerReset(false);
-  KeyInputStartDetached(pending_keys == nullptr ? "" : pending_keys);
+  PointerStart(false);
+  InputQueueStartDetached(pending_keys == nullptr ? "" : pending_keys);
   FailFileOperationForTest(0);
 }
 

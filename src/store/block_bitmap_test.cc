@@ -5,10 +5,11 @@
 namespace morax {
 namespace {
 
-TEST(BlockBitmapTest, HandsOutTheLowestFreeBlockUpTo3200) {
+// Every number a 16-bit block can take but 0: 65,535 pages, and the next one is refused.
+TEST(BlockBitmapTest, HandsOutTheLowestFreeBlockUpTo65535) {
   InitBlockBitmap();
   BlockBitmap& bitmap = ProgramBlockBitmap();
-  for (int expected = 1; expected <= 3200; ++expected) {
+  for (int expected = 1; expected <= 65535; ++expected) {
     uint16_t block = 0;
     ASSERT_TRUE(bitmap.Allocate(block));
     ASSERT_EQ(block, expected);
@@ -16,6 +17,7 @@ TEST(BlockBitmapTest, HandsOutTheLowestFreeBlockUpTo3200) {
   uint16_t block = 77;
   EXPECT_FALSE(bitmap.Allocate(block));
   EXPECT_FALSE(bitmap.FindFirstClear(block));
+  EXPECT_EQ(bitmap.BlocksTaken(), 65535);
   InitBlockBitmap();
   EXPECT_TRUE(ProgramBlockBitmap().Allocate(block));
   EXPECT_EQ(block, 1) << "a new bitmap starts empty";
@@ -58,6 +60,26 @@ TEST(BlockBitmapTest, GapsAreFilledFirst) {
   EXPECT_EQ(block, 33);
   ASSERT_TRUE(bitmap.Allocate(block));
   EXPECT_EQ(block, 41);
+  // A block taken above the one handed out last is passed over.
+  bitmap.Set(42);
+  ASSERT_TRUE(bitmap.Allocate(block));
+  EXPECT_EQ(block, 43);
+  EXPECT_EQ(bitmap.BlocksTaken(), 43);
+}
+
+// A test program may give the program's bitmap fewer words, to reach its end with a small
+// input; the program's own is the full one.
+TEST(BlockBitmapTest, TheProgramsBitmapHasTheWordsSetForIt) {
+  ASSERT_EQ(ProgramBlockWords(), 4096);
+  SetProgramBlockWords(2);
+  InitBlockBitmap();
+  uint16_t block = 0;
+  for (int i = 0; i < 32; ++i) ASSERT_TRUE(ProgramBlockBitmap().Allocate(block));
+  EXPECT_EQ(block, 32);
+  EXPECT_FALSE(ProgramBlockBitmap().Allocate(block));
+  SetProgramBlockWords(kBlockBitmapWords);
+  InitBlockBitmap();
+  EXPECT_EQ(ProgramBlockBitmap().LastBlock(), 65535);
 }
 
 TEST(BlockBitmapTest, NumbersOutsideTheBitmapChangeNothing) {
@@ -65,6 +87,7 @@ TEST(BlockBitmapTest, NumbersOutsideTheBitmapChangeNothing) {
   bitmap.Init(200);
   bitmap.Set(0);
   bitmap.Set(3201);
+  bitmap.Set(65535);
   uint16_t block = 0;
   ASSERT_TRUE(bitmap.FindFirstClear(block));
   EXPECT_EQ(block, 1);

@@ -1,21 +1,16 @@
 #include "store/directory_node.h"
 
-#include <limits>
 #include <new>
+#include <utility>
 
 #include "memory/heap.h"
 #include "memory/memory_reserve.h"
 #include "store/block_bitmap.h"
 #include "store/internal_error.h"
+#include "store/keyed_store.h"
+#include "store/swap_order.h"
 
 namespace morax {
-
-namespace {
-
-constexpr int32_t kNoStamp = std::numeric_limits<int32_t>::max();
-
-
-}  // namespace
 
 DirectoryNode::DirectoryNode(PageFactory page_factory, KeyedStore* owner)
     : factory(page_factory), store(owner) {}
@@ -24,24 +19,31 @@ DirectoryNode* DirectoryNode::Create(PageFactory factory, KeyedStore* store) {
   // The check asks for what a node took on the 16-bit machine the figures were made for;
   // the node itself is a little larger here and comes out of the reserve kept beyond it.
   static_assert(sizeof(DirectoryNode) <= kNodeCheckBytes + kMemoryReserveBytes);
-  if (!CheckMemory(kNodeCheckBytes, true)) StoreMemoryRefused();
+  if (!CheckMemory(kNodeCheckBytes, true)) StopForRefusedMemory();
   void* memory = HeapAllocate(sizeof(DirectoryNode));
-  if (memory == nullptr) StoreMemoryRefused();
+  if (memory == nullptr) StopForRefusedMemory();
   return new (memory) DirectoryNode(factory, store);
 }
 
-StorePage& DirectoryNode::LoadedPage(int i) {
+StorePage& DirectoryNode::LoadPage(int i) {
   PageRef& ref = refs_[i - 1];
-  MakePagePresent(ref, factory);
-  // Present now, and about to be read by the caller.
-  oldest_known_ = false;
+  if (ref.page == nullptr) {
+    morax::LoadPage(ref, factory, store->swap_identity());
+    NotePagePresent(*this, i);
+  }
   return *ref.page;
+}
+
+void DirectoryNode::SwapOut(int i) {
+  PageRef& ref = refs_[i - 1];
+  store->KeepBounds(*ref.page, ref.block);
+  EvictPage(ref, store->swap_identity());
 }
 
 PageRef DirectoryNode::AddPageRef() {
   PageRef ref;
   ref.page = factory();
-  if (ref.page == nullptr) StoreMemoryRefused();
+  if (ref.page == nullptr) StopForRefusedMemory();
   if (!ProgramBlockBitmap().Allocate(ref.block)) InternalError(9913);
   return ref;
 }
@@ -51,8 +53,9 @@ bool DirectoryNode::InsertAtCurrent(const void* data, uint16_t len) {
     Ref(1) = AddPageRef();
     count = 1;
     current = 1;
+    NotePagePresent(*this, 1);
   }
-  if (LoadedPage(current).Insert(data, len)) {
+  if (LoadPage(current).Insert(data, len)) {
     PageRef& ref = Ref(current);
     ++ref.entry_count;
     ref.dirty = true;
@@ -62,12 +65,14 @@ bool DirectoryNode::InsertAtCurrent(const void* data, uint16_t len) {
   if (count >= kNodeRefs) return false;
 
   // The page under the cursor must survive the memory request for its new neighbour.
-  LoadedPage(current);
+  LoadPage(current);
   Ref(current).pinned = true;
-  const PageRef added = AddPageRef();
-  for (int i = count; i > current; --i) Ref(i + 1) = Ref(i);
-  Ref(current + 1) = added;
+  PageRef added = AddPageRef();
+  for (int i = count; i > current; --i) Ref(i + 1) = std::move(Ref(i));
+  Ref(current + 1) = std::move(added);
   ++count;
+  NoteRefsPlaced(*this, current + 2, count);
+  NotePagePresent(*this, current + 1);
 
   PageRef& lower = Ref(current);
   PageRef& upper = Ref(current + 1);
@@ -88,7 +93,7 @@ bool DirectoryNode::InsertAtCurrent(const void* data, uint16_t len) {
 
 bool DirectoryNode::SplitInto(DirectoryNode& new_node) {
   if (new_node.next_node == nullptr && current == count) {
-    const StorePage& last = LoadedPage(count);
+    const StorePage& last = LoadPage(count);
     if (last.Current() == last.Count()) {
       new_node.ToFirst();
       return false;
@@ -98,12 +103,10 @@ bool DirectoryNode::SplitInto(DirectoryNode& new_node) {
   const int16_t r = static_cast<int16_t>(count - h);
   uint32_t kept = 0;
   for (int i = 1; i <= h; ++i) kept += refs_[i - 1].entry_count;
-  for (int i = 1; i <= r; ++i) {
-    new_node.Ref(i) = Ref(h + i);
-    Ref(h + i) = PageRef{};
-  }
+  for (int i = 1; i <= r; ++i) new_node.Ref(i) = std::move(Ref(h + i));
   count = h;
   new_node.count = r;
+  NoteRefsPlaced(new_node, 1, r);
   new_node.total = static_cast<uint16_t>(total - kept);
   total = static_cast<uint16_t>(kept);
   if (current <= h) return true;
@@ -123,7 +126,7 @@ bool DirectoryNode::GoToOrdinal(int32_t& n) {
       n -= entries;
       continue;
     }
-    if (!LoadedPage(i).GoToOrdinal(n)) InternalError(9908);
+    if (!LoadPage(i).GoToOrdinal(n)) InternalError(9908);
     current = static_cast<int16_t>(i);
     return true;
   }
@@ -131,73 +134,38 @@ bool DirectoryNode::GoToOrdinal(int32_t& n) {
 }
 
 void DirectoryNode::GoToEntry(int i, int32_t n) {
-  if (!LoadedPage(i).GoToOrdinal(n)) InternalError(9908);
+  if (!LoadPage(i).GoToOrdinal(n)) InternalError(9908);
   current = static_cast<int16_t>(i);
 }
 
 void DirectoryNode::ToFirst() {
   if (count <= 0) return;
   current = 1;
-  LoadedPage(1).ToStart();
+  LoadPage(1).ToStart();
 }
 
 void DirectoryNode::ToLast() {
   if (count <= 0) return;
   current = count;
-  LoadedPage(count).ToEnd();
+  LoadPage(count).ToEnd();
 }
 
 bool DirectoryNode::Next() {
   if (count == 0) return false;
   for (;;) {
-    if (current > 0 && LoadedPage(current).Next()) return true;
+    if (current > 0 && LoadPage(current).Next()) return true;
     if (current >= count) return false;
     ++current;
-    LoadedPage(current).ToStart();
+    LoadPage(current).ToStart();
   }
 }
 
 int16_t DirectoryNode::CompareCurrent(const void* key) {
-  StorePage& page = LoadedPage(current);
+  StorePage& page = LoadPage(current);
   uint8_t* entry;
   uint16_t len;
   page.GetCurrent(entry, len);
   return page.Compare(entry, key);
-}
-
-void DirectoryNode::FindOldest() const {
-  oldest_stamp_ = kNoStamp;
-  oldest_ref_ = 0;
-  for (int i = 1; i <= count; ++i) {
-    const PageRef& ref = refs_[i - 1];
-    if (ref.page == nullptr || ref.pinned) continue;
-    const int32_t stamp = ref.page->Stamp();
-    if (stamp < oldest_stamp_) {
-      oldest_stamp_ = stamp;
-      oldest_ref_ = static_cast<int16_t>(i);
-    }
-  }
-  oldest_known_ = true;
-}
-
-int32_t DirectoryNode::OldestStamp() const {
-  if (!oldest_known_) FindOldest();
-  return oldest_stamp_;
-}
-
-bool DirectoryNode::SwapOutStamp(int32_t stamp) {
-  const int32_t oldest = OldestStamp();
-  if (oldest > stamp || oldest_ref_ == 0) return false;
-  int found = oldest == stamp ? oldest_ref_ : 0;
-  for (int i = 1; found == 0 && i <= count; ++i) {
-    const PageRef& ref = refs_[i - 1];
-    // A pinned page may share stamp 0 with the chosen one; it is never the one to go.
-    if (ref.page != nullptr && !ref.pinned && ref.page->Stamp() == stamp) found = i;
-  }
-  if (found == 0) return false;
-  EvictPage(refs_[found - 1]);
-  oldest_known_ = false;
-  return true;
 }
 
 }  // namespace morax

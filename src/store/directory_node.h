@@ -46,22 +46,18 @@ class DirectoryNode {
   // Compares the entry under the cursor (first) with the key (second).
   int16_t CompareCurrent(const void* key);
 
-  // For the page cache: the smallest stamp of a present, unpinned page (2147483647 when
-  // there is none), and the swap-out of the first present, unpinned page with the stamp.
-  // The node remembers the first and gives it without a scan until one of its references or
-  // pages is touched again.
-  int32_t OldestStamp() const;
-  bool SwapOutStamp(int32_t stamp);
+  // For the page cache: the page of reference i goes to the swap file (when it changed since
+  // it was read) and leaves memory; the store keeps its first and last entry.
+  // REQUIRES: the page is present and not pinned.
+  void SwapOut(int i);
 
-  // References are numbered from 1. A reference or page reached through the non-const Ref or
-  // through LoadedPage may be changed (or its page read, which stamps it) until the next
-  // memory request; after one, fetch it again.
-  PageRef& Ref(int i) {
-    oldest_known_ = false;
-    return refs_[i - 1];
-  }
+  // References are numbered from 1. A reference or page reached through Ref or LoadPage may
+  // be changed (or its page read, which stamps it) until the next memory request; after one,
+  // fetch it again.
+  PageRef& Ref(int i) { return refs_[i - 1]; }
   const PageRef& Ref(int i) const { return refs_[i - 1]; }
-  StorePage& LoadedPage(int i);
+  // Makes the page of reference i present (reading it back from the swap file if need be).
+  StorePage& LoadPage(int i);
 
   DirectoryNode* next_node = nullptr;
   PageFactory factory;
@@ -71,12 +67,7 @@ class DirectoryNode {
   uint16_t total = 0;
 
  private:
-  void FindOldest() const;
-
   PageRef refs_[kNodeRefs];
-  mutable bool oldest_known_ = false;
-  mutable int16_t oldest_ref_ = 0;  // the first reference with the oldest stamp; 0 for none
-  mutable int32_t oldest_stamp_ = 0;
 };
 
 }  // namespace morax

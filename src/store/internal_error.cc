@@ -17,7 +17,9 @@ void InstallInternalErrorReport(InternalErrorReport report) { installed_report =
 
 void InternalError(int16_t code) {
   if (installed_report != nullptr) installed_report(code);
-  StopWithReport("Internt fel " + IntToStr(code), ReportPlace::kAtCursor, kExitFatal);
+  const std::string text = "Internt fel " + IntToStr(code);
+  NoteStop(StopCause::kFatalError, text);
+  StopWithReport(text, ReportPlace::kAtCursor, kExitFatal);
 }
 
 }  // namespace morax

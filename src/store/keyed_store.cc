@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include "store/directory_node.h"
 #include "store/internal_error.h"
@@ -11,7 +10,10 @@ namespace morax {
 
 namespace {
 
-constexpr int32_t kNoStamp = std::numeric_limits<int32_t>::max();
+uint32_t NextSwapIdentity() {
+  static uint32_t stores_made = 0;
+  return ++stores_made;
+}
 
 KeyedStore*& RegistryFront() {
   static KeyedStore* front = nullptr;
@@ -24,9 +26,9 @@ KeyedStore* StoreRegistry() { return RegistryFront(); }
 
 void ResetStoreRegistry() { RegistryFront() = nullptr; }
 
-KeyedStore::KeyedStore(uint16_t aux_size, uint16_t longest, StorePageFactory page_maker)
+KeyedStore::KeyedStore(uint16_t longest, StorePageFactory page_maker)
     : registry_next_(RegistryFront()),
-      aux_size_(aux_size),
+      swap_identity_(NextSwapIdentity()),
       entry_length_(longest),
       factory_(page_maker) {
   RegistryFront() = this;
@@ -41,22 +43,26 @@ KeyedStore::~KeyedStore() {
   }
 }
 
-bool KeyedStore::StoreFind(const void* key, void* dest) {
+bool KeyedStore::StoreFind(const void* key, void* dest, size_t dest_size) {
   if (!Search(key)) return false;
-  CopyCurrent(dest);
+  CopyCurrent(dest, dest_size);
   return true;
 }
 
-void KeyedStore::CopyCurrent(void* dest) {
+void KeyedStore::CopyCurrent(void* dest, size_t dest_size) {
   uint8_t* entry;
   uint16_t len;
-  if (CurrentEntry(entry, len, false)) std::memcpy(dest, entry, len);
+  if (CurrentEntry(entry, len, false)) std::memcpy(dest, entry, std::min<size_t>(len, dest_size));
 }
 
 bool KeyedStore::CurrentEntry(uint8_t*& p, uint16_t& len, bool mark_dirty) {
   if (count_ == 0) return false;
   const int current = current_node_->current;
-  StorePage& page = current_node_->LoadedPage(current);
+  if (current < 1 || current > current_node_->count) return false;
+  StorePage& page = current_node_->LoadPage(current);
+  // A failed search before the first entry leaves the page's cursor at 0, where a variable
+  // page would take its kind tag for a length.
+  if (page.Current() < 1 || page.Current() > page.Count()) return false;
   page.GetCurrent(p, len);
   if (mark_dirty) current_node_->Ref(current).dirty = true;
   return true;
@@ -70,6 +76,20 @@ void KeyedStore::Seek(int32_t n) {
     current_node_->ToFirst();
     return;
   }
+  PlaceCursor(Locate(n));
+}
+
+void KeyedStore::PlaceCursor(const Place& place) {
+  current_ordinal_ = static_cast<int>(place.node);
+  current_node_ = ordinals_[place.node].node;
+  if (place.ref == 0) {
+    current_node_->ToLast();
+  } else {
+    current_node_->GoToEntry(place.ref, place.entry);
+  }
+}
+
+KeyedStore::Place KeyedStore::Locate(int32_t n) {
   // The first node whose entries reach ordinal n, as a walk along the chain would find it.
   MakeOrdinalIndex();
   size_t k = NodeOfOrdinal(n);
@@ -81,12 +101,7 @@ void KeyedStore::Seek(int32_t n) {
     k = NodeOfOrdinal(n);
     before = k == 0 ? 0 : ordinals_[k - 1].end;
   }
-  current_ordinal_ = static_cast<int>(k);
-  current_node_ = ordinals_[k].node;
-  if (n > ordinals_[k].end) {
-    current_node_->ToLast();
-    return;
-  }
+  if (n > ordinals_[k].end) return Place{k, 0, 0};
   // The first reference whose entries reach the rest, as the node's own walk would find it.
   NodeOrdinals& node = RefEndsOf(k);
   const int32_t rest = n - before;
@@ -98,7 +113,7 @@ void KeyedStore::Seek(int32_t n) {
     i = static_cast<int>(ref_end - ends) + 1;
     node.last_ref = static_cast<int16_t>(i);
   }
-  current_node_->GoToEntry(i, rest - (i == 1 ? 0 : ends[i - 2]));
+  return Place{k, i, rest - (i == 1 ? 0 : ends[i - 2])};
 }
 
 // The node of ordinal n: the first whose last ordinal is n or more, or the last node when n
@@ -143,26 +158,90 @@ KeyedStore::NodeOrdinals& KeyedStore::RefEndsOf(size_t k) {
   return ordinals;
 }
 
+int16_t KeyedStore::Probe(int32_t n, const void* key) {
+  const Place place = Locate(n);
+  if (place.ref != 0) {
+    const PageRef& ref = ordinals_[place.node].node->Ref(place.ref);
+    int16_t c;
+    if (ref.page == nullptr && DecidedByBounds(ref.block, key, c)) return c;
+  }
+  PlaceCursor(place);
+  return current_node_->CompareCurrent(key);
+}
+
+bool KeyedStore::DecidedByBounds(uint16_t block, const void* key, int16_t& c) {
+  if (block >= kept_bounds_.size() || !kept_bounds_[block].known) return false;
+  // Compare belongs to the page kind and reads only its two arguments, so any present page of
+  // the store can judge; the cursor's page, the one used last, nearly always is present.
+  if (current_node_ == nullptr || current_node_->current < 1 ||
+      current_node_->current > current_node_->count) {
+    return false;
+  }
+  StorePage* judge = current_node_->Ref(current_node_->current).page;
+  if (judge == nullptr) return false;
+  const uint8_t* first = bounds_.data() + size_t{kept_bounds_[block].slot} * 2 * bound_bytes();
+  const uint8_t* last = first + bound_bytes();
+  // Every entry of the page lies between its first and last, so the probed one is after the
+  // key when the first is, and before it when the last is.
+  if (judge->Compare(first, key) > 0) {
+    c = 1;
+    return true;
+  }
+  if (judge->Compare(last, key) < 0) {
+    c = -1;
+    return true;
+  }
+  return false;
+}
+
+void KeyedStore::KeepBounds(const StorePage& page, uint16_t block) {
+  const size_t width = bound_bytes();
+  if (width == 0) return;
+  if (block >= kept_bounds_.size()) kept_bounds_.resize(size_t{block} + 1);
+  KeptBounds& kept = kept_bounds_[block];
+  kept.known = false;
+  const int16_t count = page.Count();
+  if (count < 1) return;
+  if (kept.slot == KeptBounds::kNoSlot) {
+    kept.slot = static_cast<uint32_t>(bounds_.size() / (2 * width));
+    bounds_.resize(bounds_.size() + 2 * width);
+  }
+  uint8_t* pair = bounds_.data() + size_t{kept.slot} * 2 * width;
+  std::memset(pair, 0, 2 * width);
+  const int16_t ends[] = {1, count};
+  for (int k = 0; k < 2; ++k) {
+    const uint8_t* entry;
+    uint16_t len;
+    page.EntryAt(ends[k], entry, len);
+    if (len > width) return;
+    std::memcpy(pair + k * width, entry, len);
+  }
+  kept.known = true;
+}
+
 bool KeyedStore::Search(const void* key) {
   if (count_ == 0) return false;
-  Seek(1);
-  int16_t c = current_node_->CompareCurrent(key);
+  int16_t c = Probe(1, key);
   if (c == 0) return true;
   if (c > 0) {
     Seek(0);
     return false;
   }
-  if (count_ == 1) return false;
-  Seek(count_);
-  c = current_node_->CompareCurrent(key);
+  if (count_ == 1) {
+    Seek(1);
+    return false;
+  }
+  c = Probe(count_, key);
   if (c == 0) return true;
-  if (c < 0) return false;
+  if (c < 0) {
+    Seek(count_);
+    return false;
+  }
   int32_t lo = 1;
   int32_t hi = count_;
   while (hi - lo > 1) {
     const int32_t mid = (lo + hi) / 2;
-    Seek(mid);
-    c = current_node_->CompareCurrent(key);
+    c = Probe(mid, key);
     if (c == 0) return true;
     if (c > 0) {
       hi = mid;
@@ -229,32 +308,16 @@ bool KeyedStore::InsertAtCursor(const void* data, uint16_t len) {
   return true;
 }
 
-int32_t KeyedStore::OldestStamp() const {
-  int32_t oldest = kNoStamp;
-  for (const DirectoryNode* node = first_node_; node != nullptr; node = node->next_node) {
-    const int32_t stamp = node->OldestStamp();
-    if (stamp < oldest) oldest = stamp;
-  }
-  return oldest;
-}
-
-bool KeyedStore::SwapOutStamp(int32_t stamp) {
-  for (DirectoryNode* node = first_node_; node != nullptr; node = node->next_node) {
-    if (node->SwapOutStamp(stamp)) return true;
-  }
-  return false;
-}
-
 FixedStore::FixedStore(uint16_t length, StorePageFactory page_maker)
-    : KeyedStore(length, length, page_maker) {}
+    : KeyedStore(length, page_maker) {}
 
 bool FixedStore::StoreInsert(const void* data) {
   Search(data);
   return InsertAtCursor(data, entry_length());
 }
 
-VariableStore::VariableStore(uint16_t aux_size, uint16_t longest, StorePageFactory page_maker)
-    : KeyedStore(aux_size, longest, page_maker) {}
+VariableStore::VariableStore(uint16_t longest, StorePageFactory page_maker)
+    : KeyedStore(longest, page_maker) {}
 
 bool VariableStore::StoreInsert(const void* data, uint16_t len) {
   Search(data);

@@ -26,11 +26,18 @@ class KeyedStore {
   KeyedStore& operator=(const KeyedStore&) = delete;
   virtual ~KeyedStore();  // Done: leaves the registry; nodes and pages are not released
 
-  // Search for the key; when found, copies the entry's stored bytes into dest and answers
-  // true; otherwise false and dest unchanged.
-  bool StoreFind(const void* key, void* dest);
+  // Search for the key; when found, copies the entry's stored bytes into dest (at most
+  // dest_size of them) and answers true; otherwise false and dest unchanged.
+  bool StoreFind(const void* key, void* dest, size_t dest_size);
 
-  virtual void CopyCurrent(void* dest);
+  // Copies the entry under the cursor into dest, at most dest_size bytes of it; nothing when
+  // the cursor is on no entry (an empty store, or before the first entry).
+  virtual void CopyCurrent(void* dest, size_t dest_size);
+  // Leaves the cursor on an entry equal to the key (true) or on the last entry before it
+  // (false; before the first entry when the key sorts before all). A probe that lands in a
+  // page out in the swap file is decided by the first and last entry the page had when it went
+  // there, when they tell the answer; the page is read back only when they do not. The
+  // probes and their answers are those of the search that reads every page it probes.
   virtual bool Search(const void* key);
   virtual bool Next();
 
@@ -41,20 +48,23 @@ class KeyedStore {
   // (possible only without the program's low-memory handler) ends the program with
   // "Minnet fullt", since the store cannot go on half changed.
   bool InsertAtCursor(const void* data, uint16_t len);
+  // The entry under the cursor (stamping its page); false when the cursor is on no entry.
   bool CurrentEntry(uint8_t*& p, uint16_t& len, bool mark_dirty);
 
   int32_t Count() const { return count_; }
 
-  // For the page cache.
-  int32_t OldestStamp() const;
-  bool SwapOutStamp(int32_t stamp);
   KeyedStore* registry_next() const { return registry_next_; }
   StorePageFactory page_factory() const { return factory_; }
+  // The number the store's pages are written to the swap file under, one for each store made.
+  uint32_t swap_identity() const { return swap_identity_; }
+  // For the page cache, as a page leaves memory: its first and last entry, which decide the
+  // probes that land in it while it is out. REQUIRES: the page belongs to this store.
+  void KeepBounds(const StorePage& page, uint16_t block);
   // The first node of the chain, for tests that look at the shape of a store.
   const DirectoryNode* first_node() const { return first_node_; }
 
  protected:
-  KeyedStore(uint16_t aux_size, uint16_t entry_length, StorePageFactory factory);
+  KeyedStore(uint16_t entry_length, StorePageFactory factory);
 
  private:
   friend class DirectoryNode;
@@ -71,6 +81,19 @@ class KeyedStore {
     int16_t last_ref;       // the reference the last seek into the node found, 0 when none
     int32_t ref_ends[kNodeRefs];  // ordinal within the node of each reference's last entry
   };
+  // Where ordinal n >= 1 stands: the node's place in the index, the reference, and the entry
+  // within the reference's page; reference 0 in the last node when n is beyond every entry.
+  struct Place {
+    size_t node;
+    int ref;
+    int32_t entry;
+  };
+  Place Locate(int32_t n);
+  // The sign of comparing entry n with the key, without reading a page back when the kept
+  // bounds of an absent page tell it; otherwise the cursor is placed on n for the comparison.
+  int16_t Probe(int32_t n, const void* key);
+  // True with c set when the kept bounds of the block's page decide a comparison with the key.
+  bool DecidedByBounds(uint16_t block, const void* key, int16_t& c);
   void MakeOrdinalIndex();
   // REQUIRES: the index is made; k < its size. The node's reference ends, made if need be.
   NodeOrdinals& RefEndsOf(size_t k);
@@ -80,10 +103,25 @@ class KeyedStore {
   bool ordinal_index_current_ = false;
   int current_ordinal_ = -1;  // position of current_node_ in ordinals_, -1 when unknown
 
+  void PlaceCursor(const Place& place);
+
+  // The first and last entry of each page of this store as it last went to the swap file,
+  // each in bound_bytes() bytes, zero-padded, outside the program's heap. A block keeps its
+  // slot of bounds_ once it has one; known is false while the page never went out, or when
+  // one of the two entries was longer than bound_bytes().
+  struct KeptBounds {
+    static constexpr uint32_t kNoSlot = 0xFFFFFFFF;
+    uint32_t slot = kNoSlot;
+    bool known = false;
+  };
+  size_t bound_bytes() const { return entry_length_; }
+  std::vector<KeptBounds> kept_bounds_;  // indexed by block
+  std::vector<uint8_t> bounds_;
+
   KeyedStore* registry_next_ = nullptr;
   DirectoryNode* first_node_ = nullptr;
   DirectoryNode* current_node_ = nullptr;
-  uint16_t aux_size_;
+  uint32_t swap_identity_;
   uint16_t entry_length_;
   int32_t count_ = 0;
   StorePageFactory factory_;
@@ -100,7 +138,8 @@ class FixedStore : public KeyedStore {
 
 class VariableStore : public KeyedStore {
  public:
-  VariableStore(uint16_t aux_size, uint16_t entry_length, StorePageFactory factory);
+  // entry_length: the longest entry the store is to hold.
+  VariableStore(uint16_t entry_length, StorePageFactory factory);
   bool StoreInsert(const void* data, uint16_t len);
 };
 

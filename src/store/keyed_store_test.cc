@@ -38,7 +38,7 @@ class KeyedStoreTest : public StoreRun {
 
   static std::string Find(KeyedStore& store, const std::string& key) {
     std::vector<uint8_t> dest(92, 0xEE);
-    if (!store.StoreFind(KeyOnly(key).data(), dest.data())) return "<none>";
+    if (!store.StoreFind(KeyOnly(key).data(), dest.data(), dest.size())) return "<none>";
     return PayloadOf(dest);
   }
 
@@ -82,7 +82,7 @@ TEST_F(KeyedStoreTest, SearchLeavesTheCursorWhereTheNewEntryBelongs) {
   };
   for (const Case& c : cases) {
     StartRun(kDefaultHeapBytes);
-    VariableStore store(9, 92, NewTestVariablePage);
+    VariableStore store(92, NewTestVariablePage);
     for (const std::string& key : c.keys) Insert(store, key, key);
     EXPECT_EQ(Payloads(store), c.order);
   }
@@ -108,7 +108,7 @@ TEST_F(KeyedStoreTest, DuplicatesAreFoundInProbeOrderAndInsertedBehindTheOneFoun
   };
   for (const Case& c : cases) {
     StartRun(kDefaultHeapBytes);
-    VariableStore store(9, 92, NewTestVariablePage);
+    VariableStore store(92, NewTestVariablePage);
     for (const auto& [key, payload] : layout) Append(store, VariableEntry(key, payload));
     EXPECT_EQ(Find(store, c.key), c.found) << c.key;
     Insert(store, c.key, "n");
@@ -116,7 +116,7 @@ TEST_F(KeyedStoreTest, DuplicatesAreFoundInProbeOrderAndInsertedBehindTheOneFoun
   }
   // Six entries: the bisection between 1 and 6 probes 3, then 4 or 2, ...
   StartRun(kDefaultHeapBytes);
-  VariableStore store(9, 92, NewTestVariablePage);
+  VariableStore store(92, NewTestVariablePage);
   for (const char* p : {"1", "2", "3", "4", "5", "6"}) Append(store, VariableEntry(p[0] < '5' ? "B" : "C", p));
   Append(store, VariableEntry("A", "0"));  // out of order on purpose: never met first
   // Entries: B1 B2 B3 B4 C5 C6 A0. First probe B1 < C; last A0 < C: nothing found.
@@ -127,23 +127,84 @@ TEST_F(KeyedStoreTest, DuplicatesAreFoundInProbeOrderAndInsertedBehindTheOneFoun
 TEST_F(KeyedStoreTest, FindOfAnAbsentKeyLeavesTheDestinationAlone) {
   FixedStore store(33, NewTestFixedPage);
   std::vector<uint8_t> dest(33, 0x5A);
-  EXPECT_FALSE(store.StoreFind(KeyOnly("X").data(), dest.data()));
+  EXPECT_FALSE(store.StoreFind(KeyOnly("X").data(), dest.data(), dest.size()));
   Insert(store, "A", "a");
   Insert(store, "C", "c");
   for (const char* key : {"0", "B", "D"}) {
-    EXPECT_FALSE(store.StoreFind(KeyOnly(key).data(), dest.data())) << key;
+    EXPECT_FALSE(store.StoreFind(KeyOnly(key).data(), dest.data(), dest.size())) << key;
     EXPECT_EQ(dest, std::vector<uint8_t>(33, 0x5A));
   }
 }
 
 TEST_F(KeyedStoreTest, CopyCurrentCopiesOnlyTheStoredBytes) {
-  VariableStore store(9, 92, NewTestVariablePage);
+  VariableStore store(92, NewTestVariablePage);
   Insert(store, "K", "abc");
   std::vector<uint8_t> dest(92, 0x77);
-  ASSERT_TRUE(store.StoreFind(KeyOnly("K").data(), dest.data()));
+  ASSERT_TRUE(store.StoreFind(KeyOnly("K").data(), dest.data(), dest.size()));
   EXPECT_EQ(PayloadOf(dest), "abc");
   EXPECT_EQ(dest[15], 0x77) << "bytes behind the entry's 15 stay";
   EXPECT_EQ(dest[14], 'c');
+  // A destination smaller than the entry gets only what it holds.
+  std::vector<uint8_t> small(20, 0x77);
+  store.CopyCurrent(small.data(), 12);
+  EXPECT_EQ(small[11], 3) << "the payload's length byte";
+  EXPECT_EQ(small[12], 0x77);
+}
+
+// A search for a key before every entry leaves the cursor before the first entry, where there
+// is nothing to copy: a variable page would otherwise take its kind tag for a length.
+TEST_F(KeyedStoreTest, NothingIsReadWhileTheCursorIsOnNoEntry) {
+  VariableStore variable(92, NewTestVariablePage);
+  FixedStore fixed(33, NewTestFixedPage);
+  Insert(variable, "M", "m");
+  Insert(fixed, "M", "m");
+  for (KeyedStore* store : {static_cast<KeyedStore*>(&variable), static_cast<KeyedStore*>(&fixed)}) {
+    ASSERT_FALSE(store->Search(KeyOnly("A").data()));
+    std::vector<uint8_t> dest(92, 0x77);
+    store->CopyCurrent(dest.data(), dest.size());
+    EXPECT_EQ(dest, std::vector<uint8_t>(92, 0x77));
+    uint8_t* p = nullptr;
+    uint16_t len = 0;
+    EXPECT_FALSE(store->CurrentEntry(p, len, false));
+    store->SeekStart();
+    EXPECT_FALSE(store->CurrentEntry(p, len, false));
+    store->Seek(1);
+    ASSERT_TRUE(store->CurrentEntry(p, len, false));
+    EXPECT_EQ(PayloadOf(p), "m");
+  }
+}
+
+// With every page out, a search reads back the first page (the first probe) and the page that
+// holds the key; the other probes are decided by the first and last entry each page had when
+// it went out. Entries longer than the store's entry length are not kept, and each probe then
+// reads its page as before. Either way the same entry is found.
+TEST_F(KeyedStoreTest, ProbesIntoAbsentPagesReadOnlyThePagesThatHoldTheAnswer) {
+  struct Case {
+    uint16_t entry_length;
+    bool fewer_reads;
+  };
+  for (const Case& c : {Case{92, true}, Case{12, false}}) {
+    SCOPED_TRACE(c.entry_length);
+    StartRun(kDefaultHeapBytes);
+    VariableStore store(c.entry_length, NewTestVariablePage);
+    for (int i = 0; i < 1000; ++i) {
+      const auto entry = VariableEntry(NumberedKey(i), Cat({"p", std::to_string(i)}));
+      store.Seek(store.Count());
+      ASSERT_TRUE(store.InsertAtCursor(entry.data(), static_cast<uint16_t>(entry.size())));
+    }
+    ASSERT_GE(NodeOf(store, 1)->count, 10);
+    for (int key : {537, 3, 998}) {
+      while (SwapOutOnePage()) {
+      }
+      ResetSwapCounts();
+      EXPECT_EQ(Find(store, NumberedKey(key)), Cat({"p", std::to_string(key)}));
+      if (c.fewer_reads) {
+        EXPECT_LE(SwapCounts().pages_read, 2) << key;
+      } else {
+        EXPECT_GE(SwapCounts().pages_read, 4) << key;
+      }
+    }
+  }
 }
 
 TEST_F(KeyedStoreTest, SeekClampsToTheEntries) {
@@ -315,7 +376,7 @@ TEST_F(KeyedStoreTest, NextWalksEveryEntryAcrossPagesAndNodes) {
   int seen = 0;
   while (store.Next()) {
     std::vector<uint8_t> dest(33);
-    store.CopyCurrent(dest.data());
+    store.CopyCurrent(dest.data(), dest.size());
     ASSERT_EQ(PayloadOf(dest), std::to_string(seen));
     ++seen;
   }
@@ -325,7 +386,7 @@ TEST_F(KeyedStoreTest, NextWalksEveryEntryAcrossPagesAndNodes) {
 TEST_F(KeyedStoreTest, RegistryHoldsStoresNewestFirstAndDropsADestroyedOne) {
   EXPECT_EQ(StoreRegistry(), nullptr);
   auto a = std::make_unique<FixedStore>(33, NewTestFixedPage);
-  auto b = std::make_unique<VariableStore>(9, 92, NewTestVariablePage);
+  auto b = std::make_unique<VariableStore>(92, NewTestVariablePage);
   auto c = std::make_unique<FixedStore>(33, NewTestFixedPage);
   EXPECT_EQ(StoreRegistry(), c.get());
   EXPECT_EQ(c->registry_next(), b.get());
@@ -339,12 +400,12 @@ TEST_F(KeyedStoreTest, RegistryHoldsStoresNewestFirstAndDropsADestroyedOne) {
   EXPECT_EQ(StoreRegistry(), nullptr);
 }
 
-TEST_F(KeyedStoreTest, The3201stPageIsAnInternalError) {
+TEST_F(KeyedStoreTest, The65536thPageIsAnInternalError) {
   FixedStore store(33, NewTestFixedPage);
   uint16_t block;
-  for (int i = 0; i < 3199; ++i) ASSERT_TRUE(ProgramBlockBitmap().Allocate(block));
-  Insert(store, "A", "last page");  // takes block 3200
-  EXPECT_EQ(RefOf(store, 1, 1).block, 3200);
+  for (int i = 0; i < 65534; ++i) ASSERT_TRUE(ProgramBlockBitmap().Allocate(block));
+  Insert(store, "A", "last page");  // takes block 65535
+  EXPECT_EQ(RefOf(store, 1, 1).block, 65535);
   EXPECT_EXIT(FillAscending(store, 62), ::testing::ExitedWithCode(3), "Internt fel 9913");
 }
 

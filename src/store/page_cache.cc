@@ -1,16 +1,13 @@
 #include "store/page_cache.h"
 
-#include <limits>
-
-#include "store/keyed_store.h"
-#include "store/page_ref.h"
+#include "store/directory_node.h"
 #include "store/swap_file.h"
+#include "store/swap_order.h"
 
 namespace morax {
 
 namespace {
 
-constexpr int32_t kNoStamp = std::numeric_limits<int32_t>::max();
 constexpr const char* kInitialSwapPath = "A:\\";
 constexpr const char* kSwapFileBaseName = "KVSWAP.TMP";
 
@@ -29,26 +26,17 @@ std::string SwapFileName() { return SwapPath() + kSwapFileBaseName; }
 
 bool SwapOutOnePage() {
   if (!SwapFileIsOpen()) OpenSwapFile(SwapFileName());
-  int32_t best = kNoStamp;
-  KeyedStore* victim = nullptr;
-  for (KeyedStore* store = StoreRegistry(); store != nullptr; store = store->registry_next()) {
-    const int32_t stamp = store->OldestStamp();
-    if (stamp < best) {
-      best = stamp;
-      victim = store;
-    }
-  }
-  if (victim == nullptr) return false;
-  return victim->SwapOutStamp(best);
+  DirectoryNode* node;
+  int slot;
+  if (!TakeSwapVictim(node, slot)) return false;
+  node->SwapOut(slot);
+  return true;
 }
-
-void LoadPage(PageRef& ref, KeyedStore& store) { MakePagePresent(ref, store.page_factory()); }
-
-void CloseSwapFile() { CloseAndDeleteSwapFile(); }
 
 void PageCacheReset() {
   AbandonSwapFile();
   ResetSwapCounts();
+  SwapOrderReset();
   SwapPathValue() = kInitialSwapPath;
 }
 

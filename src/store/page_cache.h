@@ -1,15 +1,13 @@
 // The page cache: when memory runs short the least recently used unpinned page of all stores
-// goes to KVSWAP.TMP (written only when it changed since it was read) and is destroyed;
-// LoadPage brings it back. The file is made at the first shortage and deleted at the normal end.
+// goes to KVSWAP.TMP (written only when it changed since it was read) and is destroyed; the
+// store's LoadPage brings it back. The file is made at the first shortage and deleted at the
+// normal end (DeleteSwapFile).
 #ifndef MORAX_STORE_PAGE_CACHE_H_
 #define MORAX_STORE_PAGE_CACHE_H_
 
 #include <string>
 
 namespace morax {
-
-struct PageRef;
-class KeyedStore;
 
 void SetSwapPath(const std::string& path);
 const std::string& SwapPath();
@@ -20,9 +18,7 @@ std::string SwapFileName();
 // smallest stamp; among equal stamps (only 0, a page never read, can repeat) the first in
 // registry order, then chain order, then reference order. True when a page went.
 bool SwapOutOnePage();
-void LoadPage(PageRef& ref, KeyedStore& store);
-void CloseSwapFile();
-// Back to the program's start (no file open, SwapPath "A:\"), for tests.
+// Back to the program's start (no file open, no page in the swap order, SwapPath "A:\").
 void PageCacheReset();
 
 }  // namespace morax

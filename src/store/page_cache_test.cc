@@ -46,10 +46,10 @@ TEST_F(PageCacheTest, WritesExtendTheFileWithCopiesAndOverwriteInside) {
     PageCacheReset();
     OpenSwapFile("KVSWAP.TMP");
     const std::vector<uint8_t> old_image = Image(0x11);
-    for (int r = 0; r < c.records_before; ++r) WriteSwapRecord(static_cast<uint16_t>(r), old_image.data());
+    for (int r = 0; r < c.records_before; ++r) WriteSwapRecord(static_cast<uint16_t>(r), old_image.data(), 1);
     ResetSwapCounts();
     const std::vector<uint8_t> image = Image(0xA5);
-    WriteSwapRecord(c.block, image.data());
+    WriteSwapRecord(c.block, image.data(), 1);
     EXPECT_EQ(SwapCounts().records_written, c.records_written);
     EXPECT_EQ(SwapCounts().pages_written, 1);
     const std::vector<uint8_t> file = ReadSwapFile();
@@ -61,7 +61,7 @@ TEST_F(PageCacheTest, WritesExtendTheFileWithCopiesAndOverwriteInside) {
           << "record " << r;
     }
     std::vector<uint8_t> back(kPageBytes);
-    ReadSwapRecord(c.block, back.data());
+    EXPECT_TRUE(ReadSwapRecord(c.block, back.data(), 1));
     EXPECT_EQ(back, image);
   }
 }
@@ -88,7 +88,7 @@ TEST_F(PageCacheTest, AFailedSwapFileOperationStopsTheRun) {
     EXPECT_EXIT(
         {
           FailFileOperationForTest(n);
-          LoadPage(RefOf(store, 1, 1), store);
+          NodeOf(store, 1)->LoadPage(1);
           FailFileOperationForTest(0);
           std::exit(0);
         },
@@ -97,8 +97,68 @@ TEST_F(PageCacheTest, AFailedSwapFileOperationStopsTheRun) {
   }
   // A record the file does not hold is a short read, and as much a failure.
   std::vector<uint8_t> image(kPageBytes);
-  EXPECT_EXIT(ReadSwapRecord(9, image.data()), ::testing::ExitedWithCode(kErrorNumberDeviceFault),
-              "KVSWAP.TMP");
+  EXPECT_EXIT(ReadSwapRecord(9, image.data(), 1),
+              ::testing::ExitedWithCode(kErrorNumberDeviceFault), "KVSWAP.TMP");
+}
+
+// A record is the page last written there only for its own block and store.
+TEST_F(PageCacheTest, ARecordPassesItsCheckOnlyAsItWasWritten) {
+  OpenSwapFile("KVSWAP.TMP");
+  std::vector<uint8_t> image = Image(0x3C);
+  WriteSwapRecord(2, image.data(), 7);
+  WriteSwapRecord(3, Image(0x3C).data(), 8);
+  std::vector<uint8_t> back(kPageBytes);
+  EXPECT_TRUE(ReadSwapRecord(2, back.data(), 7));
+  EXPECT_FALSE(ReadSwapRecord(2, back.data(), 8)) << "another store's block";
+  EXPECT_FALSE(ReadSwapRecord(1, back.data(), 7)) << "a gap copy, never written as block 1";
+  EXPECT_FALSE(ReadSwapRecord(3, back.data(), 7)) << "the same bytes, but block 3 is store 8's";
+  image[100] ^= 0x01;
+  WriteSwapRecord(2, image.data(), 7);
+  EXPECT_TRUE(ReadSwapRecord(2, back.data(), 7)) << "the latest write is the one checked";
+  EXPECT_EQ(back, image);
+}
+
+// A page read back that is not what was written (changed by another program, a disk fault,
+// or the record of another page) stops the run with internal error 9914 before the store
+// uses any of it.
+TEST_F(PageCacheTest, AChangedRecordIsInternalError9914) {
+  struct Case {
+    const char* what;
+    int64_t offset;  // into the record of block 1; -1: block 2's record copied over it
+    uint8_t value;
+  };
+  const Case cases[] = {
+      {"an entry byte", 18 + 5, 0x41},
+      {"the count", 6, 0x3D},
+      {"the stamp", 12, 0x00},
+      {"the kind tag", 16, 0x00},
+      {"the last byte", kPageBytes - 1, 0xFF},
+      {"another page's record", -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartRun(kDefaultHeapBytes);
+    FixedStore store(33, NewTestFixedPage);
+    for (int i = 100; i < 200; ++i) {
+      const auto entry = FixedEntry(Cat({"K", std::to_string(i)}), "x");
+      store.StoreInsert(entry.data());
+    }
+    ASSERT_EQ(NodeOf(store, 1)->count, 2);
+    while (SwapOutOnePage()) {
+    }
+    ASSERT_EQ(RefOf(store, 1, 1).block, 1);
+    std::vector<uint8_t> file = ReadSwapFile();
+    if (c.offset < 0) {
+      std::copy_n(file.begin() + 2 * kPageBytes, kPageBytes, file.begin() + kPageBytes);
+    } else {
+      file[static_cast<size_t>(kPageBytes + c.offset)] ^= static_cast<uint8_t>(c.value | 1);
+    }
+    std::ofstream("KVSWAP.TMP", std::ios::binary | std::ios::in)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    EXPECT_EXIT(NodeOf(store, 1)->LoadPage(1), ::testing::ExitedWithCode(3), "Internt fel 9914");
+    // The other page was left alone and still comes back.
+    EXPECT_EQ(NodeOf(store, 1)->LoadPage(2).Count(), RefOf(store, 1, 2).entry_count);
+  }
 }
 
 TEST_F(PageCacheTest, SwapFileNameFollowsThePath) {
@@ -114,20 +174,20 @@ TEST_F(PageCacheTest, FirstShortageCreatesTheFileEvenWithNothingToSwap) {
   EXPECT_FALSE(SwapOutOnePage());
   EXPECT_TRUE(SwapFileExists());
   EXPECT_EQ(std::filesystem::file_size("KVSWAP.TMP"), 0u) << "an old file is emptied";
-  CloseSwapFile();
+  DeleteSwapFile();
   EXPECT_FALSE(SwapFileExists());
-  CloseSwapFile();  // nothing open: nothing happens
+  DeleteSwapFile();  // nothing open: nothing happens
   EXPECT_FALSE(SwapFileExists());
 }
 
 TEST_F(PageCacheTest, CloseWithoutShortageDoesNothing) {
   std::ofstream("KVSWAP.TMP") << "not ours";
-  CloseSwapFile();
+  DeleteSwapFile();
   EXPECT_TRUE(SwapFileExists());
 }
 
 TEST_F(PageCacheTest, PageComesBackByteForByteWithItsStamp) {
-  VariableStore store(9, 92, NewTestVariablePage);
+  VariableStore store(92, NewTestVariablePage);
   for (int i = 0; i < 40; ++i) {
     const auto entry = VariableEntry(Cat({"K", std::to_string(i)}), Cat({"surname ", std::to_string(i)}));
     store.StoreInsert(entry.data(), static_cast<uint16_t>(entry.size()));
@@ -140,7 +200,7 @@ TEST_F(PageCacheTest, PageComesBackByteForByteWithItsStamp) {
   ASSERT_TRUE(SwapOutOnePage());
   EXPECT_EQ(ref.page, nullptr);
   EXPECT_EQ(SwapCounts().pages_written, 1);
-  LoadPage(ref, store);
+  NodeOf(store, 1)->LoadPage(1);
   ASSERT_NE(ref.page, nullptr);
   EXPECT_FALSE(ref.dirty);
   EXPECT_EQ(std::vector<uint8_t>(ref.page->image(), ref.page->image() + kPageBytes), before);
@@ -152,7 +212,7 @@ TEST_F(PageCacheTest, PageComesBackByteForByteWithItsStamp) {
   EXPECT_EQ(SwapCounts().pages_read, 1);
   // And it still answers.
   std::vector<uint8_t> found(92, 0);
-  ASSERT_TRUE(store.StoreFind(KeyOnly("K17").data(), found.data()));
+  ASSERT_TRUE(store.StoreFind(KeyOnly("K17").data(), found.data(), found.size()));
   EXPECT_EQ(PayloadOf(found), "surname 17");
 }
 
@@ -213,19 +273,22 @@ TEST_F(PageCacheTest, LeastRecentlyUsedPageGoesFirstAndTheRegistryBreaksTies) {
 
 // Only stamp 0 can be shared; a pinned page with it must not be taken for the chosen one.
 TEST_F(PageCacheTest, PinnedPageSharingStampZeroIsPassedOver) {
-  FixedStore store(33, NewTestFixedPage);
-  MakeUnreadUpperPage(store, "A");
-  PageRef& lower = RefOf(store, 1, 1);
-  PageRef& upper = RefOf(store, 1, 2);
-  std::memset(lower.page->image() + 12, 0, 4);  // as if never read
-  ASSERT_EQ(lower.page->Stamp(), 0);
-  ASSERT_EQ(upper.page->Stamp(), 0);
-  lower.pinned = true;
+  FixedStore older(33, NewTestFixedPage);
+  FixedStore newer(33, NewTestFixedPage);
+  MakeUnreadUpperPage(older, "O");
+  MakeUnreadUpperPage(newer, "N");
+  PageRef& older_upper = RefOf(older, 1, 2);
+  PageRef& newer_upper = RefOf(newer, 1, 2);
+  ASSERT_EQ(older_upper.page->Stamp(), 0);
+  ASSERT_EQ(newer_upper.page->Stamp(), 0);
+  newer_upper.pinned = true;  // it would win the tie
   ASSERT_TRUE(SwapOutOnePage());
-  EXPECT_NE(lower.page, nullptr);
-  EXPECT_EQ(upper.page, nullptr);
-  EXPECT_FALSE(SwapOutOnePage());
-  RefOf(store, 1, 1).pinned = false;
+  EXPECT_NE(newer_upper.page, nullptr);
+  EXPECT_EQ(older_upper.page, nullptr);
+  // Still a candidate once it is no longer pinned, ahead of every page that was read.
+  RefOf(newer, 1, 2).pinned = false;
+  ASSERT_TRUE(SwapOutOnePage());
+  EXPECT_EQ(newer_upper.page, nullptr);
 }
 
 }  // namespace

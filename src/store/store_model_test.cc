@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "store/store_checker.h"
 #include "store/store_test_support.h"
 
 namespace morax::store_test {
@@ -123,7 +124,7 @@ class StoreModelTest : public StoreRun, public ::testing::WithParamInterface<uin
     ASSERT_EQ(subject.store->Count(), static_cast<int32_t>(subject.model.size()));
     // The cursor is left on the new entry.
     Entry current(92, 0);
-    subject.store->CopyCurrent(current.data());
+    subject.store->CopyCurrent(current.data(), current.size());
     current.resize(entry.size());
     ASSERT_EQ(current, entry);
   }
@@ -131,7 +132,7 @@ class StoreModelTest : public StoreRun, public ::testing::WithParamInterface<uin
   void ExpectSameFind(Subject& subject, const std::string& key) {
     Entry dest(92, 0xCC);
     const Entry probe = KeyOnly(key);
-    const bool found = subject.store->StoreFind(probe.data(), dest.data());
+    const bool found = subject.store->StoreFind(probe.data(), dest.data(), dest.size());
     const std::optional<Entry> expected = subject.model.Find(probe);
     ASSERT_EQ(found, expected.has_value()) << key;
     if (found) {
@@ -151,7 +152,7 @@ class StoreModelTest : public StoreRun, public ::testing::WithParamInterface<uin
 
 TEST_P(StoreModelTest, BothKindsAgreeWithASortedListThroughout) {
   StartRun(GetParam(), ScanCheckingSwapHandler);
-  VariableStore variable(9, 92, NewTestVariablePage);
+  VariableStore variable(92, NewTestVariablePage);
   FixedStore fixed(33, NewTestFixedPage);
   Subject subjects[] = {{&variable, false, {}}, {&fixed, true, {}}};
 
@@ -167,8 +168,12 @@ TEST_P(StoreModelTest, BothKindsAgreeWithASortedListThroughout) {
     } else {
       ASSERT_NO_FATAL_FAILURE(InsertOne(subject, RandomKey()));
     }
+    ASSERT_EQ(BrokenStoreRule(), "") << "after insert " << step;
     ASSERT_NO_FATAL_FAILURE(ExpectSameFind(subjects[Uniform(0, 1)], RandomKey()));
+    ASSERT_EQ(BrokenStoreRule(), "") << "after the find of step " << step;
     if (step % 1000 == 0) {
+      // Reading every record back is too slow for every step.
+      ASSERT_EQ(BrokenSwapRecord(), "") << "step " << step;
       for (Subject& s : subjects) ASSERT_NO_FATAL_FAILURE(ExpectSameEntries(s));
     }
   }

@@ -49,11 +49,16 @@ void SetBytesUsed(uint8_t* image, int32_t bytes) {
   StoreSigned16(image, kBytesUsedAt, static_cast<int16_t>(bytes));
 }
 
-int32_t AccessClockValue(bool reset, bool advance) {
+int32_t& AccessClockValue() {
   static int32_t clock = 0;
-  if (reset) clock = 0;
-  // Counted in unsigned arithmetic so that even a wrap would be defined.
-  if (advance) clock = static_cast<int32_t>(static_cast<uint32_t>(clock) + 1u);
+  return clock;
+}
+
+// The clock's next value, which becomes its value. Counted in unsigned arithmetic so that even
+// a wrap would be defined.
+int32_t AdvanceAccessClock() {
+  int32_t& clock = AccessClockValue();
+  clock = static_cast<int32_t>(static_cast<uint32_t>(clock) + 1u);
   return clock;
 }
 
@@ -109,9 +114,11 @@ bool SplitInHalves(StorePage& page, StorePage& new_page, MoveUpper move_upper) {
 
 }  // namespace
 
-int32_t AccessClock() { return AccessClockValue(false, false); }
+int16_t ImageCount(const uint8_t* image) { return LoadSigned16(image, kCountAt); }
 
-void ResetAccessClock() { AccessClockValue(true, false); }
+int32_t AccessClock() { return AccessClockValue(); }
+
+void ResetAccessClock() { AccessClockValue() = 0; }
 
 StorePage::StorePage(int16_t capacity, uint16_t entry_size, int16_t byte_capacity,
                      uint16_t kind_tag) {
@@ -155,7 +162,7 @@ bool StorePage::Next() {
 int16_t StorePage::Capacity() const { return LoadSigned16(image_, kCapacityAt); }
 uint16_t StorePage::EntrySize() const { return Load16(image_, kEntrySizeAt); }
 int16_t StorePage::ByteCapacity() const { return LoadSigned16(image_, kByteCapacityAt); }
-int16_t StorePage::Count() const { return LoadSigned16(image_, kCountAt); }
+int16_t StorePage::Count() const { return ImageCount(image_); }
 int16_t StorePage::BytesUsed() const { return LoadSigned16(image_, kBytesUsedAt); }
 int16_t StorePage::Current() const { return LoadSigned16(image_, kCurrentAt); }
 
@@ -166,8 +173,31 @@ int32_t StorePage::Stamp() const {
 
 void StorePage::SetCurrent(int16_t current) { StoreSigned16(image_, kCurrentAt, current); }
 
+PageShape StorePage::Shape() const {
+  return PageShape{Capacity(), EntrySize(), ByteCapacity(), Load16(image_, kKindTagAt)};
+}
+
+bool StorePage::CountsInBounds() const {
+  // The cursor of a page split under it may stand past its Count until it is positioned.
+  const int16_t count = Count();
+  if (count < 0 || count > Capacity() || Current() < 0 || Current() > Capacity()) return false;
+  if (EntrySize() != 0) return BytesUsed() == 0;
+  const int16_t used = BytesUsed();
+  return used >= 0 && used <= ByteCapacity() && LengthsUpTo(image_, count) == used;
+}
+
+void StorePage::EntryAt(int16_t k, const uint8_t*& p, uint16_t& len) const {
+  if (EntrySize() != 0) {
+    len = EntrySize();
+    p = image_ + kDataAt + (k - 1) * len;
+    return;
+  }
+  len = EntryLength(image_, k);
+  p = image_ + kDataAt + 2 * Capacity() + LengthsUpTo(image_, k - 1);
+}
+
 void StorePage::StampAccess() {
-  const auto stamp = static_cast<uint32_t>(AccessClockValue(false, true));
+  const auto stamp = static_cast<uint32_t>(AdvanceAccessClock());
   Store16(image_, kStampAt, static_cast<uint16_t>(stamp));
   Store16(image_, kStampAt + 2, static_cast<uint16_t>(stamp >> 16));
 }
@@ -176,8 +206,9 @@ FixedPage::FixedPage(int16_t capacity, uint16_t entry_size)
     : StorePage(capacity, entry_size, 0, kFixedKindTag) {}
 
 void FixedPage::GetCurrent(uint8_t*& p, uint16_t& len) {
-  len = EntrySize();
-  p = image_ + kDataAt + (Current() - 1) * len;
+  const uint8_t* entry;
+  EntryAt(Current(), entry, len);
+  p = const_cast<uint8_t*>(entry);
   StampAccess();
 }
 
@@ -224,9 +255,9 @@ VariablePage::VariablePage(int16_t capacity, int16_t byte_capacity)
     : StorePage(capacity, 0, byte_capacity, kVariableKindTag) {}
 
 void VariablePage::GetCurrent(uint8_t*& p, uint16_t& len) {
-  const int16_t current = Current();
-  len = EntryLength(image_, current);
-  p = image_ + kDataAt + 2 * Capacity() + LengthsUpTo(image_, current - 1);
+  const uint8_t* entry;
+  EntryAt(Current(), entry, len);
+  p = const_cast<uint8_t*>(entry);
   StampAccess();
 }
 

@@ -17,10 +17,22 @@ constexpr int kPageBytes = 2048;
 // What one page object takes of the heap: the image and the object's own bookkeeping.
 constexpr uint32_t kPageObjectBytes = kPageBytes + 16;
 
+// The Count field of a page image, read where no page object holds it.
+int16_t ImageCount(const uint8_t* image);
+
 // The program-wide access clock: every GetCurrent on any page advances it by one and stamps
 // that page with the new value.
 int32_t AccessClock();
 void ResetAccessClock();
+
+// The fields a page kind fixes when it makes a page; a page read back must have them.
+struct PageShape {
+  int16_t capacity;
+  uint16_t entry_size;
+  int16_t byte_capacity;
+  uint16_t kind_tag;
+  bool operator==(const PageShape&) const = default;
+};
 
 class StorePage {
  public:
@@ -57,6 +69,12 @@ class StorePage {
   int16_t Current() const;
   int32_t Stamp() const;
   void SetCurrent(int16_t current);
+  PageShape Shape() const;
+  // Count, Current, BytesUsed and the length table within what the page's shape allows.
+  // The cursor may stand past Count (a split leaves it so), never past Capacity.
+  bool CountsInBounds() const;
+  // Entry k without moving the cursor or stamping the page. REQUIRES: 1 <= k <= Count.
+  void EntryAt(int16_t k, const uint8_t*& p, uint16_t& len) const;
 
   uint8_t* image() { return image_; }
   const uint8_t* image() const { return image_; }

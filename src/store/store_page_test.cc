@@ -278,6 +278,41 @@ TEST_F(StorePageTest, FixedSearchFindsTheFirstEqualSlot) {
   EXPECT_EQ(page.Current(), 4);
 }
 
+// What a page read back from the swap file is held to before the store uses its counts.
+TEST_F(StorePageTest, CountsOutOfTheirBoundsAreSeen) {
+  struct Case {
+    const char* what;
+    bool variable;
+    int at;          // field offset in the image
+    int16_t value;   // written there
+  };
+  const Case cases[] = {
+      {"Count above Capacity", true, 6, 168},
+      {"negative Count", false, 6, -1},
+      {"Count below the entries the lengths hold", true, 6, 9},
+      {"BytesUsed beyond ByteCapacity", true, 8, 1697},
+      {"BytesUsed not the lengths' sum", true, 8, 30},
+      {"BytesUsed in a fixed page", false, 8, 1},
+      {"cursor past Capacity", false, 10, 62},
+      {"negative cursor", true, 10, -1},
+      {"a length past the contents", true, 18, 2000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StorePage& page = c.variable ? NewVariable() : NewFixed();
+    FillInOrder(page, 10);
+    ASSERT_TRUE(page.CountsInBounds());
+    page.image()[c.at] = static_cast<uint8_t>(c.value);
+    page.image()[c.at + 1] = static_cast<uint8_t>(static_cast<uint16_t>(c.value) >> 8);
+    EXPECT_FALSE(page.CountsInBounds());
+  }
+  // A cursor left past Count by a split is sound.
+  StorePage& page = NewFixed();
+  FillInOrder(page, 10);
+  page.SetCurrent(40);
+  EXPECT_TRUE(page.CountsInBounds());
+}
+
 TEST_F(StorePageTest, EveryAccessStampsWithANewClockValue) {
   StorePage& a = NewFixed();
   StorePage& b = NewVariable();

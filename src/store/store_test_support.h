@@ -133,7 +133,7 @@ inline void ExpectConsistentCounts(KeyedStore& store) {
     ASSERT_GE(node->count, 1);
     ASSERT_LE(node->count, 49);
     for (int i = 1; i <= node->count; ++i) {
-      StorePage& page = node->LoadedPage(i);
+      StorePage& page = node->LoadPage(i);
       ASSERT_EQ(page.Count(), node->Ref(i).entry_count) << "node " << n << " ref " << i;
       ASSERT_GT(page.Count(), 0) << "a page is never empty";
       ASSERT_FALSE(node->Ref(i).pinned);

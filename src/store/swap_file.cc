@@ -1,6 +1,9 @@
 #include "store/swap_file.h"
 
+#include <vector>
+
 #include "platform/program_file.h"
+#include "store/crc32.h"
 #include "store/store_page.h"
 
 namespace morax {
@@ -12,6 +15,8 @@ struct SwapFile {
   bool open = false;
   std::string name;
   SwapFileCounts counts;
+  std::vector<uint32_t> checks;  // indexed by block
+  std::vector<bool> written;     // indexed by block
 };
 
 SwapFile& TheSwapFile() {
@@ -21,6 +26,14 @@ SwapFile& TheSwapFile() {
 
 int64_t RecordOffset(int64_t record) { return record * kPageBytes; }
 
+uint32_t RecordCheck(uint16_t block, const uint8_t* image, uint32_t store_identity) {
+  const uint8_t whose[6] = {
+      static_cast<uint8_t>(block),          static_cast<uint8_t>(block >> 8),
+      static_cast<uint8_t>(store_identity), static_cast<uint8_t>(store_identity >> 8),
+      static_cast<uint8_t>(store_identity >> 16), static_cast<uint8_t>(store_identity >> 24)};
+  return Crc32(Crc32(0, image, kPageBytes), whose, sizeof whose);
+}
+
 }  // namespace
 
 bool SwapFileIsOpen() { return TheSwapFile().open; }
@@ -28,12 +41,21 @@ bool SwapFileIsOpen() { return TheSwapFile().open; }
 void OpenSwapFile(const std::string& name) {
   SwapFile& swap = TheSwapFile();
   swap.file.CreateForUpdate(name);
+  swap.checks.clear();
+  swap.written.clear();
   swap.name = name;
   swap.open = true;
 }
 
-void WriteSwapRecord(uint16_t block, const uint8_t* image) {
+void WriteSwapRecord(uint16_t block, const uint8_t* image, uint32_t store_identity) {
   SwapFile& swap = TheSwapFile();
+  if (block >= swap.checks.size()) {
+    swap.checks.resize(size_t{block} + 1);
+    swap.written.resize(size_t{block} + 1);
+  }
+  // Noted before the write: a write that fails ends the run, one that succeeds matches it.
+  swap.checks[block] = RecordCheck(block, image, store_identity);
+  swap.written[block] = true;
   const int64_t size = swap.file.Size() / kPageBytes;
   int64_t copies = 1;
   if (block < size) {
@@ -49,14 +71,20 @@ void WriteSwapRecord(uint16_t block, const uint8_t* image) {
   swap.counts.records_written += copies;
 }
 
-void ReadSwapRecord(uint16_t block, uint8_t* image) {
+bool PeekSwapRecord(uint16_t block, uint8_t* image, uint32_t store_identity) {
   SwapFile& swap = TheSwapFile();
   swap.file.Seek(RecordOffset(block));
   swap.file.ReadExactly(image, kPageBytes);
-  ++swap.counts.pages_read;
+  return block < swap.written.size() && swap.written[block] &&
+         swap.checks[block] == RecordCheck(block, image, store_identity);
 }
 
-void CloseAndDeleteSwapFile() {
+bool ReadSwapRecord(uint16_t block, uint8_t* image, uint32_t store_identity) {
+  ++TheSwapFile().counts.pages_read;
+  return PeekSwapRecord(block, image, store_identity);
+}
+
+void DeleteSwapFile() {
   SwapFile& swap = TheSwapFile();
   if (!swap.open) return;
   swap.file.Close();

@@ -2,6 +2,11 @@
 // block is b. Every operation goes through ProgramFile, so any failure (a short read or write
 // included) is the run-time error stop. Record 0 and any gap below a newly written block are
 // filled with copies of the image that extended the file.
+//
+// Each page written leaves a check behind, outside the program's heap and outside the file:
+// a CRC-32 over the image, the block and the identity of the store it belongs to. A record
+// read back must give the same check, so a file changed by another program, a disk fault or a
+// write that never reached the disk is caught before the store trusts a byte of it.
 #ifndef MORAX_STORE_SWAP_FILE_H_
 #define MORAX_STORE_SWAP_FILE_H_
 
@@ -14,10 +19,14 @@ bool SwapFileIsOpen();
 // Creates the file anew (an existing one is emptied) and keeps it open.
 void OpenSwapFile(const std::string& name);
 // REQUIRES: the file is open; image holds 2048 bytes.
-void WriteSwapRecord(uint16_t block, const uint8_t* image);
-void ReadSwapRecord(uint16_t block, uint8_t* image);
-// Closes the file and deletes it, when it is open.
-void CloseAndDeleteSwapFile();
+void WriteSwapRecord(uint16_t block, const uint8_t* image, uint32_t store_identity);
+// Reads record block into image and answers whether it is the page last written there for
+// that store (false also when nothing was written there).
+bool ReadSwapRecord(uint16_t block, uint8_t* image, uint32_t store_identity);
+// The same without counting the read, for the store checker, which must change nothing.
+bool PeekSwapRecord(uint16_t block, uint8_t* image, uint32_t store_identity);
+// Closes the file and deletes it, when it is open (the normal end of a run).
+void DeleteSwapFile();
 // Closes the file without deleting it (a reset in the middle of a run).
 void AbandonSwapFile();
 

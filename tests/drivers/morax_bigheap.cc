@@ -1,5 +1,5 @@
-// morax with a heap so large that no input it can take ever runs it short: 3200 pages of
-// 2048 bytes and their nodes fit many times over, so nothing is ever swapped. The benchmarks
+// morax with a heap so large that the inputs of the tests and benchmarks never run it short:
+// some 30,000 pages of 2048 bytes and their nodes fit, so nothing is swapped. The benchmarks
 // and capacity tests compare its results and its speed with the shipped program's.
 //
 // When the environment names a file in MORAX_PAGE_REPORT, a run that reaches its normal end
@@ -29,12 +29,6 @@ int PagesOf(const morax::KeyedStore& store) {
   return pages;
 }
 
-int BlocksTaken() {
-  uint16_t first_free = 0;
-  if (!morax::ProgramBlockBitmap().FindFirstClear(first_free)) return 16 * morax::kBlockBitmapWords;
-  return first_free - 1;
-}
-
 void ReportPages(const char* path) {
   std::FILE* report = std::fopen(path, "w");
   if (report == nullptr) {
@@ -42,7 +36,7 @@ void ReportPages(const char* path) {
     std::exit(2);
   }
   std::fprintf(report, "persons %d families %d total %d\n", PagesOf(morax::PersonIndex()),
-               PagesOf(morax::FamilyIndex()), BlocksTaken());
+               PagesOf(morax::FamilyIndex()), morax::ProgramBlockBitmap().BlocksTaken());
   std::fclose(report);
 }
 

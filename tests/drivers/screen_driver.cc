@@ -25,6 +25,7 @@
 //   end N                     EndProgram(N)
 //   exit N                    std::exit(N), past the screen layer
 //   signal N                  raises signal N
+//   overflow                  recurses until the stack runs out (SIGSEGV with no stack left)
 #include <signal.h>
 #include <unistd.h>
 
@@ -83,6 +84,14 @@ void Progress(const std::string& label, long figures) {
     ConsoleWrite(label + " " + std::to_string(n % 101) + "%");
     usleep(2000);
   }
+}
+
+// Each call keeps a page of its own on the stack, and none returns before the stack is gone.
+[[gnu::noinline]] int Overflow(int depth) {
+  volatile char page[4096];
+  page[depth % sizeof page] = static_cast<char>(depth);
+  if (depth < 0) return 0;  // never: depth only grows, but the compiler cannot know it
+  return Overflow(depth + 1) + page[0];
 }
 
 }  // namespace
@@ -178,6 +187,8 @@ int main(int argc, char** argv) {
       std::exit(std::stoi(next()));
     } else if (step == "signal") {
       raise(std::stoi(next()));
+    } else if (step == "overflow") {
+      return Overflow(0);
     } else {
       std::fprintf(stderr, "screen_driver: unknown step %s\n", step.c_str());
       return 2;

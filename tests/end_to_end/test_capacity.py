@@ -1,6 +1,8 @@
-"""Capacity: generated files of realistic shape, from a few thousand persons up to the limit of
-3200 index pages, converted by the real binary with its 320 KiB heap (which swaps pages to
-KVSWAP.TMP long before that size) and by morax_bigheap, whose heap never runs short.
+"""Capacity: generated files of realistic shape, from a few thousand persons up to and past the
+3200 index pages a DOS heap allowed, converted by the real binary with its 320 KiB heap (which
+swaps pages to KVSWAP.TMP long before that size) and by morax_bigheap, whose heap never runs
+short. The end of the block bitmap (internal error 9913) is reached with morax_smallbitmap,
+whose bitmap holds the 3200 blocks of the DOS program instead of 65,535.
 
 Every conversion is checked against what the generator says the file must give: each extract
 line in order, the summary's counters and the log's entries. The swapping program must give
@@ -21,7 +23,7 @@ import pytest
 from conftest import command
 
 MEMBER = b"4711"
-MAX_PAGES = 3200
+SMALL_BITMAP_PAGES = 3200  # the blocks of morax_smallbitmap
 FAMILIES_PER_PAGE = 61
 # About 3100 pages in all (person and family index), below the limit by a margin that the
 # boundary test fills with tail families.
@@ -128,7 +130,7 @@ def capacity_file(tmp_path_factory):
 
 def test_file_of_about_3000_pages_converts_with_the_default_heap(capacity_file):
     workdir, data, expected, pages, big, big_log = capacity_file
-    assert 2900 <= pages < MAX_PAGES
+    assert 2900 <= pages < SMALL_BITMAP_PAGES
     assert pages * PAGE_BYTES > 10 * HEAP_BYTES, "most pages must live in the swap file"
     shipped = run("morax", workdir)
     assert shipped.returncode == 0, shipped.stderr
@@ -145,29 +147,45 @@ def test_file_of_about_3000_pages_converts_with_the_default_heap(capacity_file):
     assert not (workdir / "KVSWAP.TMP").exists(), "the normal end deletes the swap file"
 
 
-def test_the_3200th_page_is_the_last_and_the_3201st_stops_with_internal_error_9913(
+def test_the_last_block_is_the_last_page_and_one_more_stops_with_internal_error_9913(
         capacity_file, tmp_path):
     base_dir, data, expected, pages, _, _ = capacity_file
     # Tail families fill the family index's last page first; (3200 - pages) * 61 of them make
     # exactly 3200 pages whatever room that page had, and 61 more make one page too many.
-    fitting = (MAX_PAGES - pages) * FAMILIES_PER_PAGE
+    fitting = (SMALL_BITMAP_PAGES - pages) * FAMILIES_PER_PAGE
     full, full_expected = gen_gedcom.add_tail_families(data, expected, fitting)
     (tmp_path / "in.ged").write_bytes(full)
     total, big = page_report(tmp_path)
-    assert total == MAX_PAGES
+    assert total == SMALL_BITMAP_PAGES
+    small = run("morax_smallbitmap", tmp_path, extract_name="small.txt")
+    assert small.returncode == 0, small.stderr
+    assert (tmp_path / "small.txt").read_bytes() == (tmp_path / "big.txt").read_bytes()
     check_summary(big.stdout, full_expected)
 
-    over, _ = gen_gedcom.add_tail_families(data, expected, fitting + FAMILIES_PER_PAGE)
+    over, over_expected = gen_gedcom.add_tail_families(data, expected,
+                                                       fitting + FAMILIES_PER_PAGE)
     (tmp_path / "in.ged").write_bytes(over)
     before = digest(tmp_path / "in.ged"), (tmp_path / "in.ged").stat().st_mtime_ns
-    for program in ("morax_bigheap", "morax"):
-        stopped = run(program, tmp_path)
-        assert stopped.returncode == 3, program
-        assert b"Internt fel 9913" in stopped.stderr, program
-        assert b"Klart!" not in stopped.stdout and b"personer och" not in stopped.stdout
-        assert (digest(tmp_path / "in.ged"), (tmp_path / "in.ged").stat().st_mtime_ns) == before
-        # The stop came in pass 1, before any extract line was written.
-        assert (tmp_path / "ut.txt").read_bytes() == b""
-        assert b"Pass 1 klart" not in (tmp_path / "GED.LOG").read_bytes()
+    stopped = run("morax_smallbitmap", tmp_path)
+    assert stopped.returncode == 3
+    assert b"Internt fel 9913" in stopped.stderr
+    assert b"Klart!" not in stopped.stdout and b"personer och" not in stopped.stdout
+    assert (digest(tmp_path / "in.ged"), (tmp_path / "in.ged").stat().st_mtime_ns) == before
+    # The stop came in pass 1, before any extract line was written.
+    assert (tmp_path / "ut.txt").read_bytes() == b""
+    log = (tmp_path / "GED.LOG").read_bytes()
+    assert b"Pass 1 klart" not in log
+    assert log.endswith("\r\nK\u00f6rningen avbr\u00f6ts: Internt fel 9913\r\n".encode("cp437"))
     # Only the normal end deletes the swap file; the shipped heap made one long before.
     assert (tmp_path / "KVSWAP.TMP").stat().st_size > 0
+
+    # The program's own bitmap goes on to block 65,535: the same file converts, with the
+    # shipped heap, to what the never-swapping heap gives.
+    total, big = page_report(tmp_path)
+    assert total == SMALL_BITMAP_PAGES + 1
+    shipped = run("morax", tmp_path)
+    assert shipped.returncode == 0, shipped.stderr
+    check_extract((tmp_path / "ut.txt").read_bytes(), over_expected)
+    check_summary(shipped.stdout, over_expected)
+    assert (tmp_path / "ut.txt").read_bytes() == (tmp_path / "big.txt").read_bytes()
+    assert shipped.stdout == big.stdout

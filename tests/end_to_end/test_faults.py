@@ -73,8 +73,15 @@ def run_faults(workdir, ged, failing=None, heap=None, stdin=b"", args=None):
         "text": text,
         "stderr": done.stderr.decode("utf-8", errors="replace"),
         "input_kept": (workdir / "in.ged").read_bytes() == ged,
+        "log_lines": log_lines(workdir),
         "files": sorted(p.name for p in workdir.iterdir()),
     }
+
+
+def log_lines(workdir):
+    """GED.LOG's lines, or None when the run made none (or it is no file)."""
+    path = workdir / "GED.LOG"
+    return path.read_bytes().decode("cp437").split("\r\n") if path.is_file() else None
 
 
 def counts_of(result):
@@ -134,6 +141,7 @@ def judge_all(results):
         elif pair:
             named.add(pair)
             reports.append(result["failing"])
+    problems += stop_reason_problems(results)
     # The extract's creation is always among the operations; the command-line checks come
     # before every operation of the run itself.
     if [text for _, text in stops].count("Kan ej skapa utfilen") != 1:
@@ -141,6 +149,29 @@ def judge_all(results):
     if stops and reports and max(n for n, _ in stops) > min(reports):
         problems.append(f"a command-line stop after a run-time error: {stops}")
     return problems, named
+
+
+def stop_reason_problems(results):
+    """While GED.LOG is open (after its creation, before its closing), a failed operation on
+    any other file leaves "Körningen avbröts: " and the report as the log's last entry; a
+    failure on the log itself, or outside that span, leaves no such entry."""
+    judged = [(result, judge(result)[1]) for result in results]
+    created = [r["failing"] for r, pair in judged if pair == ("skapande", "GED.LOG")]
+    closed = [r["failing"] for r, pair in judged if pair == ("stängning", "GED.LOG")]
+    if len(created) != 1 or len(closed) != 1:
+        return [f"GED.LOG created at {created}, closed at {closed}"]
+    problems = []
+    for result, pair in judged:
+        if not pair or pair[0] == COMMAND_LINE:
+            continue
+        n, lines = result["failing"], result["log_lines"] or []
+        entry = ("Körningen avbröts: " + result["last_line"])[:80]
+        wanted = created[0] < n < closed[0] and pair[1] != "GED.LOG"
+        if wanted and lines[-2:] != [entry, ""]:
+            problems.append(f"N={n}: the log ends {lines[-3:]!r}, wanted {entry!r}")
+        if not wanted and any(line.startswith("Körningen avbröts") for line in lines):
+            problems.append(f"N={n}: a stop entry in the log for {pair}")
+    return problems
 
 
 @pytest.fixture(scope="module")

@@ -9,6 +9,7 @@ and drops the blink bit; PcScreen keeps it.
 """
 import os
 import pathlib
+import signal
 import time
 
 import pexpect
@@ -164,6 +165,49 @@ class Terminal:
         if self.child.isalive():
             self.child.kill(9)
         self.child.close()
+
+
+EVENTS = ["BIRT", "CHR", "CONF", "EMIG", "DEAT", "BURI"]
+
+
+def big_input(persons=50_000):
+    """About 30 MB: persons with twelve dated events each and couples with one (an index of
+    some thousand pages, so the run also swaps)."""
+    lines = ["0 HEAD", "1 CHAR IBMPC"]
+    for i in range(1, persons + 1):
+        lines += [f"0 @I{i}@ INDI", f"1 NAME Karin /Efternamn{i % 3000}/"]
+        for n, event in enumerate(EVENTS + EVENTS):
+            lines += [f"1 {event}", f"2 DATE {i % 28 + 1} MAR {1800 + n * 10 + i % 150}",
+                      f"2 PLAC Socken {(i + n) % 170}"]
+    for i in range(1, persons // 2):
+        lines += [f"0 @F{i}@ FAM", f"1 HUSB @I{i}@", f"1 WIFE @I{persons - i}@", "1 MARR",
+                  f"2 DATE {1820 + i % 100}", f"2 PLAC Kyrka {i % 5}"]
+    lines.append("0 TRLR")
+    return ("\r\n".join(lines) + "\r\n").encode("cp437")
+
+
+def morax_pid(term):
+    """The program's process: the child of the shell in the terminal that runs morax."""
+    deadline = time.monotonic() + 10
+    children = pathlib.Path(f"/proc/{term.child.pid}/task/{term.child.pid}/children")
+    while time.monotonic() < deadline:
+        for pid in children.read_text().split():
+            try:
+                if pathlib.Path(f"/proc/{pid}/comm").read_text().strip() == "morax":
+                    return int(pid)
+            except FileNotFoundError:
+                pass
+        time.sleep(0.005)
+    raise AssertionError("the shell did not start morax")
+
+
+def ctrl_c_while_held(term, pid):
+    """Types Ctrl-C while the program is held, then lets it go on: it meets the key at its
+    next output, however fast it runs."""
+    os.kill(pid, signal.SIGSTOP)
+    term.send("ctrl_c")
+    time.sleep(0.05)  # the terminal turns the key into SIGINT, which waits for the program
+    os.kill(pid, signal.SIGCONT)
 
 
 @pytest.fixture

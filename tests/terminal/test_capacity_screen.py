@@ -1,6 +1,7 @@
-"""A file too large for the index's 3200 pages, converted in an 80x25 terminal: the run stops
-in pass 1 with the fatal-error box for internal error 9913, which waits for Esc, and the input
-is left as it was. Generating and converting the file up to the stop takes some ten seconds.
+"""A file too large for a block bitmap of 3200 pages (morax_smallbitmap, which has the DOS
+program's bitmap), converted in an 80x25 terminal: the run stops in pass 1 with the fatal-error
+box for internal error 9913, which waits for Esc, and the input is left as it was. Generating
+and converting the file up to the stop takes some ten seconds.
 """
 import hashlib
 
@@ -11,13 +12,13 @@ PERSONS = 104000
 FATAL_TITLE = " Fatalt fel, k\u00f6rningen avbryts. Notera status och tryck ESC "
 
 
-def test_the_3201st_page_shows_internal_error_9913_in_the_fatal_box(terminal, tmp_path):
+def test_the_page_past_the_bitmap_shows_internal_error_9913_in_the_fatal_box(terminal, tmp_path):
     data, _ = gen_gedcom.generate(PERSONS, seed=5)
     source = tmp_path / "stor.ged"
     source.write_bytes(data)
     digest = hashlib.sha256(data).hexdigest()
 
-    term = terminal("morax", "stor.ged", "stor.ort", "4711")
+    term = terminal("morax_smallbitmap", "stor.ged", "stor.ort", "4711")
     term.wait_for("Internt fel 9913", timeout=120)
     term.pump(0.3)
     # The box stands at columns 4 to 69, rows 18 to 20, the title centred in its top border.

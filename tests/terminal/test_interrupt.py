@@ -1,20 +1,24 @@
 """Interrupting a long run in a terminal.
 
-Ctrl-C at many points of both passes (at given progress figures, and after given delays)
-ends the run with "^C" behind the figure and status 255, leaves the input as it was and the
-run log as far as the run came; SIGTERM, SIGHUP and SIGINT sent to the process give the
-terminal back before the process ends. The terminal's state is read by `stty -a` in the
-same pseudo-terminal afterwards: the shell that started the program runs it.
+Ctrl-C at many points of both passes (at given progress figures, and after given shares of
+a run's time) ends the run with "^C" behind the figure and status 255, leaves the input as it
+was and the run log as far as the run came; SIGTERM, SIGHUP and SIGINT sent to the process
+give the terminal back before the process ends. The terminal's state is read by `stty -a` in
+the same pseudo-terminal afterwards: the shell that started the program runs it.
+
+Nothing here assumes how long a run takes: the program is held (SIGSTOP) at the point where
+the key is to come, the key is typed, and the program goes on (SIGCONT), so it meets the key
+at its next output however fast it is; the delays are shares of a run measured beforehand.
 """
 import os
-import pathlib
 import re
 import signal
+import subprocess
 import time
 
 import pytest
 
-from conftest import binary
+from conftest import big_input, binary, ctrl_c_while_held, morax_pid
 
 SCRIPT = ("trap true INT; stty -a > before; {program} {input} ut.txt 4711; "
           "echo \"status $?\" > status; stty -a > after; echo AFTER; sleep 5")
@@ -22,30 +26,21 @@ FIGURE = re.compile(r"(Pass[12]) (\d+)%")
 STOPPED = re.compile(r"(Pass[12]) (\d+)%\^C")
 
 
-EVENTS = ["BIRT", "CHR", "CONF", "EMIG", "DEAT", "BURI"]
-
-
-def big_input(persons=40_000):
-    """About 14 MB, a run of a second or more: persons with six dated events each and couples
-    with one (an index of some hundred pages, so the run also swaps)."""
-    lines = ["0 HEAD", "1 CHAR IBMPC"]
-    for i in range(1, persons + 1):
-        lines += [f"0 @I{i}@ INDI", f"1 NAME Karin /Efternamn{i % 3000}/"]
-        for n, event in enumerate(EVENTS):
-            lines += [f"1 {event}", f"2 DATE {i % 28 + 1} MAR {1800 + n * 10 + i % 150}",
-                      f"2 PLAC Socken {(i + n) % 170}"]
-    for i in range(1, persons // 2):
-        lines += [f"0 @F{i}@ FAM", f"1 HUSB @I{i}@", f"1 WIFE @I{persons - i}@", "1 MARR",
-                  f"2 DATE {1820 + i % 100}", f"2 PLAC Kyrka {i % 5}"]
-    lines.append("0 TRLR")
-    return ("\r\n".join(lines) + "\r\n").encode("cp437")
-
-
 @pytest.fixture(scope="module")
 def big_file(tmp_path_factory):
     path = tmp_path_factory.mktemp("input") / "big.ged"
     path.write_bytes(big_input())
     return path
+
+
+@pytest.fixture(scope="module")
+def run_seconds(big_file, tmp_path_factory):
+    """How long one whole run over the big file takes here, outside a terminal."""
+    workdir = tmp_path_factory.mktemp("timed")
+    started = time.monotonic()
+    subprocess.run([binary("morax"), str(big_file), "ut.txt", "4711"], cwd=workdir,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
+    return time.monotonic() - started
 
 
 def start_run(terminal, tmp_path, big_file):
@@ -69,21 +64,6 @@ def wait_for_figure(term, label, percent, timeout=60):
         if time.monotonic() > deadline or not term.child.isalive():
             raise AssertionError(f"{label} {percent}% did not appear; screen:\n{term.text()}")
         term.pump(0.005)
-
-
-def morax_pid(term):
-    """The program's process: the child of the shell in the terminal that runs morax."""
-    deadline = time.monotonic() + 10
-    children = pathlib.Path(f"/proc/{term.child.pid}/task/{term.child.pid}/children")
-    while time.monotonic() < deadline:
-        for pid in children.read_text().split():
-            try:
-                if pathlib.Path(f"/proc/{pid}/comm").read_text().strip() == "morax":
-                    return int(pid)
-            except FileNotFoundError:
-                pass
-        time.sleep(0.005)
-    raise AssertionError("the shell did not start morax")
 
 
 def modes(stty_output):
@@ -111,8 +91,9 @@ POINTS = [("Pass1", 0), ("Pass1", 40), ("Pass1", 90), ("Pass2", 0), ("Pass2", 35
 def test_ctrl_c_at_a_progress_figure_ends_the_run_with_255(terminal, tmp_path, big_file, label,
                                                            percent):
     term = start_run(terminal, tmp_path, big_file)
+    pid = morax_pid(term)
     pressed_at = wait_for_figure(term, label, percent)
-    term.send("ctrl_c")
+    ctrl_c_while_held(term, pid)
     assert check_terminal_given_back(term, tmp_path) == ["status", "255"]
     stopped = STOPPED.fullmatch(term.row(10).rstrip())
     assert stopped, f"row 10: {term.row(10)!r}"
@@ -120,9 +101,10 @@ def test_ctrl_c_at_a_progress_figure_ends_the_run_with_255(terminal, tmp_path, b
     assert (stopped.group(1), int(stopped.group(2))) >= pressed_at
     assert term.row(11).startswith("AFTER")
     assert (tmp_path / "big.ged").read_bytes() == big_file.read_bytes()
-    # The log is left as far as the run came.
+    # The log is left as far as the run came, and its last entry says why it ends there.
     log = (tmp_path / "GED.LOG").read_bytes()
     assert b"Startar pass 1\r\n" in log and b"Pass 2 klart" not in log
+    assert log.endswith("\r\nK\u00f6rningen avbr\u00f6ts med Ctrl-Break\r\n".encode("cp437"))
     assert (b"Pass 1 klart" in log) == (stopped.group(1) == "Pass2")
     if stopped.group(1) == "Pass2":
         # Nothing of the program's own runs on the way out: the swap file made in pass 1
@@ -132,14 +114,18 @@ def test_ctrl_c_at_a_progress_figure_ends_the_run_with_255(terminal, tmp_path, b
             assert (tmp_path / "ut.txt").stat().st_size > 0
 
 
-@pytest.mark.parametrize("delay", [0.0, 0.05, 0.2, 0.5])
-def test_ctrl_c_after_a_delay_ends_the_run_with_255(terminal, tmp_path, big_file, delay):
+@pytest.mark.parametrize("share", [0.0, 0.05, 0.2, 0.5])
+def test_ctrl_c_after_a_delay_ends_the_run_with_255(terminal, tmp_path, big_file, run_seconds,
+                                                    share):
     term = start_run(terminal, tmp_path, big_file)
+    pid = morax_pid(term)
     wait_for_figure(term, "Pass1", 0)
-    time.sleep(delay)
-    term.send("ctrl_c")
+    time.sleep(share * run_seconds)
+    ctrl_c_while_held(term, pid)
     assert check_terminal_given_back(term, tmp_path) == ["status", "255"]
     assert STOPPED.fullmatch(term.row(10).rstrip()), f"row 10: {term.row(10)!r}"
+    log = (tmp_path / "GED.LOG").read_bytes()
+    assert log.endswith("\r\nK\u00f6rningen avbr\u00f6ts med Ctrl-Break\r\n".encode("cp437"))
 
 
 SIGNALS = [signal.SIGTERM, signal.SIGHUP, signal.SIGINT]

@@ -79,6 +79,9 @@ def test_page_that_cannot_be_had_is_the_fatal_stop(terminal, tmp_path):
     total, largest = int(match.group(1)), int(match.group(2))
     assert largest <= total < 4000
     assert largest < 2048 + 580, "the largest block cannot take a page and the reserve"
+    # The log says why the run ends, already while the box waits.
+    entry = f"K\u00f6rningen avbr\u00f6ts: Minnet fullt {total} {largest} vill ha 2048\r\n"
+    assert (tmp_path / "GED.LOG").read_bytes().endswith(entry.encode("cp437"))
     term.pump(0.5)
     assert term.child.isalive(), "the box waits for Esc"
     term.send("esc")

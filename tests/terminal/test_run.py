@@ -8,7 +8,7 @@ import time
 
 import pytest
 
-from conftest import binary
+from conftest import big_input, binary, ctrl_c_while_held, morax_pid
 
 EXAMPLE = pathlib.Path(__file__).parents[2] / "examples" / "svenska_familjer.ged"
 USAGE = ["", "MORAX - Skapar utdrag till ORTREG ur en GEDCOM-fil", "Anrop:",
@@ -31,11 +31,6 @@ def wait_until(term, predicate, what, timeout=30):
         term.pump(0.02)
 
 
-def long_input(path):
-    """Lines that are each logged in both passes, so that a run lasts some seconds."""
-    path.write_bytes(b"0 HEAD\r\n1 CHAR IBMPC\r\n" + b"x\r\n" * 400_000)
-
-
 def test_usage_text_and_banner(terminal, tmp_path):
     term = terminal("morax", "in.ged")
     assert term.wait_exit() == 1
@@ -55,11 +50,12 @@ def test_a_whole_run_ends_with_klart_summary_and_banner(terminal, tmp_path):
 
 def test_progress_on_row_ten_then_ctrl_c_ends_with_255_and_restores_the_terminal(terminal,
                                                                                 tmp_path):
-    long_input(tmp_path / "in.ged")
+    (tmp_path / "in.ged").write_bytes(big_input())
     script = (f"exec 2>/dev/null; trap true INT; stty -g > before; "
               f"{binary('morax')} in.ged ut.txt 4711; echo \"status $?\" > status; "
               f"stty -g > after; echo AFTER; sleep 5")
     term = terminal("/bin/sh", "-c", script)
+    pid = morax_pid(term)
     seen = {}
     for label in ("Pass1", "Pass2"):
         wait_until(term, lambda: re.fullmatch(label + r" \d+%", term.row(10).rstrip()),
@@ -68,7 +64,7 @@ def test_progress_on_row_ten_then_ctrl_c_ends_with_255_and_restores_the_terminal
         assert rows(term, 1, 9) == [""] * 9
     percent = int(seen["Pass2"].split()[1].rstrip("%"))
     assert 0 <= percent <= 100
-    term.send("ctrl_c")
+    ctrl_c_while_held(term, pid)
     term.wait_for("AFTER")
     assert (tmp_path / "status").read_text().split() == ["status", "255"]
     assert re.fullmatch(r"Pass2 \d+%\^C", term.row(10).rstrip()), term.row(10)

@@ -117,6 +117,8 @@ SHELL_STEPS = {
     "SIGTERM": (["line", "second", "signal", str(int(signal.SIGTERM))], 128 + signal.SIGTERM),
     "SIGHUP": (["line", "second", "signal", str(int(signal.SIGHUP))], 128 + signal.SIGHUP),
     "SIGSEGV": (["line", "second", "signal", str(int(signal.SIGSEGV))], 128 + signal.SIGSEGV),
+    # The handler that gives the terminal back needs a stack of its own here.
+    "stack overflow": (["line", "second", "overflow"], 128 + signal.SIGSEGV),
     "Ctrl-C": (["line", "second", "progress", "Pass1"], 255),
 }
 

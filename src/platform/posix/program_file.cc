@@ -169,6 +169,17 @@ void ProgramFile::Write(const void* data, size_t n) {
   }
 }
 
+void ProgramFile::WriteUnchecked(const void* data, size_t n) noexcept {
+  const char* at = static_cast<const char*>(data);
+  while (n > 0 && fd_ >= 0) {
+    const ssize_t written = SystemWrite(at, n);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    at += written;
+    n -= static_cast<size_t>(written);
+  }
+}
+
 // The position is only noted: the next read or write goes to it with pread or pwrite, one
 // system call where a seek and a transfer would take two (every swap-file record costs both).
 // From the first Seek on, all transfers of the file are positioned that way.

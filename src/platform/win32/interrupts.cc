@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/output_file.h"
+
 namespace morax {
 
 namespace {
@@ -19,8 +21,9 @@ BOOL WINAPI OnControl(DWORD event) {
       break_noted = 1;
       return TRUE;
     default:
-      // The console window closes, or the user logs off: the process ends after this, and
-      // the console gets its modes back first.
+      // The console window closes, or the user logs off: the process ends after this, with
+      // what the output files hold written out and the console's modes given back first.
+      FlushOutputFilesUnchecked();
       if (terminal != nullptr) terminal->hand_back();
       return FALSE;
   }
@@ -36,6 +39,11 @@ void InterruptsStart(const TerminalSignalResponses* responses) {
 }
 
 void InterruptsStartDetached() { break_noted = 0; }
+
+// The console's events come on a thread of their own and are not held off; a flush that one
+// meets halfway may be written twice at the close of the window.
+void HoldEndingSignals() {}
+void ReleaseEndingSignals() {}
 
 bool BreakNoted() { return break_noted != 0; }
 void ClearBreak() { break_noted = 0; }

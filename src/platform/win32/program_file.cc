@@ -155,6 +155,16 @@ void ProgramFile::Write(const void* data, size_t n) {
   }
 }
 
+void ProgramFile::WriteUnchecked(const void* data, size_t n) noexcept {
+  const char* at = static_cast<const char*>(data);
+  while (n > 0 && is_open()) {
+    const ssize_t written = SystemWrite(at, n);
+    if (written <= 0) return;
+    at += written;
+    n -= static_cast<size_t>(written);
+  }
+}
+
 // The position is only noted: the next transfer goes there through its OVERLAPPED offset,
 // one call where a seek and a transfer would take two.
 void ProgramFile::Seek(int64_t offset) {

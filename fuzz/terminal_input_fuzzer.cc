@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz_scratch.h"
-#include "screen/key_decoder.h"
+#include "screen/terminal_input_decoder.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ std::string Describe(const morax::InputEvent& event) {
          (m.motion ? "moved " : "") + std::to_string(m.column) + "," + std::to_string(m.row);
 }
 
-void Drain(morax::KeyDecoder& decoder, bool final, std::vector<std::string>& events) {
+void Drain(morax::TerminalInputDecoder& decoder, bool final, std::vector<std::string>& events) {
   morax::InputEvent event{};
   while (decoder.Next(final, &event)) {
     events.push_back(Describe(event));
@@ -39,7 +39,7 @@ void CheckSteps(std::string_view bytes) {
     while (!rest.empty()) {
       morax::InputEvent event{};
       size_t used = 0;
-      const morax::DecodeResult result = morax::DecodeInput(rest, final, &event, &used);
+      const morax::DecodeResult result = morax::DecodeTerminalInput(rest, final, &event, &used);
       if (result == morax::DecodeResult::kNeedMore) {
         if (final) Fail("with no more bytes coming, the decoder still waits");
         break;
@@ -59,14 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckSteps(bytes);
 
   std::vector<std::string> whole;
-  morax::KeyDecoder at_once;
+  morax::TerminalInputDecoder at_once;
   at_once.Feed(bytes);
   Drain(at_once, false, whole);
   Drain(at_once, true, whole);
   if (at_once.Pending()) Fail("bytes left after the end was told");
 
   std::vector<std::string> split;
-  morax::KeyDecoder bytewise;
+  morax::TerminalInputDecoder bytewise;
   for (char byte : bytes) {
     bytewise.Feed(std::string_view(&byte, 1));
     Drain(bytewise, false, split);

@@ -1,19 +1,20 @@
 // Where the keys come from: standard input (a terminal in raw mode, or a pipe or file whose
 // end reads as Esc for ever after), or a fixed text for tests. Bytes are decoded as they are
 // read; keys and mouse-button presses wait in one queue in the order they came, so nothing
-// typed is lost while the program does not read.
-#ifndef MORAX_SCREEN_KEY_INPUT_H_
-#define MORAX_SCREEN_KEY_INPUT_H_
+// typed is lost while the program does not read. Inside the screen layer only: the folders
+// above read keys through keyboard.h and mouse.h.
+#ifndef MORAX_SCREEN_INPUT_QUEUE_H_
+#define MORAX_SCREEN_INPUT_QUEUE_H_
 
 #include <cstdint>
 #include <string_view>
 
-#include "screen/key_codes.h"
+#include "screen/keyboard.h"
 
 namespace morax {
 
-void KeyInputStart();
-void KeyInputStartDetached(std::string_view keys);
+void InputQueueStart();
+void InputQueueStartDetached(std::string_view keys);
 
 // While the program draws and reads no keys: takes in what was typed (and the mouse's
 // moves, so the pointer follows) without waiting, so the terminal's own buffer never fills.
@@ -37,9 +38,6 @@ bool ButtonQueued();
 // The next code of the kind, waiting for one. A Ctrl-C noted meanwhile gives kKeyCtrlBreak.
 InputCode NextCode(Take take);
 
-// The keyboard's shift-and-lock byte (a terminal reports none).
-uint8_t& ShiftStateByte();
-
 }  // namespace morax
 
-#endif  // MORAX_SCREEN_KEY_INPUT_H_
+#endif  // MORAX_SCREEN_INPUT_QUEUE_H_

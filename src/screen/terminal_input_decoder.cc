@@ -1,6 +1,8 @@
-#include "screen/key_decoder.h"
+#include "screen/terminal_input_decoder.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "text/cp437.h"
 
@@ -282,7 +284,7 @@ DecodeResult DecodeHighByte(std::string_view bytes, bool final, InputEvent* even
 
 }  // namespace
 
-DecodeResult DecodeInput(std::string_view bytes, bool final, InputEvent* event, size_t* used) {
+DecodeResult DecodeTerminalInput(std::string_view bytes, bool final, InputEvent* event, size_t* used) {
   const uint8_t first = static_cast<uint8_t>(bytes[0]);
   if (first == kEscByte) return DecodeEscape(bytes, final, event, used);
   if (first == kCtrlC) return KeyEvent(kKeyCtrlBreak, 1, event, used);
@@ -292,12 +294,30 @@ DecodeResult DecodeInput(std::string_view bytes, bool final, InputEvent* event, 
   return DecodeHighByte(bytes, final, event, used);
 }
 
-bool KeyDecoder::Next(bool final, InputEvent* event) {
-  while (!buffer_.empty()) {
+size_t TerminalInputDecoder::Feed(std::string_view bytes) {
+  const size_t taken = std::min(bytes.size(), Room());
+  if (taken == 0) return 0;
+  // The bytes not decoded yet move to the front only when the new ones do not fit behind
+  // them; at most a buffer's worth moves for a buffer's worth taken in.
+  if (kCapacity - end_ < taken) {
+    std::memmove(buffer_, buffer_ + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  std::memcpy(buffer_ + end_, bytes.data(), taken);
+  end_ += taken;
+  return taken;
+}
+
+bool TerminalInputDecoder::Next(bool final, InputEvent* event) {
+  while (begin_ != end_) {
     size_t used = 0;
-    const DecodeResult result = DecodeInput(buffer_, final, event, &used);
+    const std::string_view waiting(buffer_ + begin_, end_ - begin_);
+    // A full buffer can take no more of a sequence: it is read as far as it goes.
+    const DecodeResult result = DecodeTerminalInput(waiting, final || Room() == 0, event, &used);
     if (result == DecodeResult::kNeedMore) return false;
-    buffer_.erase(0, used);
+    begin_ += used;
+    if (begin_ == end_) begin_ = end_ = 0;
     if (result == DecodeResult::kEvent) return true;
   }
   return false;

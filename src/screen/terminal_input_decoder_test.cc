@@ -1,4 +1,4 @@
-#include "screen/key_decoder.h"
+#include "screen/terminal_input_decoder.h"
 
 #include <string>
 #include <vector>
@@ -10,7 +10,7 @@ namespace {
 
 // All the key codes the bytes give when nothing more comes after them.
 std::vector<KeyCode> Keys(std::string_view bytes) {
-  KeyDecoder decoder;
+  TerminalInputDecoder decoder;
   decoder.Feed(bytes);
   std::vector<KeyCode> keys;
   InputEvent event;
@@ -20,7 +20,7 @@ std::vector<KeyCode> Keys(std::string_view bytes) {
   return keys;
 }
 
-TEST(KeyDecoderTest, BytesToKeyCodes) {
+TEST(TerminalInputDecoderTest, BytesToKeyCodes) {
   struct Case {
     std::string bytes;
     std::vector<KeyCode> keys;
@@ -61,8 +61,8 @@ TEST(KeyDecoderTest, BytesToKeyCodes) {
   }
 }
 
-TEST(KeyDecoderTest, ASequenceWaitsForItsRestUnlessNothingMoreComes) {
-  KeyDecoder decoder;
+TEST(TerminalInputDecoderTest, ASequenceWaitsForItsRestUnlessNothingMoreComes) {
+  TerminalInputDecoder decoder;
   InputEvent event;
   for (std::string_view part : {"\x1b", "[", "1", ";", "3"}) {
     decoder.Feed(part);
@@ -85,7 +85,41 @@ TEST(KeyDecoderTest, ASequenceWaitsForItsRestUnlessNothingMoreComes) {
   EXPECT_FALSE(decoder.Pending());
 }
 
-TEST(KeyDecoderTest, MouseReports) {
+// The decoder holds a fixed number of bytes. Bytes beyond it are not taken (the caller keeps
+// them for later), decoding makes room again at once, and a sequence that never ends is read
+// as far as it goes once it fills the buffer, so that nothing stalls.
+TEST(TerminalInputDecoderTest, TheBufferIsBoundedAndAnEndlessSequenceCannotStallIt) {
+  constexpr size_t kCapacity = TerminalInputDecoder::kCapacity;
+  TerminalInputDecoder decoder;
+  InputEvent event;
+  const std::string letters(kCapacity + 100, 'a');
+  EXPECT_EQ(decoder.Feed(letters), kCapacity);
+  EXPECT_EQ(decoder.Room(), 0u);
+  EXPECT_EQ(decoder.Feed("b"), 0u);
+  for (size_t i = 0; i < 10; ++i) ASSERT_TRUE(decoder.Next(false, &event));
+  EXPECT_EQ(event.key, 0x1E61);
+  EXPECT_EQ(decoder.Room(), 10u);
+  EXPECT_EQ(decoder.Feed("bcdefghijklm"), 10u);  // behind the bytes that still wait
+  size_t left = 0;
+  while (decoder.Next(false, &event)) ++left;
+  EXPECT_EQ(left, kCapacity);
+  EXPECT_EQ(event.key, 0x256B) << "the last byte taken was the k";
+  EXPECT_FALSE(decoder.Pending());
+
+  // A control sequence of parameters without its final byte, longer than the buffer.
+  const std::string endless = "\x1b[" + std::string(3 * kCapacity, '1');
+  size_t fed = 0;
+  size_t events = 0;
+  while (fed < endless.size()) {
+    const size_t taken = decoder.Feed(std::string_view(endless).substr(fed));
+    ASSERT_TRUE(taken > 0 || decoder.Next(false, &event)) << "stalled after " << fed;
+    fed += taken;
+    while (decoder.Next(false, &event)) ++events;
+  }
+  EXPECT_GT(events, 0u) << "the sequence was broken up";
+}
+
+TEST(TerminalInputDecoderTest, MouseReports) {
   struct Case {
     std::string bytes;
     int button, column, row;
@@ -102,7 +136,7 @@ TEST(KeyDecoderTest, MouseReports) {
   for (const Case& c : cases) {
     InputEvent event;
     size_t used = 0;
-    ASSERT_EQ(DecodeInput(c.bytes, false, &event, &used), DecodeResult::kEvent) << c.bytes;
+    ASSERT_EQ(DecodeTerminalInput(c.bytes, false, &event, &used), DecodeResult::kEvent) << c.bytes;
     EXPECT_EQ(used, c.bytes.size());
     ASSERT_EQ(event.kind, InputEvent::Kind::kMouse);
     EXPECT_EQ(event.mouse.button, c.button) << c.bytes;

@@ -1,0 +1,147 @@
+#include "store/store_checker.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "store/block_bitmap.h"
+#include "store/directory_node.h"
+#include "store/keyed_store.h"
+#include "store/store_page.h"
+#include "store/swap_file.h"
+#include "store/swap_order.h"
+
+namespace morax {
+
+namespace {
+
+std::string Where(int store, int node, int ref) {
+  return "store " + std::to_string(store) + " node " + std::to_string(node) + " ref " +
+         std::to_string(ref) + ": ";
+}
+
+// The rule a reference breaks, or nullptr.
+const char* BrokenRefRule(const PageRef& ref, std::vector<bool>& blocks_seen) {
+  const BlockBitmap& bitmap = ProgramBlockBitmap();
+  if (ref.block == 0 || !bitmap.Test(ref.block)) return "its block is not taken in the bitmap";
+  if (blocks_seen[ref.block]) return "its block belongs to another reference too";
+  blocks_seen[ref.block] = true;
+  if (ref.entry_count < 1) return "its page is empty";
+  if (ref.pinned && ref.page == nullptr) return "its page is pinned but out";
+  if (ref.page == nullptr) return nullptr;
+  if (!ref.page->CountsInBounds()) return "its page's counts are out of bounds";
+  if (ref.page->Count() != ref.entry_count) return "its entry count is not its page's Count";
+  return nullptr;
+}
+
+bool Registered(const KeyedStore* store) {
+  for (const KeyedStore* s = StoreRegistry(); s != nullptr; s = s->registry_next()) {
+    if (s == store) return true;
+  }
+  return false;
+}
+
+// The swap order holds one entry for each present page of a registered store, none above its
+// page's stamp, as a heap with the smallest stamp on top, and knows where each reference is.
+std::string BrokenSwapOrderRule() {
+  const std::vector<SwapOrderEntry>& entries = SwapOrderEntries();
+  if (!std::is_heap(entries.begin(), entries.end(),
+                    [](const SwapOrderEntry& a, const SwapOrderEntry& b) { return a.stamp > b.stamp; })) {
+    return "the swap order is not a heap";
+  }
+  std::vector<int> listed(65536, 0);
+  std::vector<int32_t> keys(65536, 0);
+  for (const SwapOrderEntry& e : entries) {
+    int slot = 0;
+    const DirectoryNode* node = PlacedNode(e.block, slot);
+    // Entries of a store that left the registry wait to be dropped when they reach the top.
+    if (node == nullptr || !Registered(node->store)) continue;
+    ++listed[e.block];
+    keys[e.block] = e.stamp;
+  }
+  for (const KeyedStore* s = StoreRegistry(); s != nullptr; s = s->registry_next()) {
+    for (const DirectoryNode* node = s->first_node(); node != nullptr; node = node->next_node) {
+      for (int i = 1; i <= node->count; ++i) {
+        const PageRef& ref = node->Ref(i);
+        int slot = 0;
+        const char* broken = nullptr;
+        if (PlacedNode(ref.block, slot) != node || slot != i) {
+          broken = " is not placed where its reference stands";
+        } else if (ref.page == nullptr && listed[ref.block] != 0) {
+          broken = " is out but in the swap order";
+        } else if (ref.page != nullptr && listed[ref.block] != 1) {
+          broken = " is present but not once in the swap order";
+        } else if (ref.page != nullptr && keys[ref.block] > ref.page->Stamp()) {
+          broken = " stands in the swap order above its stamp";
+        }
+        if (broken != nullptr) return "block " + std::to_string(ref.block) + broken;
+      }
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string BrokenStoreRule() {
+  std::vector<bool> blocks_seen(65536, false);
+  int refs = 0;
+  int store_number = 0;
+  for (const KeyedStore* store = StoreRegistry(); store != nullptr;
+       store = store->registry_next()) {
+    ++store_number;
+    int64_t entries = 0;
+    int node_number = 0;
+    for (const DirectoryNode* node = store->first_node(); node != nullptr;
+         node = node->next_node) {
+      ++node_number;
+      const auto where = [&] { return Where(store_number, node_number, 0); };
+      if (node->count < 1 || node->count > kNodeRefs) return where() + "reference count out of 1..49";
+      // A node split under its cursor keeps a cursor past its count until it is positioned.
+      if (node->current < 0 || node->current > kNodeRefs) return where() + "cursor out of 0..49";
+      int64_t total = 0;
+      for (int i = 1; i <= node->count; ++i) {
+        const char* broken = BrokenRefRule(node->Ref(i), blocks_seen);
+        if (broken != nullptr) return Where(store_number, node_number, i) + broken;
+        total += node->Ref(i).entry_count;
+        ++refs;
+      }
+      if (total != node->total) return where() + "Total is not the sum of its entry counts";
+      entries += total;
+    }
+    if (entries != store->Count()) {
+      return "store " + std::to_string(store_number) + ": Count is not the sum of its nodes";
+    }
+  }
+  if (ProgramBlockBitmap().BlocksTaken() != refs) {
+    return "the bitmap holds " + std::to_string(ProgramBlockBitmap().BlocksTaken()) +
+           " blocks for " + std::to_string(refs) + " references";
+  }
+  return BrokenSwapOrderRule();
+}
+
+std::string BrokenSwapRecord() {
+  std::vector<uint8_t> image(kPageBytes);
+  int store_number = 0;
+  for (const KeyedStore* store = StoreRegistry(); store != nullptr;
+       store = store->registry_next()) {
+    ++store_number;
+    int node_number = 0;
+    for (const DirectoryNode* node = store->first_node(); node != nullptr;
+         node = node->next_node) {
+      ++node_number;
+      for (int i = 1; i <= node->count; ++i) {
+        const PageRef& ref = node->Ref(i);
+        if (ref.page != nullptr) continue;
+        const std::string where = Where(store_number, node_number, i);
+        if (!PeekSwapRecord(ref.block, image.data(), store->swap_identity())) {
+          return where + "its record does not pass its check";
+        }
+        if (ImageCount(image.data()) != ref.entry_count) return where + "its record holds another entry count";
+      }
+    }
+  }
+  return "";
+}
+
+}  // namespace morax

@@ -1,0 +1,159 @@
+#include "store/swap_order.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "store/directory_node.h"
+#include "store/keyed_store.h"
+
+namespace morax {
+
+namespace {
+
+using Candidate = SwapOrderEntry;
+
+// For the standard heap functions, which keep the largest on top: the smallest stamp goes up.
+bool LaterStamp(const Candidate& a, const Candidate& b) { return a.stamp > b.stamp; }
+
+struct Place {
+  DirectoryNode* node = nullptr;
+  int16_t slot = 0;
+};
+
+struct Order {
+  std::vector<Candidate> heap;
+  std::vector<Place> places;       // indexed by block
+  std::vector<Candidate> put_back;  // kept between choices so a choice allocates nothing
+};
+
+Order& TheOrder() {
+  static Order order;
+  return order;
+}
+
+void Push(Order& order, Candidate candidate) {
+  order.heap.push_back(candidate);
+  std::push_heap(order.heap.begin(), order.heap.end(), LaterStamp);
+}
+
+Candidate Pop(Order& order) {
+  std::pop_heap(order.heap.begin(), order.heap.end(), LaterStamp);
+  const Candidate top = order.heap.back();
+  order.heap.pop_back();
+  return top;
+}
+
+void SetPlace(Order& order, uint16_t block, DirectoryNode* node, int slot) {
+  if (block >= order.places.size()) order.places.resize(size_t{block} + 1);
+  order.places[block] = Place{node, static_cast<int16_t>(slot)};
+}
+
+bool Registered(const KeyedStore* store) {
+  for (const KeyedStore* s = StoreRegistry(); s != nullptr; s = s->registry_next()) {
+    if (s == store) return true;
+  }
+  return false;
+}
+
+// The reference of a block whose page is present, or nullptr when its page is out or its
+// store has left the registry (the store's nodes stay in the heap, its pages are no longer
+// candidates).
+PageRef* PresentRef(const Order& order, uint16_t block) {
+  if (block >= order.places.size()) return nullptr;
+  const Place place = order.places[block];
+  if (place.node == nullptr || !Registered(place.node->store)) return nullptr;
+  PageRef& ref = place.node->Ref(place.slot);
+  if (ref.block != block || ref.page == nullptr) return nullptr;
+  return &ref;
+}
+
+// Registry order, then chain order, then reference order, as a scan over every reference of
+// every store meets the pages.
+bool MetEarlier(const Order& order, uint16_t a, uint16_t b) {
+  const Place pa = order.places[a];
+  const Place pb = order.places[b];
+  if (pa.node == pb.node) return pa.slot < pb.slot;
+  const KeyedStore* store_a = pa.node->store;
+  const KeyedStore* store_b = pb.node->store;
+  if (store_a != store_b) {
+    for (const KeyedStore* s = StoreRegistry(); s != nullptr; s = s->registry_next()) {
+      if (s == store_a) return true;
+      if (s == store_b) return false;
+    }
+    return false;
+  }
+  for (const DirectoryNode* n = store_a->first_node(); n != nullptr; n = n->next_node) {
+    if (n == pa.node) return true;
+    if (n == pb.node) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+void SwapOrderReset() {
+  Order& order = TheOrder();
+  order.heap.clear();
+  order.places.clear();
+}
+
+void NotePagePresent(DirectoryNode& node, int slot) {
+  Order& order = TheOrder();
+  const PageRef& ref = node.Ref(slot);
+  SetPlace(order, ref.block, &node, slot);
+  Push(order, Candidate{ref.page->Stamp(), ref.block});
+}
+
+void NoteRefsPlaced(DirectoryNode& node, int first, int last) {
+  Order& order = TheOrder();
+  for (int i = first; i <= last; ++i) SetPlace(order, node.Ref(i).block, &node, i);
+}
+
+bool TakeSwapVictim(DirectoryNode*& node, int& slot) {
+  Order& order = TheOrder();
+  order.put_back.clear();
+  bool found = false;
+  Candidate best{};
+  while (!order.heap.empty()) {
+    // Past the first valid entry only more pages of stamp 0 can still tie with it.
+    if (found && (best.stamp != 0 || order.heap.front().stamp != 0)) break;
+    const Candidate top = Pop(order);
+    const PageRef* ref = PresentRef(order, top.block);
+    if (ref == nullptr) continue;
+    const int32_t stamp = ref->page->Stamp();
+    if (stamp != top.stamp) {
+      Push(order, Candidate{stamp, top.block});
+      continue;
+    }
+    if (ref->pinned) {
+      order.put_back.push_back(top);
+      continue;
+    }
+    if (!found) {
+      best = top;
+      found = true;
+    } else if (MetEarlier(order, top.block, best.block)) {
+      order.put_back.push_back(best);
+      best = top;
+    } else {
+      order.put_back.push_back(top);
+    }
+  }
+  for (const Candidate& c : order.put_back) Push(order, c);
+  if (!found) return false;
+  const Place place = order.places[best.block];
+  node = place.node;
+  slot = place.slot;
+  return true;
+}
+
+const std::vector<SwapOrderEntry>& SwapOrderEntries() { return TheOrder().heap; }
+
+const DirectoryNode* PlacedNode(uint16_t block, int& slot) {
+  const Order& order = TheOrder();
+  if (block >= order.places.size()) return nullptr;
+  slot = order.places[block].slot;
+  return order.places[block].node;
+}
+
+}  // namespace morax
