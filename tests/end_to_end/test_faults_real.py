@@ -6,7 +6,7 @@ import os
 
 import pytest
 
-from conftest import error_number
+from conftest import WINDOWS, error_number
 from test_faults import ALT_8, BOX_HEAP, SMALL_INPUT, run_faults, swapping_input
 
 
@@ -41,8 +41,10 @@ CASES = [
      None, b"", error_number("not found"), "skapande", "GED.LOG"),
     ("GED.LOG on a full device", SMALL_INPUT, full_device("GED.LOG"), None, None, b"",
      error_number("disk full"), "skrivning", "GED.LOG"),
+    # The swap file is measured before it is written, and on Windows a device has no size.
     ("KVSWAP.TMP on a full device", swapping_input(), full_device("KVSWAP.TMP"), None, None,
-     b"", error_number("disk full"), "skrivning", "KVSWAP.TMP"),
+     b"", *((error_number("no size"), "storleksmätning") if WINDOWS else
+            (error_number("disk full"), "skrivning")), "KVSWAP.TMP"),
     ("KVSWAP.TMP is a directory", swapping_input(), make_directory("KVSWAP.TMP"), None, None,
      b"", error_number("is a directory"), "skapande", "KVSWAP.TMP"),
     ("SCREEN.SCR is a directory", SMALL_INPUT, make_directory("SCREEN.SCR"), None, BOX_HEAP,

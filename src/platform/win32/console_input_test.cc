@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/key_codes.h"
-#include "screen/key_decoder.h"
+#include "screen/keyboard.h"
+#include "screen/terminal_input_decoder.h"
 
 namespace morax {
 namespace {
@@ -68,7 +68,7 @@ TEST(ConsoleInputTest, TheConsoleKeysBecomeThePcCodes) {
     const std::string bytes = Translated({c.record});
     InputEvent event{};
     size_t used = 0;
-    ASSERT_EQ(DecodeInput(bytes, true, &event, &used), DecodeResult::kEvent);
+    ASSERT_EQ(DecodeTerminalInput(bytes, true, &event, &used), DecodeResult::kEvent);
     EXPECT_EQ(used, bytes.size());
     EXPECT_EQ(event.kind, InputEvent::Kind::kKey);
     EXPECT_EQ(event.key, c.code);
@@ -144,7 +144,7 @@ TEST(ConsoleInputTest, ClickReadsAsAButtonPressAtItsCell) {
   const std::string bytes = Translated({Mouse(39, 11, FROM_LEFT_1ST_BUTTON_PRESSED)});
   InputEvent event{};
   size_t used = 0;
-  ASSERT_EQ(DecodeInput(bytes, true, &event, &used), DecodeResult::kEvent);
+  ASSERT_EQ(DecodeTerminalInput(bytes, true, &event, &used), DecodeResult::kEvent);
   ASSERT_EQ(event.kind, InputEvent::Kind::kMouse);
   EXPECT_EQ(event.mouse.button, 0);
   EXPECT_FALSE(event.mouse.release);

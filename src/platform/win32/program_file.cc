@@ -178,14 +178,12 @@ void ProgramFile::Seek(int64_t offset) {
 
 int64_t ProgramFile::Size() {
   if (InjectedFailure()) Fail(kMeasuring, path_);
-  // A pipe has no size, and what it gave cannot be read a second time. A device (NUL, a
-  // console) measures 0, as a POSIX system has it.
-  const DWORD type = GetFileType(HandleOf(fd_));
-  if (type == FILE_TYPE_PIPE) {
+  // A pipe or a device has no size, and what it gave cannot be read a second time (Wine
+  // shows a Unix pipe as a device).
+  if (GetFileType(HandleOf(fd_)) != FILE_TYPE_DISK) {
     SetLastError(ERROR_SEEK_ON_DEVICE);
     Fail(kMeasuring, path_);
   }
-  if (type == FILE_TYPE_CHAR) return 0;
   LARGE_INTEGER size;
   if (!GetFileSizeEx(HandleOf(fd_), &size)) Fail(kMeasuring, path_);
   return static_cast<int64_t>(size.QuadPart);
