@@ -2,8 +2,10 @@
 """Writes a realistic GEDCOM file of a chosen number of persons and families, deterministic by
 seed, for the capacity tests and the benchmarks.
 
-The file has a header whose CHAR line says ANSEL or IBMPC (and the text is encoded so: ANSEL
-with the combining mark before its letter, IBMPC in code page 437), a submitter, the persons
+The file has a header whose CHAR line says ANSEL, IBMPC, UTF-8 or ANSI (and the text is
+encoded so: ANSEL with the combining mark before its letter, IBMPC in code page 437, UTF-8
+decomposed, each accented letter as its base letter and a combining mark, ANSI in
+Windows-1252), a submitter, the persons
 I1..IN, the families F1..FM with HUSB, WIFE and CHIL, a few sources and notes, and a trailer;
 every line ends in CR LF. Persons carry Swedish and English names and places and dated events in
 every date form the program accepts, with a small share of dates it rejects. A few records are
@@ -20,13 +22,14 @@ Tail families (--tail-families K) are appended after all others with ids FZ00000
 that sort after every other family id, so they fill the family index's last page and then add
 one page for every 61 of them: a way to raise the number of pages of a file by a known amount.
 
-Usage: gen_gedcom.py --persons N [--families M] [--seed S] [--charset ANSEL|IBMPC]
+Usage: gen_gedcom.py --persons N [--families M] [--seed S] [--charset ANSEL|IBMPC|UTF-8|ANSI]
                      [--tail-families K] [--shuffle-ids] -o FILE
 """
 import argparse
 import dataclasses
 import random
 import sys
+import unicodedata
 
 SWEDISH_MEN = ["Anders", "Johan", "Karl", "Lars", "Nils", "Erik", "Per", "Olof", "Sven",
                "Gustaf", "Jonas", "Magnus", "Pehr", "Jöns", "Måns", "Håkan", "Göran", "Bengt",
@@ -97,6 +100,17 @@ def cp437(text):
     return text.encode("cp437")
 
 
+def utf8_decomposed(text):
+    return unicodedata.normalize("NFD", text).encode("utf-8")
+
+
+def windows_1252(text):
+    return text.encode("cp1252")
+
+
+ENCODERS = {"IBMPC": cp437, "UTF-8": utf8_decomposed, "ANSI": windows_1252}
+
+
 def ansel(text):
     out = bytearray()
     for char in text:
@@ -138,7 +152,7 @@ class Generator:
         self.persons_wanted = persons
         self.families_wanted = families
         self.charset = charset
-        self.encode = ansel if charset == "ANSEL" else cp437
+        self.encode = ENCODERS.get(charset, ansel)
         self.shuffle_ids = shuffle_ids
         self.out = []
         self.bad_dates_in_record = 0
@@ -399,8 +413,8 @@ def generate(persons, families=None, seed=1, charset="ANSEL", tail_families=0,
     """Answers (file bytes, Expected). Families default to a third of the persons."""
     if families is None:
         families = persons // 3
-    if charset not in ("ANSEL", "IBMPC"):
-        raise ValueError("charset must be ANSEL or IBMPC")
+    if charset not in ("ANSEL", *ENCODERS):
+        raise ValueError("charset must be ANSEL, IBMPC, UTF-8 or ANSI")
     data, expected = Generator(persons, families, seed, charset, shuffle_ids).generate()
     return add_tail_families(data, expected, tail_families) if tail_families else (data, expected)
 
@@ -410,7 +424,7 @@ def main(argv):
     parser.add_argument("--persons", type=int, required=True)
     parser.add_argument("--families", type=int)
     parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--charset", choices=["ANSEL", "IBMPC"], default="ANSEL")
+    parser.add_argument("--charset", choices=["ANSEL", *ENCODERS], default="ANSEL")
     parser.add_argument("--tail-families", type=int, default=0)
     parser.add_argument("--shuffle-ids", action="store_true")
     parser.add_argument("-o", "--output", required=True)

@@ -61,7 +61,7 @@ def wc_twice(repeat, name, cwd):
 
 
 def counted_run(counted, heap, name, workdir):
-    """One run of morax_counted; answers (status, counts or None, the last screen line)."""
+    """One run of morax_counted; answers (status, counts or None, the last line it said)."""
     report = workdir / "counts.txt"
     report.unlink(missing_ok=True)
     run = subprocess.run([str(counted), heap, str(report), name, "ut.ort", MEMBER], cwd=workdir,
@@ -70,7 +70,9 @@ def counted_run(counted, heap, name, workdir):
     if report.exists():
         fields = report.read_text().split()
         counts = {fields[i]: int(fields[i + 1]) for i in range(0, len(fields), 2)}
-    shown = [line for line in run.stdout.decode("utf-8", "replace").splitlines() if line.strip()]
+    # A box's words go to standard error when there is no terminal.
+    said = (run.stderr.strip() or run.stdout).decode("utf-8", "replace")
+    shown = [line for line in said.splitlines() if line.strip()]
     return run.returncode, counts, shown[-1] if shown else ""
 
 

@@ -31,7 +31,8 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 // A batch run sees no screen, so the box's words go where they can still be read, in the
-// UTF-8 that the rest of the program's plain output uses.
+// UTF-8 that the rest of the program's plain output uses; and where its keys are typed at a
+// terminal, there too, since the user waits at that terminal.
 void ReportWithoutTerminal(std::string_view text, std::string_view title) {
   std::string line(Trimmed(title));
   line += ": ";
@@ -39,6 +40,7 @@ void ReportWithoutTerminal(std::string_view text, std::string_view title) {
   line = Cp437ToUtf8(line);
   line += '\n';
   WriteAll(StandardStream::kError, line.data(), line.size());
+  ShowLineWhereKeysAreTyped(line);
 }
 
 }  // namespace

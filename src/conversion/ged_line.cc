@@ -233,8 +233,8 @@ std::string_view ReadRawLine() {
   std::string_view text = reader.input->NextLine();
   AdvanceProgress();
   ++reader.line_no;
-  // Printable ASCII is the same in every character set.
-  if (!ConvertsLines(CurrentCharSet()) || reader.input->last_line_plain() ||
+  // Printable ASCII is the same in every character set, and most lines are nothing else.
+  if (reader.input->last_line_plain() || !ConvertsLines(CurrentCharSet()) ||
       ConversionKeeps(text)) {
     return text;
   }

@@ -138,10 +138,7 @@ void TextFile::DecodeUtf16File(std::string_view start, Utf16Order order) {
   physical_end_ = true;
 }
 
-int64_t TextFile::BytesConsumed() const {
-  if (!decoded_.empty()) return decoded_places_.FileOffset(position_);
-  return buffer_offset_ + static_cast<int64_t>(position_);
-}
+int64_t TextFile::DecodedBytesConsumed() const { return decoded_places_.FileOffset(position_); }
 
 void TextFile::Close() {
   file_.Close();

@@ -57,7 +57,10 @@ class TextFile {
   // line end (the skipped rest of an overlong line included), and whatever came before line 1
   // (a byte-order mark). It equals the file's size once the last line is read, whatever the
   // line ends are, also for a decoded UTF-16 file.
-  int64_t BytesConsumed() const;
+  int64_t BytesConsumed() const {
+    if (!decoded_.empty()) return DecodedBytesConsumed();
+    return buffer_offset_ + static_cast<int64_t>(position_);
+  }
 
   // The input began with a UTF-8 byte-order mark (a decoded UTF-16 file always does).
   bool has_byte_order_mark() const { return byte_order_mark_; }
@@ -72,6 +75,8 @@ class TextFile {
   std::string_view ReadLineAcrossBuffers();
   // After a line end: a partner byte directly after it belongs to it (CR LF, LF CR).
   void SkipPartner(uint8_t line_end);
+  // BytesConsumed of a decoded UTF-16 file: the place in the file itself.
+  int64_t DecodedBytesConsumed() const;
   // At the first byte: a UTF-16 file is decoded, a byte-order mark passed over.
   void ReadStartOfInput();
   void DecodeUtf16File(std::string_view start, Utf16Order order);

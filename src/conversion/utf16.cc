@@ -7,24 +7,6 @@ namespace {
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr char32_t kReplacement = 0xFFFD;
 
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
@@ -41,28 +23,50 @@ Utf16Order DetectUtf16(std::string_view first_bytes) {
 
 std::string DecodeUtf16(std::string_view file, Utf16Order order) {
   const bool little = order == Utf16Order::kLittleEndian;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
   auto unit_at = [&](size_t i) -> char32_t {
-    const auto first = static_cast<uint8_t>(file[i]);
-    const auto second = static_cast<uint8_t>(file[i + 1]);
-    return little ? first | (second << 8) : (first << 8) | second;
+    return little ? bytes[i] | (bytes[i + 1] << 8) : (bytes[i] << 8) | bytes[i + 1];
   };
-  std::string out;
-  out.reserve(file.size() / 2 * 3 / 2 + kUtf8Mark.size() + 3);
-  out += kUtf8Mark;
+  // A unit gives at most three bytes, a pair of them four; written straight into room sized
+  // for the worst case, then cut to what was written.
+  std::string out(kUtf8Mark.size() + file.size() / 2 * 3 + 3, '\0');
+  char* const begin = out.data();
+  char* p = begin;
+  for (char c : kUtf8Mark) *p++ = c;
+  auto put = [&p](char32_t c) {
+    if (c < 0x80) {
+      *p++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+      *p++ = static_cast<char>(0xC0 | (c >> 6));
+      *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      *p++ = static_cast<char>(0xE0 | (c >> 12));
+      *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      *p++ = static_cast<char>(0xF0 | (c >> 18));
+      *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+  };
   size_t i = 0;
   if (file.size() >= 2 && unit_at(0) == 0xFEFF) i = 2;
   for (; i + 1 < file.size(); i += 2) {
     const char32_t unit = unit_at(i);
-    if (IsHighSurrogate(unit) && i + 3 < file.size() && IsLowSurrogate(unit_at(i + 2))) {
-      AppendUtf8(0x10000 + ((unit - 0xD800) << 10) + (unit_at(i + 2) - 0xDC00), out);
+    if (unit < 0x80) {
+      *p++ = static_cast<char>(unit);
+    } else if (IsHighSurrogate(unit) && i + 3 < file.size() && IsLowSurrogate(unit_at(i + 2))) {
+      put(0x10000 + ((unit - 0xD800) << 10) + (unit_at(i + 2) - 0xDC00));
       i += 2;
     } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
-      AppendUtf8(kReplacement, out);
+      put(kReplacement);
     } else {
-      AppendUtf8(unit, out);
+      put(unit);
     }
   }
-  if (i < file.size()) AppendUtf8(kReplacement, out);  // an odd last byte
+  if (i < file.size()) put(kReplacement);  // an odd last byte
+  out.resize(static_cast<size_t>(p - begin));
   return out;
 }
 

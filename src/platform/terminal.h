@@ -36,6 +36,13 @@ bool SaveTerminalModes(StandardStream stream);
 bool ApplyRawTerminalModes();
 // Gives the saved modes back. Async-signal-safe.
 void RestoreTerminalModes();
+// Throws away what was typed at the terminal on standard input and not read yet, so that it
+// does not reach the program that reads the terminal next (the shell). Async-signal-safe.
+void DiscardTypedInput();
+// Writes to the terminal that standard input reads from, for a line the user must see where
+// the keys are typed while the output goes elsewhere; nothing when standard input is no
+// terminal.
+void WriteToKeyboardTerminal(const char* data, size_t size);
 
 // Writes all of it, going on after interruptions. A closed or broken output is given up on
 // quietly: the run goes on without it. Async-signal-safe.

@@ -19,6 +19,7 @@ struct DisplayState {
   bool colour = false;
   bool mouse = false;
   bool reads_terminal = false;
+  bool keys_from_terminal = false;  // standard input is a terminal, drawn on or not
   bool changes_modes = false;  // a terminal on standard input or output
   bool have_saved_modes = false;
   // Read and written by the signal handlers too.
@@ -141,6 +142,7 @@ void ResetState(DisplayKind kind) {
   display.colour = false;
   display.mouse = false;
   display.reads_terminal = false;
+  display.keys_from_terminal = false;
   display.changes_modes = false;
   display.have_saved_modes = false;
   display.screen_taken = 0;
@@ -245,6 +247,24 @@ void AddRefresh(GrowingText* out) {
 // However the process ends, the terminal is handed back.
 void RestoreAtExit() { DisplayRestore(); }
 
+// Every change to the terminal undone; what was typed stays. Async-signal-safe.
+void RestoreModes() {
+  FixedText out;
+  if (display.screen_taken) {
+    AddPointerRemoval(&out);
+    AddLeavingPosition(&out);
+    out.Add(kAttributesReset);
+    out.Add(kCursorShow);
+    out.Add(kAutowrapOn);
+  }
+  if (display.mouse_reporting) out.Add(kMouseReportingOff);
+  if (out.size() > 0) WriteText(StandardStream::kOutput, out);
+  if (display.raw_modes && display.have_saved_modes) RestoreTerminalModes();
+  display.screen_taken = 0;
+  display.raw_modes = 0;
+  display.mouse_reporting = 0;
+}
+
 }  // namespace
 
 void DisplayStart() {
@@ -260,11 +280,16 @@ void DisplayStart() {
     MeasureDisplay();
   }
   // Drawing on nothing, typed keys may still come from a terminal.
+  display.keys_from_terminal = input_terminal;
   display.changes_modes = input_terminal || output_terminal;
   if (display.changes_modes) {
     display.have_saved_modes = SaveTerminalModes(input_terminal ? StandardStream::kInput
                                                                 : StandardStream::kOutput);
   }
+  // Keys typed at a terminal that is not drawn on would be echoed among whatever it shows
+  // and, unread, handed to the shell afterwards: from the start they are neither echoed nor
+  // kept beyond the run, as on the screen the program draws.
+  if (display.kind == DisplayKind::kPlain && input_terminal) ApplyRawModes();
   static bool restore_registered = false;
   if (!restore_registered) restore_registered = RunAtProcessExit(RestoreAtExit);
 }
@@ -275,6 +300,10 @@ DisplayKind CurrentDisplayKind() { return display.kind; }
 bool DisplayShowsColour() { return display.colour; }
 bool DisplayReportsMouse() { return display.mouse; }
 bool DisplayReadsTerminal() { return display.reads_terminal; }
+bool DisplayTakesTypedInput() {
+  return display.keys_from_terminal && display.raw_modes &&
+         (display.kind == DisplayKind::kPlain || display.screen_taken);
+}
 bool DisplayScreenTaken() { return display.screen_taken != 0; }
 
 void DisplayTakeScreen() {
@@ -297,6 +326,15 @@ void DisplayPrepareKeyInput() {
   } else if (display.kind == DisplayKind::kPlain) {
     ApplyRawModes();
   }
+}
+
+void DisplayLineAtKeyboard(std::string_view utf8_line) {
+  // Standard error on a terminal shows the line already.
+  if (display.kind != DisplayKind::kPlain || !display.keys_from_terminal ||
+      IsTerminal(StandardStream::kError)) {
+    return;
+  }
+  WriteToKeyboardTerminal(utf8_line.data(), utf8_line.size());
 }
 
 void DisplayRefresh() {
@@ -342,29 +380,20 @@ void DisplayRestore() {
   DisplayRestoreModes();
 }
 
-bool DisplayChangesTerminalModes() { return display.changes_modes; }
-
 void DisplayRestoreModes() {
-  FixedText out;
-  if (display.screen_taken) {
-    AddPointerRemoval(&out);
-    AddLeavingPosition(&out);
-    out.Add(kAttributesReset);
-    out.Add(kCursorShow);
-    out.Add(kAutowrapOn);
-  }
-  if (display.mouse_reporting) out.Add(kMouseReportingOff);
-  if (out.size() > 0) WriteText(StandardStream::kOutput, out);
-  if (display.raw_modes && display.have_saved_modes) RestoreTerminalModes();
-  display.screen_taken = 0;
-  display.raw_modes = 0;
-  display.mouse_reporting = 0;
+  // Only a run that took the keyboard over leaves it empty: one in the background must not
+  // touch it (and would be stopped for trying).
+  const bool discard = display.raw_modes && display.keys_from_terminal;
+  RestoreModes();
+  if (discard) DiscardTypedInput();
 }
+
+bool DisplayChangesTerminalModes() { return display.changes_modes; }
 
 void DisplaySuspend() {
   display.suspended_screen = display.screen_taken;
   display.suspended_reporting = display.mouse_reporting;
-  DisplayRestoreModes();
+  RestoreModes();
 }
 
 void DisplayResume() {

@@ -23,6 +23,9 @@ bool DisplayShowsColour();
 bool DisplayReportsMouse();
 // Standard input is the terminal the program draws on.
 bool DisplayReadsTerminal();
+// Keys typed at a terminal are taken in while the program reads none (they are then neither
+// echoed nor left for the shell): the screen is taken, or nothing is drawn on that terminal.
+bool DisplayTakesTypedInput();
 
 // The program takes the terminal's screen (a no-op elsewhere, or when taken already).
 void DisplayTakeScreen();
@@ -30,6 +33,10 @@ bool DisplayScreenTaken();
 // Before keys are read: the screen is taken on a terminal, and a terminal that gives the keys
 // but is not drawn on stops echoing and waiting for whole lines.
 void DisplayPrepareKeyInput();
+// For a box's line while nothing is drawn (UTF-8, line end included): also on the terminal
+// the keys come from, where the user waits for it, unless standard error is a terminal and
+// shows it there.
+void DisplayLineAtKeyboard(std::string_view utf8_line);
 // Shows the model as it stands: the changed cells, the pointer, the cursor, the bells.
 void DisplayRefresh();
 
@@ -44,13 +51,14 @@ void DisplayBell();
 void DisplaySyncMouseReporting();
 
 // Prints what plain output holds back, shows the model, and puts the terminal back as it
-// was, the cursor below the last line written. Afterwards output is plain lines again.
+// was, the cursor below the last line written, and throws away what was typed at a
+// keyboard the program took over and not read. Afterwards output is plain lines again.
 // Idempotent.
 void DisplayRestore();
 
 // For the signal handlers, all async-signal-safe. DisplayRestoreModes undoes every change
 // to the terminal, as DisplayRestore does but without showing anything first;
-// DisplaySuspend does so for a stop, and DisplayResume takes the terminal back as it was
+// DisplaySuspend does so for a stop, keeping what was typed, and DisplayResume takes the terminal back as it was
 // held, to be drawn anew at the next refresh.
 bool DisplayChangesTerminalModes();
 void DisplayRestoreModes();

@@ -150,7 +150,7 @@ void InputQueueStartDetached(std::string_view keys) {
 }
 
 void TakeInTypedInput() {
-  if (input.detached || !DisplayScreenTaken() || !DisplayReadsTerminal()) return;
+  if (input.detached || !DisplayTakesTypedInput()) return;
   size_t taken = 0;
   while (taken < kMostBytesPerTakeIn) {
     const size_t got = ReadBytes(0);

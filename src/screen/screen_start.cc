@@ -61,6 +61,8 @@ int CurrentVideoMode() { return DisplayShowsColour() ? kColourTextMode : kMonoch
 
 bool DrawsOnTerminal() { return CurrentDisplayKind() == DisplayKind::kTerminal; }
 
+void ShowLineWhereKeysAreTyped(std::string_view utf8_line) { DisplayLineAtKeyboard(utf8_line); }
+
 void RestoreTerminal() { DisplayRestore(); }
 
 }  // namespace morax

@@ -5,6 +5,8 @@
 #ifndef MORAX_SCREEN_SCREEN_START_H_
 #define MORAX_SCREEN_SCREEN_START_H_
 
+#include <string_view>
+
 namespace morax {
 
 enum class DisplayAdapter { kMonochrome, kCga, kMcga, kEga, kVga, kPgc };
@@ -23,6 +25,10 @@ int CurrentVideoMode();
 
 // True when standard output is a terminal that the program draws on.
 bool DrawsOnTerminal();
+// A line that a box shows while nothing is drawn (UTF-8, line end included), on the terminal
+// its keys are read from, where the user waits for it; nothing if the keys come from
+// elsewhere or standard error is a terminal that shows the line already.
+void ShowLineWhereKeysAreTyped(std::string_view utf8_line);
 
 // Restores the terminal without ending; for the normal end, before the last lines.
 void RestoreTerminal();

@@ -101,6 +101,8 @@ def digest(path):
     ("IBMPC", 4000, False),
     ("ANSEL", 4000, True),     # ids in random order: pages split anywhere, not only at the end
     ("IBMPC", 12000, True),    # some 400 pages: the default heap swaps, the big one does not
+    ("UTF-8", 4000, False),    # letters as base and combining mark: composed to PC letters
+    ("ANSI", 4000, True),
 ])
 def test_generated_file_gives_what_the_generator_expects(tmp_path, charset, persons,
                                                          shuffle_ids):

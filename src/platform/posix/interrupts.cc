@@ -73,6 +73,11 @@ void OnStop(int) {
 
 void InterruptsStart(const TerminalSignalResponses* responses) {
   break_noted = 0;
+  if (responses == nullptr) {
+    // After a start with a terminal, its stop and resize handlers must not outlive it.
+    InstallHandler(SIGTSTP, SIG_DFL, 0);
+    InstallHandler(SIGWINCH, SIG_DFL, 0);
+  }
   terminal = responses;
   // No SA_RESTART: a Ctrl-C must break a wait for a key.
   InstallHandler(SIGINT, OnInterrupt, 0);

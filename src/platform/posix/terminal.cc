@@ -1,5 +1,6 @@
 #include "platform/terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -29,6 +30,16 @@ int DescriptorOf(StandardStream stream) {
       break;
   }
   return STDERR_FILENO;
+}
+
+void WriteAllTo(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(fd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
 }
 
 }  // namespace
@@ -78,15 +89,29 @@ void RestoreTerminalModes() {
   if (saved.fd >= 0) tcsetattr(saved.fd, TCSANOW, &saved.modes);
 }
 
+void DiscardTypedInput() {
+  if (isatty(STDIN_FILENO) == 1) tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
 void WriteAll(StandardStream stream, const char* data, size_t size) {
-  const int fd = DescriptorOf(stream);
-  while (size > 0) {
-    const ssize_t written = write(fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    data += written;
-    size -= static_cast<size_t>(written);
+  WriteAllTo(DescriptorOf(stream), data, size);
+}
+
+void WriteToKeyboardTerminal(const char* data, size_t size) {
+  if (isatty(STDIN_FILENO) != 1) return;
+  // A terminal is opened for reading and writing, and standard input is a copy of that; where
+  // it was opened for reading only, the terminal is opened anew by its name.
+  const int flags = fcntl(STDIN_FILENO, F_GETFL);
+  if (flags >= 0 && (flags & O_ACCMODE) == O_RDWR) {
+    WriteAllTo(STDIN_FILENO, data, size);
+    return;
   }
+  const char* name = ttyname(STDIN_FILENO);
+  if (name == nullptr) return;
+  const int fd = open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  WriteAllTo(fd, data, size);
+  close(fd);
 }
 
 InputRead ReadStandardInput(char* buffer, size_t capacity, int timeout_ms, size_t* got) {

@@ -283,6 +283,22 @@ void RestoreTerminalModes() {
   }
 }
 
+void DiscardTypedInput() {
+  const HANDLE input = HandleOf(StandardStream::kInput);
+  if (IsConsole(input)) FlushConsoleInputBuffer(input);
+}
+
+void WriteToKeyboardTerminal(const char* data, size_t size) {
+  if (!IsConsole(HandleOf(StandardStream::kInput))) return;
+  // The console's screen, whatever standard output and standard error were sent to.
+  const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                     0, nullptr);
+  if (console == INVALID_HANDLE_VALUE) return;
+  WriteToConsole(StandardStream::kInput, console, data, size);
+  CloseHandle(console);
+}
+
 void WriteAll(StandardStream stream, const char* data, size_t size) {
   const HANDLE handle = HandleOf(stream);
   if (IsConsole(handle)) {

@@ -1,0 +1,34 @@
+#include "platform/interrupts.h"
+
+#include <csignal>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+namespace morax {
+namespace {
+
+SignalFlag resizes = 0;
+
+void Nothing() {}
+void NoteResize() { resizes = resizes + 1; }
+
+constexpr TerminalSignalResponses kCountingResizes = {Nothing, Nothing, Nothing, NoteResize};
+
+// Tests run many starts in one process: a start without a terminal after one with it must
+// leave no handler that answers for the terminal that is gone.
+TEST(InterruptsTest, AStartWithoutATerminalDropsTheTerminalsHandlers) {
+  EXPECT_EXIT(
+      {
+        InterruptsStart(&kCountingResizes);
+        std::raise(SIGWINCH);
+        if (resizes != 1) std::_Exit(1);
+        InterruptsStart(nullptr);
+        std::raise(SIGWINCH);
+        std::_Exit(resizes == 1 ? 0 : 2);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace morax
