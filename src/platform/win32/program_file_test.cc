@@ -55,7 +55,8 @@ TEST_F(Win32ProgramFileTest, SameFileByIndexAndByNameWithoutCase) {
 // Names are UTF-8 inside the program and wide at the system: letters outside the ANSI code
 // page reach the file system as they are.
 TEST_F(Win32ProgramFileTest, NamesWithLettersOfAnyScriptAreUsedWhole) {
-  const std::string name = "\xc3\x85sa \xc5\x81\xc3\xb3" "d\xc5\xba \xce\xa9.txt";  // Åsa Łódź Ω
+  // Åsa Łódź Ω.txt
+  const std::string name = "\xc3\x85sa \xc5\x81\xc3\xb3" "d\xc5\xba \xce\xa9.txt";
   ProgramFile file;
   file.Create(name);
   file.Write("abc");

@@ -71,8 +71,8 @@ void StartCellScreen(HANDLE output) {
   // What the window shows stays until the program draws over it.
   std::vector<CHAR_INFO> shown(static_cast<size_t>(rows * columns));
   SMALL_RECT region = screen.srWindow;
-  if (ReadConsoleOutputW(output, shown.data(), {static_cast<SHORT>(columns), static_cast<SHORT>(rows)},
-                         {0, 0}, &region)) {
+  const COORD size{static_cast<SHORT>(columns), static_cast<SHORT>(rows)};
+  if (ReadConsoleOutputW(output, shown.data(), size, {0, 0}, &region)) {
     for (int row = 0; row < rows; ++row) {
       for (int column = 0; column < columns; ++column) {
         const CHAR_INFO& from = shown[static_cast<size_t>(row * columns + column)];
