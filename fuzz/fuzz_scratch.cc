@@ -11,6 +11,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/interrupts.h"
+
 namespace morax::fuzz {
 
 namespace {
@@ -50,6 +52,9 @@ void EnterScratchDirectory() {
   ScratchPath() = pattern;
   if (chdir(pattern.c_str()) != 0) Fail("cannot enter the scratch directory");
   std::atexit(RemoveScratch);
+  // The engine's handlers of SIGALRM (its timeouts), SIGSEGV and SIGABRT (its crash reports)
+  // must stay, whatever runs of the program install.
+  morax::LeaveEndingSignalsToHost();
   RedirectToNull(STDIN_FILENO, O_RDONLY);
   RedirectToNull(STDOUT_FILENO, O_WRONLY);
 }

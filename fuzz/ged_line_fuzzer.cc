@@ -18,6 +18,7 @@
 #include "conversion/ged_line.h"
 #include "conversion/run_log.h"
 #include "conversion/text_file.h"
+#include "conversion/utf16.h"
 #include "fuzz_scratch.h"
 #include "memory/heap.h"
 #include "memory/memory_reserve.h"
@@ -33,8 +34,19 @@ constexpr uint8_t kCtrlZ = 0x1A;
 // 0 keeps the file's own standard buffer.
 constexpr std::array<size_t, 8> kBufferSizes = {0, 1, 2, 3, 7, 64, 255, 6400};
 
-// The lines a reader must deliver, by the line convention alone.
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// The lines a reader must deliver, by the line convention alone. A UTF-16 file reaches the
+// convention as the UTF-8 text it decodes to (the decoding itself is the program's); a UTF-8
+// byte-order mark at the start is no part of the first line.
 std::vector<std::string> ModelLines(std::string_view bytes) {
+  std::string decoded;
+  const morax::Utf16Order order = morax::DetectUtf16(bytes.substr(0, 2));
+  if (order != morax::Utf16Order::kNotUtf16) {
+    decoded = morax::DecodeUtf16(bytes, order);
+    bytes = decoded;
+  }
+  if (bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark) bytes.remove_prefix(kUtf8Mark.size());
   std::vector<std::string> lines;
   size_t i = 0;
   auto at = [&](size_t k) { return static_cast<uint8_t>(bytes[k]); };

@@ -27,6 +27,9 @@ struct TerminalSignalResponses {
 // signals that end or stop the program and the resize. REQUIRES: responses, when given,
 // outlive the program's run.
 void InterruptsStart(const TerminalSignalResponses* responses);
+// For a host process that answers the ending signals itself, a fuzzing engine with its
+// timeouts and crash reports: InterruptsStart then leaves those signals to it.
+void LeaveEndingSignalsToHost();
 // Installs nothing; only forgets a noted Ctrl-C.
 void InterruptsStartDetached();
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "store/block_bitmap.h"
@@ -21,11 +23,10 @@ std::string Where(int store, int node, int ref) {
 }
 
 // The rule a reference breaks, or nullptr.
-const char* BrokenRefRule(const PageRef& ref, std::vector<bool>& blocks_seen) {
+const char* BrokenRefRule(const PageRef& ref, std::unordered_set<uint16_t>& blocks_seen) {
   const BlockBitmap& bitmap = ProgramBlockBitmap();
   if (ref.block == 0 || !bitmap.Test(ref.block)) return "its block is not taken in the bitmap";
-  if (blocks_seen[ref.block]) return "its block belongs to another reference too";
-  blocks_seen[ref.block] = true;
+  if (!blocks_seen.insert(ref.block).second) return "its block belongs to another reference too";
   if (ref.entry_count < 1) return "its page is empty";
   if (ref.pinned && ref.page == nullptr) return "its page is pinned but out";
   if (ref.page == nullptr) return nullptr;
@@ -49,15 +50,21 @@ std::string BrokenSwapOrderRule() {
                     [](const SwapOrderEntry& a, const SwapOrderEntry& b) { return a.stamp > b.stamp; })) {
     return "the swap order is not a heap";
   }
-  std::vector<int> listed(65536, 0);
-  std::vector<int32_t> keys(65536, 0);
+  // By block, as many as the stores hold: the check runs after every operation of the
+  // randomized tests, so it costs what the stores hold, not the range of block numbers.
+  struct Listing {
+    int times = 0;
+    int32_t stamp = 0;
+  };
+  std::unordered_map<uint16_t, Listing> listed;
   for (const SwapOrderEntry& e : entries) {
     int slot = 0;
     const DirectoryNode* node = PlacedNode(e.block, slot);
     // Entries of a store that left the registry wait to be dropped when they reach the top.
     if (node == nullptr || !Registered(node->store)) continue;
-    ++listed[e.block];
-    keys[e.block] = e.stamp;
+    Listing& listing = listed[e.block];
+    ++listing.times;
+    listing.stamp = e.stamp;
   }
   for (const KeyedStore* s = StoreRegistry(); s != nullptr; s = s->registry_next()) {
     for (const DirectoryNode* node = s->first_node(); node != nullptr; node = node->next_node) {
@@ -65,13 +72,15 @@ std::string BrokenSwapOrderRule() {
         const PageRef& ref = node->Ref(i);
         int slot = 0;
         const char* broken = nullptr;
+        const auto found = listed.find(ref.block);
+        const Listing listing = found == listed.end() ? Listing{} : found->second;
         if (PlacedNode(ref.block, slot) != node || slot != i) {
           broken = " is not placed where its reference stands";
-        } else if (ref.page == nullptr && listed[ref.block] != 0) {
+        } else if (ref.page == nullptr && listing.times != 0) {
           broken = " is out but in the swap order";
-        } else if (ref.page != nullptr && listed[ref.block] != 1) {
+        } else if (ref.page != nullptr && listing.times != 1) {
           broken = " is present but not once in the swap order";
-        } else if (ref.page != nullptr && keys[ref.block] > ref.page->Stamp()) {
+        } else if (ref.page != nullptr && listing.stamp > ref.page->Stamp()) {
           broken = " stands in the swap order above its stamp";
         }
         if (broken != nullptr) return "block " + std::to_string(ref.block) + broken;
@@ -84,7 +93,7 @@ std::string BrokenSwapOrderRule() {
 }  // namespace
 
 std::string BrokenStoreRule() {
-  std::vector<bool> blocks_seen(65536, false);
+  std::unordered_set<uint16_t> blocks_seen;
   int refs = 0;
   int store_number = 0;
   for (const KeyedStore* store = StoreRegistry(); store != nullptr;

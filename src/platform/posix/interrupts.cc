@@ -13,6 +13,7 @@ namespace {
 
 volatile sig_atomic_t break_noted = 0;
 const TerminalSignalResponses* terminal = nullptr;
+bool ending_signals_to_host = false;
 
 // The handlers of the fault signals run here: a stack overflow leaves no room on the
 // program's own stack to give the terminal back. Static, so that nothing has to be allocated
@@ -86,7 +87,9 @@ void InterruptsStart(const TerminalSignalResponses* responses) {
   // out first.
   InstallSignalStack();
   for (int signal_number : kEndingSignals) {
-    InstallHandler(signal_number, OnFatalSignal, SA_RESETHAND | SA_ONSTACK);
+    if (!ending_signals_to_host) {
+      InstallHandler(signal_number, OnFatalSignal, SA_RESETHAND | SA_ONSTACK);
+    }
   }
   if (terminal == nullptr) return;
   InstallHandler(SIGTSTP, OnStop, 0);
@@ -94,6 +97,8 @@ void InterruptsStart(const TerminalSignalResponses* responses) {
 }
 
 void InterruptsStartDetached() { break_noted = 0; }
+
+void LeaveEndingSignalsToHost() { ending_signals_to_host = true; }
 
 void HoldEndingSignals() {
   sigset_t ending;

@@ -40,6 +40,9 @@ void InterruptsStart(const TerminalSignalResponses* responses) {
 
 void InterruptsStartDetached() { break_noted = 0; }
 
+// Only the console's control events are answered here; the host keeps every signal.
+void LeaveEndingSignalsToHost() {}
+
 // The console's events come on a thread of their own and are not held off; a flush that one
 // meets halfway may be written twice at the close of the window.
 void HoldEndingSignals() {}
