@@ -4,44 +4,15 @@ Standard input is empty and standard output a pipe, so the program runs without 
 no escape sequences, and any box that waits for Esc reads the end of input as Esc.
 """
 import dataclasses
-import errno
 import os
 import pathlib
 import subprocess
 
 import pytest
 
-BUILD_DIR = pathlib.Path(os.environ.get("MORAX_BUILD_DIR", pathlib.Path(__file__).parents[2] / "build"))
-BIN_DIR = BUILD_DIR / "bin"
+from build_target import BIN_DIR, BUILD_DIR, WINDOWS, binary, command, error_number
+
 FIXTURES = pathlib.Path(__file__).parent / "fixtures"
-# MORAX_TARGET=windows: the Windows build's programs (MORAX_BUILD_DIR is then build-windows)
-# stand in for the Linux ones, run under Wine.
-WINDOWS = os.environ.get("MORAX_TARGET") == "windows"
-WINE_RUN = pathlib.Path(__file__).parents[2] / "scripts" / "wine-run"
-
-# The error numbers of the failures the suites bring about, as Linux and as Windows (under
-# Wine) report them; a run-time error ends with the number as its status.
-_ERROR_NUMBERS = {
-    "device fault": (errno.EIO, 31),          # ERROR_GEN_FAILURE: a short transfer, a fault
-    "disk full": (errno.ENOSPC, 112),         # ERROR_DISK_FULL
-    "is a directory": (errno.EISDIR, 5),      # ERROR_ACCESS_DENIED
-    "not found": (errno.ENOENT, 2),           # ERROR_FILE_NOT_FOUND
-    "no size": (errno.ESPIPE, 132),           # ERROR_SEEK_ON_DEVICE: a pipe
-    "read refused": (errno.EIO, 21),          # ERROR_NOT_READY, Wine's word for EIO
-}
-
-
-def error_number(failure):
-    """The status that a run-time error of the kind gives on the system under test."""
-    return _ERROR_NUMBERS[failure][1 if WINDOWS else 0]
-
-
-def command(name="morax"):
-    """The command line that starts a program of the build."""
-    path = BIN_DIR / (name + ".exe" if WINDOWS else name)
-    if not path.exists():
-        pytest.fail(f"{path} is not built")
-    return [str(WINE_RUN), str(path)] if WINDOWS else [str(path)]
 
 
 @dataclasses.dataclass

@@ -14,7 +14,7 @@ import subprocess
 
 import pytest
 
-from conftest import command, error_number
+from build_target import command, error_number
 
 FAULTS = "morax_faults"
 EIO = error_number("device fault")

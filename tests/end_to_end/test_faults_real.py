@@ -6,7 +6,7 @@ import os
 
 import pytest
 
-from conftest import WINDOWS, error_number
+from build_target import WINDOWS, error_number
 from test_faults import ALT_8, BOX_HEAP, SMALL_INPUT, run_faults, swapping_input
 
 

@@ -16,8 +16,7 @@ import pexpect
 import pyte
 import pytest
 
-BUILD_DIR = pathlib.Path(os.environ.get("MORAX_BUILD_DIR", pathlib.Path(__file__).parents[2] / "build"))
-BIN_DIR = BUILD_DIR / "bin"
+from build_target import WINDOWS, binary, command
 
 _PYTE_COLOURS = ["black", "blue", "green", "cyan", "red", "magenta", "brown", "white"]
 KEYS = {
@@ -30,27 +29,13 @@ KEYS = {
 }
 
 
-def binary(name):
-    path = BIN_DIR / name
-    if not path.exists():
-        pytest.fail(f"{path} is not built")
-    return str(path)
-
-
-# MORAX_TARGET=windows: the Windows build's programs (MORAX_BUILD_DIR is then build-windows)
-# run under Wine, whose console draws into the pseudo-terminal.
-WINDOWS = os.environ.get("MORAX_TARGET") == "windows"
-WINE_RUN = pathlib.Path(__file__).parents[2] / "scripts" / "wine-run"
-
-
-def command(program):
-    """What starts a program in the terminal: a program of the build by its name (the
-    Windows one through Wine), any other by its path."""
+def spawn_command(program):
+    """The executable and leading arguments that start a program in the terminal: a program
+    of the build by its name (the Windows one through Wine), any other by its path."""
     if os.path.isabs(program):
         return program, []
-    if WINDOWS:
-        return str(WINE_RUN), [binary(program + ".exe")]
-    return binary(program), []
+    started = command(program)
+    return started[0], started[1:]
 
 
 def _pc_colour(name, default):
@@ -92,7 +77,7 @@ class Terminal:
         self.stream = pyte.ByteStream(self.screen)
         self.raw = bytearray()
         environment = {**os.environ, "TERM": "xterm", "LANG": "C.UTF-8", **(env or {})}
-        executable, leading = command(program)
+        executable, leading = spawn_command(program)
         self.child = pexpect.spawn(executable, leading + list(args), cwd=str(cwd),
                                    env=environment, dimensions=(rows, columns))
         self.status = None
