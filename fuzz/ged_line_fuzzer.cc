@@ -2,7 +2,8 @@
 // through TextFile, with a read buffer of a size taken from the first byte (line ends and
 // partner bytes then fall on every buffer boundary) and ANSEL conversion switched on by its
 // lowest bit. Every line is checked against a plain model of the line convention (CR, CR LF,
-// LF and LF CR end a line, 255 bytes are kept, Ctrl-Z or the end of the file ends the input)
+// LF and LF CR end a line, 255 bytes are kept, Ctrl-Z or the end of the file ends the input;
+// a UTF-8 byte-order mark is no part of line 1, a UTF-16 file is read as decoded)
 // and its fields against the widths and forms the rest of the program relies on. A second
 // pass mixes in SkipRecord, which must end where the levels say and log what reading would.
 #include <algorithm>
@@ -63,6 +64,16 @@ std::vector<std::string> ModelLines(std::string_view bytes) {
     lines.push_back(std::move(line));
   }
   return lines;
+}
+
+// The bytes as the input layer gives them to the line convention: a UTF-16 file decoded (the
+// decoding has tests of its own), a UTF-8 byte-order mark at the start left out.
+std::string PresentedBytes(std::string_view bytes) {
+  std::string text(bytes);
+  const morax::Utf16Order order = morax::DetectUtf16(bytes);
+  if (order != morax::Utf16Order::kNotUtf16) text = morax::DecodeUtf16(bytes, order);
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  return text;
 }
 
 bool IsControlOrBlank(char c) { return static_cast<uint8_t>(c) <= 32; }
@@ -131,7 +142,7 @@ ReadLines ReadEveryLine(std::string_view bytes, bool ansel, size_t buffer_size) 
   ReadLines found;
   {
     const Pass pass(ansel, buffer_size, static_cast<int32_t>(bytes.size()));
-    const std::vector<std::string> expected = ModelLines(bytes);
+    const std::vector<std::string> expected = ModelLines(PresentedBytes(bytes));
     size_t read = 0;
     while (!morax::AtEndOfInput()) {
       if (read == expected.size()) Fail("the reader finds more lines than the input has");
