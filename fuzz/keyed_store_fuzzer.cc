@@ -36,6 +36,11 @@ using morax::fuzz::Fail;
 void CheckStoreRules() {
   const std::string broken = morax::BrokenStoreRule();
   if (!broken.empty()) Fail(broken);
+}
+
+// Every record out in the swap file, after every look-up and at the end (reading them all
+// after every insert as well would leave time for few inputs).
+void CheckSwapRecords() {
   const std::string record = morax::BrokenSwapRecord();
   if (!record.empty()) Fail(record);
 }
@@ -199,6 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckPersonFind(stores->person, persons, id);
       }
       CheckStoreRules();
+      CheckSwapRecords();
       continue;
     }
     const size_t run = 1 + input.Next() % kLongestRun;
@@ -231,6 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckPersonFind(stores->person, persons, id);
     CheckFamilyFind(stores->family, families, id);
   }
+  CheckSwapRecords();
   CheckContents(stores->person, persons, person_count, PersonPayload);
   CheckContents(stores->family, families, family_count, FamilyPayload);
   stores.reset();

@@ -1,7 +1,6 @@
 #include "store/block_bitmap.h"
 
 #include <algorithm>
-#include <bit>
 
 namespace morax {
 
@@ -22,6 +21,7 @@ int16_t& ProgramWords() {
 void BlockBitmap::Init(int16_t word_count) {
   word_count_ = std::clamp<int16_t>(word_count, 0, kBlockBitmapWords);
   lowest_free_ = 1;
+  taken_ = 0;
   for (uint16_t& word : words_) word = 0;
 }
 
@@ -36,7 +36,9 @@ bool BlockBitmap::Test(uint16_t block) const {
 
 void BlockBitmap::Set(uint16_t block) {
   if (block < 1 || block > LastBlock()) return;
-  words_[WordOf(block)] |= BitOf(block);
+  uint16_t& word = words_[WordOf(block)];
+  if ((word & BitOf(block)) == 0) ++taken_;
+  word |= BitOf(block);
 }
 
 bool BlockBitmap::FindFirstClear(uint16_t& block) const {
@@ -65,11 +67,7 @@ bool BlockBitmap::Allocate(uint16_t& block) {
   return true;
 }
 
-int BlockBitmap::BlocksTaken() const {
-  int taken = 0;
-  for (int w = 0; w < word_count_; ++w) taken += std::popcount(words_[w]);
-  return taken;
-}
+int BlockBitmap::BlocksTaken() const { return taken_; }
 
 BlockBitmap& ProgramBlockBitmap() {
   static BlockBitmap bitmap;

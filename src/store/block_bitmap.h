@@ -31,6 +31,7 @@ class BlockBitmap {
  private:
   int16_t word_count_ = 0;
   uint16_t lowest_free_ = 1;  // every block below it is taken
+  int taken_ = 0;
   uint16_t words_[kBlockBitmapWords] = {};
 };
 

@@ -15,16 +15,6 @@ namespace morax {
 DirectoryNode::DirectoryNode(PageFactory page_factory, KeyedStore* owner)
     : factory(page_factory), store(owner) {}
 
-DirectoryNode* DirectoryNode::Create(PageFactory factory, KeyedStore* store) {
-  // The check asks for what a node took on the 16-bit machine the figures were made for;
-  // the node itself is a little larger here and comes out of the reserve kept beyond it.
-  static_assert(sizeof(DirectoryNode) <= kNodeCheckBytes + kMemoryReserveBytes);
-  if (!CheckMemory(kNodeCheckBytes, true)) StopForRefusedMemory();
-  void* memory = HeapAllocate(sizeof(DirectoryNode));
-  if (memory == nullptr) StopForRefusedMemory();
-  return new (memory) DirectoryNode(factory, store);
-}
-
 StorePage& DirectoryNode::LoadPage(int i) {
   PageRef& ref = refs_[i - 1];
   if (ref.page == nullptr) {

@@ -1,7 +1,8 @@
 // A directory node: up to 49 page references of one store, in key order, with the sum of
-// their entry counts, and the link to the store's next node. Nodes live in the program's
-// heap and are never released during a run. A node never keeps a page pointer across a
-// memory request: every use of a page goes through its reference.
+// their entry counts, and the link to the store's next node. Nodes belong to their store and
+// live as long as it does, outside the program's heap (see KeyedStore::MakeNode). A node
+// never keeps a page pointer across a memory request: every use of a page goes through its
+// reference.
 #ifndef MORAX_STORE_DIRECTORY_NODE_H_
 #define MORAX_STORE_DIRECTORY_NODE_H_
 
@@ -14,7 +15,7 @@ namespace morax {
 class KeyedStore;
 
 constexpr int16_t kNodeRefs = 49;
-// What a node creation asks the memory reserve for.
+// What a node creation asks the memory check for.
 constexpr uint16_t kNodeCheckBytes = 512;
 
 class DirectoryNode {
@@ -22,9 +23,6 @@ class DirectoryNode {
   DirectoryNode(PageFactory factory, KeyedStore* store);
   DirectoryNode(const DirectoryNode&) = delete;
   DirectoryNode& operator=(const DirectoryNode&) = delete;
-
-  // Checks memory for 512 bytes with the stop flag and makes an empty node in the heap.
-  static DirectoryNode* Create(PageFactory factory, KeyedStore* store);
 
   // A new reference with a fresh page and the lowest free swap block (internal error 9913
   // when there is none).

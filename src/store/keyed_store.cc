@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "memory/memory_reserve.h"
 #include "store/directory_node.h"
+#include "store/swap_order.h"
 #include "store/internal_error.h"
 
 namespace morax {
@@ -24,7 +26,11 @@ KeyedStore*& RegistryFront() {
 
 KeyedStore* StoreRegistry() { return RegistryFront(); }
 
-void ResetStoreRegistry() { RegistryFront() = nullptr; }
+void ResetStoreRegistry() {
+  RegistryFront() = nullptr;
+  // The stores forgotten here release their nodes without knowing they were registered.
+  SwapOrderReset();
+}
 
 KeyedStore::KeyedStore(uint16_t longest, StorePageFactory page_maker)
     : registry_next_(RegistryFront()),
@@ -38,6 +44,7 @@ KeyedStore::~KeyedStore() {
   for (KeyedStore** link = &RegistryFront(); *link != nullptr; link = &(*link)->registry_next_) {
     if (*link == this) {
       *link = registry_next_;
+      ForgetStorePages(*this);
       break;
     }
   }
@@ -266,7 +273,7 @@ bool KeyedStore::Next() {
 
 bool KeyedStore::InsertAtCursor(const void* data, uint16_t len) {
   if (first_node_ == nullptr) {
-    first_node_ = DirectoryNode::Create(factory_, this);
+    first_node_ = MakeNode();
     current_node_ = first_node_;
     ordinal_index_current_ = false;
   }
@@ -293,7 +300,7 @@ bool KeyedStore::InsertAtCursor(const void* data, uint16_t len) {
   PageRef& cursor_ref = node->Ref(node->current);
   cursor_ref.pinned = true;
   const uint16_t cursor_block = cursor_ref.block;
-  DirectoryNode* new_node = DirectoryNode::Create(factory_, this);
+  DirectoryNode* new_node = MakeNode();
   new_node->next_node = node->next_node;
   node->next_node = new_node;
   if (!node->SplitInto(*new_node)) current_node_ = new_node;
@@ -306,6 +313,12 @@ bool KeyedStore::InsertAtCursor(const void* data, uint16_t len) {
   if (!current_node_->InsertAtCurrent(data, len)) InternalError(9911);
   ++count_;
   return true;
+}
+
+DirectoryNode* KeyedStore::MakeNode() {
+  if (!CheckMemory(kNodeCheckBytes, true)) StopForRefusedMemory();
+  nodes_.push_back(std::make_unique<DirectoryNode>(factory_, this));
+  return nodes_.back().get();
 }
 
 FixedStore::FixedStore(uint16_t length, StorePageFactory page_maker)

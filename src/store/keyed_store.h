@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "store/directory_node.h"
@@ -24,7 +25,9 @@ class KeyedStore {
  public:
   KeyedStore(const KeyedStore&) = delete;
   KeyedStore& operator=(const KeyedStore&) = delete;
-  virtual ~KeyedStore();  // Done: leaves the registry; nodes and pages are not released
+  // Done: leaves the registry and releases its nodes; its pages stay in the heap and its
+  // blocks in the bitmap.
+  virtual ~KeyedStore();
 
   // Search for the key; when found, copies the entry's stored bytes into dest (at most
   // dest_size of them) and answers true; otherwise false and dest unchanged.
@@ -104,6 +107,12 @@ class KeyedStore {
   int current_ordinal_ = -1;  // position of current_node_ in ordinals_, -1 when unknown
 
   void PlaceCursor(const Place& place);
+  // Checks memory for 512 bytes with the stop flag (which may swap pages out, as any memory
+  // request may) and makes an empty node. The node itself lives outside the program's heap:
+  // the nodes of 65,535 pages take over a megabyte, and in the heap they would both fill it
+  // and cut its free space into holes too small for a page, long before the bitmap is full.
+  DirectoryNode* MakeNode();
+  std::vector<std::unique_ptr<DirectoryNode>> nodes_;  // in the order made, not chain order
 
   // The first and last entry of each page of this store as it last went to the swap file,
   // each in bound_bytes() bytes, zero-padded, outside the program's heap. A block keeps its
@@ -145,8 +154,9 @@ class VariableStore : public KeyedStore {
 
 // The front of the chain of all stores, newest first.
 KeyedStore* StoreRegistry();
-// Forgets every store, for tests that start over with a new heap while store objects of an
-// earlier run still exist (their destruction then leaves the empty registry alone).
+// Forgets every store and the swap order, for a run that starts over with a new heap while
+// store objects of an earlier run still exist (their destruction then leaves the empty
+// registry and the order alone).
 void ResetStoreRegistry();
 
 }  // namespace morax

@@ -423,7 +423,8 @@ TEST_F(KeyedStoreTest, BrokenCountsAreInternalErrors) {
 }
 
 TEST_F(KeyedStoreTest, RefusedMemoryStopsTheStore) {
-  StartRun(kPageBytes + 600, DefaultLowMemoryHandler);
+  // Room for the node's check, not for the page's with its reserve.
+  StartRun(kPageBytes + 500, DefaultLowMemoryHandler);
   FixedStore store(33, NewTestFixedPage);
   EXPECT_EXIT(Insert(store, "A", "a"), ::testing::ExitedWithCode(3), "");
 }

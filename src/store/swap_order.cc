@@ -26,8 +26,9 @@ struct Order {
   std::vector<Candidate> put_back;  // kept between choices so a choice allocates nothing
 };
 
+// Never destroyed: a store that outlives it at the program's exit still forgets its pages.
 Order& TheOrder() {
-  static Order order;
+  static Order& order = *new Order;
   return order;
 }
 
@@ -48,20 +49,12 @@ void SetPlace(Order& order, uint16_t block, DirectoryNode* node, int slot) {
   order.places[block] = Place{node, static_cast<int16_t>(slot)};
 }
 
-bool Registered(const KeyedStore* store) {
-  for (const KeyedStore* s = StoreRegistry(); s != nullptr; s = s->registry_next()) {
-    if (s == store) return true;
-  }
-  return false;
-}
-
 // The reference of a block whose page is present, or nullptr when its page is out or its
-// store has left the registry (the store's nodes stay in the heap, its pages are no longer
-// candidates).
+// store is gone.
 PageRef* PresentRef(const Order& order, uint16_t block) {
   if (block >= order.places.size()) return nullptr;
   const Place place = order.places[block];
-  if (place.node == nullptr || !Registered(place.node->store)) return nullptr;
+  if (place.node == nullptr) return nullptr;
   PageRef& ref = place.node->Ref(place.slot);
   if (ref.block != block || ref.page == nullptr) return nullptr;
   return &ref;
@@ -107,6 +100,23 @@ void NotePagePresent(DirectoryNode& node, int slot) {
 void NoteRefsPlaced(DirectoryNode& node, int first, int last) {
   Order& order = TheOrder();
   for (int i = first; i <= last; ++i) SetPlace(order, node.Ref(i).block, &node, i);
+}
+
+void ForgetStorePages(const KeyedStore& store) {
+  Order& order = TheOrder();
+  for (const DirectoryNode* node = store.first_node(); node != nullptr; node = node->next_node) {
+    for (int i = 1; i <= node->count; ++i) {
+      const uint16_t block = node->Ref(i).block;
+      if (block < order.places.size() && order.places[block].node == node) {
+        order.places[block] = Place{};
+      }
+    }
+  }
+  // Their entries would be dropped when they reach the top; dropping them now keeps the heap
+  // to the pages that can still be chosen.
+  std::erase_if(order.heap,
+                [&](const Candidate& c) { return PresentRef(order, c.block) == nullptr; });
+  std::make_heap(order.heap.begin(), order.heap.end(), LaterStamp);
 }
 
 bool TakeSwapVictim(DirectoryNode*& node, int& slot) {

@@ -20,6 +20,7 @@
 namespace morax {
 
 class DirectoryNode;
+class KeyedStore;
 
 // Forgets every page and every place.
 void SwapOrderReset();
@@ -27,6 +28,9 @@ void SwapOrderReset();
 void NotePagePresent(DirectoryNode& node, int slot);
 // References first..last of node now stand in these slots (after references moved).
 void NoteRefsPlaced(DirectoryNode& node, int first, int last);
+// The store leaves the registry and its nodes are released: its pages are no candidates
+// any more, and the order forgets where its references stand.
+void ForgetStorePages(const KeyedStore& store);
 // The page to swap out, taken out of the order: its node and reference. False when no page
 // of a store in the registry is present and unpinned.
 bool TakeSwapVictim(DirectoryNode*& node, int& slot);

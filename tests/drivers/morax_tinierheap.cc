@@ -1,6 +1,6 @@
-// morax in a heap of 4000 bytes: the read buffer is refused as in morax_tinyheap, and then
-// the first index page cannot be had even with everything else swapped out, which is the
-// fatal "Minnet fullt" stop.
+// morax in a heap of 2592 bytes: the read buffer is refused as in morax_tinyheap, and then
+// the first index page cannot be had even with everything else swapped out (the directory
+// node, outside the heap, takes nothing from it), which is the fatal "Minnet fullt" stop.
 #include <cstdint>
 
 #include "conversion/run_sequence.h"
@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint32_t kTinierHeapBytes = 4000;
+constexpr uint32_t kTinierHeapBytes = 2592;
 
 }  // namespace
 

@@ -30,8 +30,9 @@ ALT_8 = b"\x1b8"
 BOX_HEAP = 6800
 
 
-def swapping_input(persons=300):
-    """Persons with long surnames, their events and families: about 40 pages of index."""
+def swapping_input(persons=400):
+    """Persons with long surnames, their events and families: about 37 pages of index, more
+    than the 64 KiB heap holds beside the read buffer."""
     lines = ["0 HEAD", "1 CHAR IBMPC", "0 @U1@ SUBM", "1 NAME Provare"]
     for i in range(1, persons + 1):
         surname = ("Lång" if i % 2 else "Öst") + f"{i:04d}" + "e" * 50

@@ -19,7 +19,7 @@ FATAL = "Fatalt fel, k\u00f6rningen avbryts. Notera status och tryck ESC: Minnet
 # The heap and the request whose shortage ends the run: the buffer itself where even the Esc
 # box cannot be put up, else the first directory node or index page.
 CASES = [(64, 6400), (128, 6400), (200, 6400), (256, 512), (400, 512), (1000, 512),
-         (2000, 2048), (3000, 2048)]
+         (2000, 2048), (2600, 2048)]
 
 
 @pytest.mark.parametrize("heap, wanted", CASES)

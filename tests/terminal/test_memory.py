@@ -1,7 +1,7 @@
 """Memory shortage as the user meets it, with the program built for heaps far below the
 shipped 320 KiB: morax_tinyheap (6800 bytes) cannot give the 6400-byte read buffer and its
 reserve, reports that in the Esc box and converts the input without it; morax_tinierheap
-(4000 bytes) then cannot give even the first index page and stops with the fatal box.
+(2592 bytes) then cannot give even the first index page and stops with the fatal box.
 """
 import re
 import subprocess
@@ -67,7 +67,7 @@ def test_refused_read_buffer_is_reported_and_the_run_goes_on_without_it(terminal
 
 def test_page_that_cannot_be_had_is_the_fatal_stop(terminal, tmp_path):
     term = start(terminal, tmp_path, "morax_tinierheap")
-    expect_buffer_box(term, 4000)
+    expect_buffer_box(term, 2592)
     term.send("esc")
     term.wait_for("vill ha 2048")
     term.pump(0.3)
@@ -77,7 +77,7 @@ def test_page_that_cannot_be_had_is_the_fatal_stop(terminal, tmp_path):
     match = re.fullmatch("\u2551Minnet fullt (\\d+) (\\d+) vill ha 2048 *\u2551", interior)
     assert match, interior
     total, largest = int(match.group(1)), int(match.group(2))
-    assert largest <= total < 4000
+    assert largest <= total <= 2592
     assert largest < 2048 + 580, "the largest block cannot take a page and the reserve"
     # The log says why the run ends, already while the box waits.
     entry = f"K\u00f6rningen avbr\u00f6ts: Minnet fullt {total} {largest} vill ha 2048\r\n"
@@ -95,7 +95,7 @@ def test_page_that_cannot_be_had_is_the_fatal_stop(terminal, tmp_path):
 
 # Heaps where the run cannot go on: the smallest cannot even give the window of the box for
 # the read buffer's report, the others give it but not the index page or node after it.
-TINY_HEAPS = [64, 128, 200, 256, 400, 1000, 2000, 3000]
+TINY_HEAPS = [64, 128, 200, 256, 400, 1000, 2000, 2600]
 SHELL_SCRIPT = ("stty -g > before; {program} in.ged ut.ort 4711; echo \"status $?\" > status; "
                 "stty -g > after; echo AFTER; sleep 5")
 

@@ -1,0 +1,58 @@
+// ANSEL conversion over any line. Checked against a walk of the line by the conversion's
+// rule (a byte below 0xE0 is one character; a mark takes the byte after it, and a pair
+// without a combination, or a mark at the end, is one faulty mark): the length of the result,
+// the number of faulty marks, the bytes a character or a known pair gives, and that printable
+// ASCII comes back unchanged.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "conversion/ansel.h"
+#include "fuzz_scratch.h"
+
+namespace {
+
+using morax::fuzz::Fail;
+
+constexpr size_t kMaxLineBytes = 255;
+constexpr uint8_t kFirstMark = 0xE0;
+
+// The PC byte of a known pair, or 0 when the pair has none.
+uint8_t Combination(uint8_t mark, uint8_t base) {
+  for (const morax::AnselCombination& row : morax::AnselCombinations) {
+    if (row.mark == mark && row.base == base) return row.pc;
+  }
+  return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const morax::fuzz::InputScope scope;
+  if (size > kMaxLineBytes) return 0;
+  const std::string_view line = morax::fuzz::AsText(data, size);
+  int faulty_marks = -1;
+  const std::string converted = morax::AnselToPc(line, faulty_marks);
+
+  std::string expected;
+  int expected_faulty = 0;
+  bool printable = true;
+  for (size_t i = 0; i < size; ++i) {
+    const uint8_t c = data[i];
+    if (c < 0x20 || c > 0x7E) printable = false;
+    if (c < kFirstMark) {
+      expected += static_cast<char>(morax::AnselCharMap[c]);
+    } else if (i + 1 == size) {
+      ++expected_faulty;
+    } else {
+      const uint8_t pc = Combination(c, data[++i]);
+      if (pc == 0) ++expected_faulty;
+      expected += static_cast<char>(pc == 0 ? '*' : pc);
+    }
+  }
+  if (converted != expected) Fail("the converted line differs from the walk by the rule");
+  if (faulty_marks != expected_faulty) Fail("wrong number of faulty marks");
+  if (printable && converted != line) Fail("printable ASCII did not come back unchanged");
+  return 0;
+}

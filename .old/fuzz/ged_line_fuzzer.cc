@@ -1,0 +1,212 @@
+// The line reader over any bytes: the input goes to a file and is read with ReadGedLine
+// through TextFile, with a read buffer of a size taken from the first byte (line ends and
+// partner bytes then fall on every buffer boundary) and ANSEL conversion switched on by its
+// lowest bit. Every line is checked against a plain model of the line convention (CR, CR LF,
+// LF and LF CR end a line, 255 bytes are kept, Ctrl-Z or the end of the file ends the input)
+// and its fields against the widths and forms the rest of the program relies on. A second
+// pass mixes in SkipRecord, which must end where the levels say and log what reading would.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion/ansel.h"
+#include "conversion/char_set.h"
+#include "conversion/ged_line.h"
+#include "conversion/run_log.h"
+#include "conversion/text_file.h"
+#include "fuzz_scratch.h"
+#include "screen/screen_start.h"
+#include "store/heap.h"
+#include "store/memory_reserve.h"
+
+namespace {
+
+using morax::fuzz::Fail;
+
+constexpr uint8_t kCr = 0x0D;
+constexpr uint8_t kLf = 0x0A;
+constexpr uint8_t kCtrlZ = 0x1A;
+// 0 keeps the file's own standard buffer.
+constexpr std::array<size_t, 8> kBufferSizes = {0, 1, 2, 3, 7, 64, 255, 6400};
+
+// The lines a reader must deliver, by the line convention alone.
+std::vector<std::string> ModelLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  size_t i = 0;
+  auto at = [&](size_t k) { return static_cast<uint8_t>(bytes[k]); };
+  while (i < bytes.size() && at(i) != kCtrlZ) {
+    const size_t start = i;
+    while (i < bytes.size() && at(i) != kCr && at(i) != kLf && at(i) != kCtrlZ) ++i;
+    std::string line(bytes.substr(start, i - start));
+    if (i < bytes.size() && (at(i) == kCr || at(i) == kLf)) {
+      const uint8_t end = at(i++);
+      const uint8_t partner = end == kCr ? kLf : kCr;
+      if (i < bytes.size() && at(i) == partner) ++i;
+    }
+    if (line.size() > morax::kMaxLineBytes) line.resize(morax::kMaxLineBytes);
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+bool IsControlOrBlank(char c) { return static_cast<uint8_t>(c) <= 32; }
+
+void CheckFields(const morax::GedLineRecord& line) {
+  if (line.raw_text.size() > morax::kMaxLineBytes) Fail("raw text longer than 255");
+  if (line.tag.size() > morax::kMaxFieldBytes || line.xref_id.size() > morax::kMaxFieldBytes ||
+      line.pointer.size() > morax::kMaxFieldBytes || line.value.size() > morax::kMaxLineBytes) {
+    Fail("a field is wider than its maximum");
+  }
+  if (line.tag.find(' ') != std::string::npos) Fail("a tag holds a blank");
+  if (line.xref_id.find('@') != std::string::npos) Fail("an id holds an @");
+  if (line.pointer.find('@') != std::string::npos) Fail("a pointer holds an @");
+  if (!line.value.empty() &&
+      (IsControlOrBlank(line.value.front()) || IsControlOrBlank(line.value.back()))) {
+    Fail("the value is not trimmed");
+  }
+  if (line.tag.empty() && (!line.value.empty() || !line.pointer.empty())) {
+    Fail("a value or pointer without a tag");
+  }
+  if (!line.pointer.empty() && line.value.compare(0, line.pointer.size() + 1,
+                                                  "@" + line.pointer) != 0) {
+    Fail("the pointer is not the start of the value");
+  }
+  const std::string_view raw = line.raw_text;
+  const size_t blank = raw.find(' ');
+  if ((blank == std::string_view::npos || blank == 0) && line.level != 0) {
+    Fail("a line without a level text has a level");
+  }
+}
+
+// One pass over the input as the program makes it: the file opened through a buffer of the
+// given size, the log created anew, the counters at their start.
+class Pass {
+ public:
+  Pass(bool ansel, size_t buffer_size, int32_t input_size) : buffer_(buffer_size) {
+    input_.SetBuffer(buffer_size ? buffer_.data() : nullptr, buffer_size);
+    input_.Open("in.ged");
+    morax::GedLineReset();
+    morax::SetCharSet(ansel ? morax::CharSet::kAnsel : morax::CharSet::kIbmPc);
+    morax::SetInputSize(input_size);
+    morax::SetInputFile(&input_);
+    morax::CreateRunLog();
+    morax::StartPass("Pass1");
+  }
+  ~Pass() {
+    morax::CloseRunLog();
+    input_.Close();
+    morax::SetInputFile(nullptr);
+  }
+  Pass(const Pass&) = delete;
+  Pass& operator=(const Pass&) = delete;
+
+ private:
+  std::vector<uint8_t> buffer_;
+  morax::TextFile input_;
+};
+
+// The first pass reads every line with ReadGedLine; this is what it found.
+struct ReadLines {
+  std::vector<morax::GedLineRecord> lines;  // and one more: the read past the end
+  std::string log;
+};
+
+ReadLines ReadEveryLine(std::string_view bytes, bool ansel, size_t buffer_size) {
+  ReadLines found;
+  {
+    const Pass pass(ansel, buffer_size, static_cast<int32_t>(bytes.size()));
+    const std::vector<std::string> expected = ModelLines(bytes);
+    size_t read = 0;
+    while (!morax::AtEndOfInput()) {
+      if (read == expected.size()) Fail("the reader finds more lines than the input has");
+      morax::ReadGedLine();
+      const morax::GedLineRecord& line = morax::GedLine();
+      if (morax::LineNo() != static_cast<int32_t>(read + 1)) Fail("LineNo does not count lines");
+      int faulty_marks = 0;
+      const std::string want =
+          ansel ? morax::AnselToPc(expected[read], faulty_marks) : expected[read];
+      if (line.raw_text != want) Fail("a line differs from the line convention");
+      CheckFields(line);
+      found.lines.push_back(line);
+      ++read;
+    }
+    if (read != expected.size()) Fail("the reader ends before the input does");
+    // Reading at the end yields an empty line, which parses as level 0 without fields.
+    morax::ReadGedLine();
+    if (!morax::GedLine().raw_text.empty() || morax::GedLine().level != 0 ||
+        !morax::GedLine().tag.empty()) {
+      Fail("a read past the end is not an empty line");
+    }
+    found.lines.push_back(morax::GedLine());
+  }
+  found.log = morax::fuzz::ReadWholeFile("GED.LOG");
+  return found;
+}
+
+bool SameFields(const morax::GedLineRecord& a, const morax::GedLineRecord& b) {
+  return a.level == b.level && a.xref_id == b.xref_id && a.pointer == b.pointer &&
+         a.tag == b.tag && a.value == b.value && a.raw_text == b.raw_text;
+}
+
+// The second pass reads the same input with SkipRecord where the choices say so: a skip from
+// line i of level L must end on the first later line of level L or less (lines past the end
+// reading as level 0), or for a negative L at the end of the input, with that line's fields
+// as a plain read gives them; and as every line is still read once, the log must be the same.
+void CheckSkips(std::string_view bytes, bool ansel, size_t buffer_size, const ReadLines& reads,
+                uint32_t choices) {
+  const size_t n = reads.lines.size() - 1;  // the real lines
+  {
+    const Pass pass(ansel, buffer_size, static_cast<int32_t>(bytes.size()));
+    morax::ReadGedLine();
+    size_t current = 0;
+    while (!morax::AtEndOfInput()) {
+      choices = choices * 1103515245u + 12345u;
+      if ((choices >> 16) % 3 != 0) {
+        morax::ReadGedLine();
+        ++current;
+        continue;
+      }
+      const int16_t level = morax::GedLine().level;
+      size_t k = current + 1;
+      while (k < n && reads.lines[k].level > level && !(level < 0 && k + 1 >= n)) ++k;
+      morax::SkipRecord();
+      current = k;
+      if (morax::LineNo() != static_cast<int32_t>(k + 1)) Fail("a skip ends on another line");
+      if (!SameFields(morax::GedLine(), reads.lines[std::min(k, n)])) {
+        Fail("a skip leaves other fields than a read of the same line");
+      }
+    }
+    // Every real line has been read now; one read past the end, as in the first pass.
+    if (current < n) morax::ReadGedLine();
+  }
+  if (morax::fuzz::ReadWholeFile("GED.LOG") != reads.log) {
+    Fail("skipping lines logs otherwise than reading them");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  morax::fuzz::EnterScratchDirectory();
+  morax::HeapStart(morax::kDefaultHeapBytes);
+  morax::MemoryReserveStart();
+  morax::ScreenStartDetached();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const morax::fuzz::InputScope scope;
+  if (size < 1) return 0;
+  const bool ansel = (data[0] & 1) != 0;
+  const size_t buffer_size = kBufferSizes[(data[0] >> 1) % kBufferSizes.size()];
+  const std::string_view bytes = morax::fuzz::AsText(data + 1, size - 1);
+  morax::fuzz::WriteWholeFile("in.ged", bytes);
+  const ReadLines reads = ReadEveryLine(bytes, ansel, buffer_size);
+  const uint32_t choices = static_cast<uint32_t>(size) * 2654435761u + data[0];
+  CheckSkips(bytes, ansel, buffer_size, reads, choices);
+  return 0;
+}

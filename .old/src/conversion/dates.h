@@ -1,0 +1,22 @@
+// GEDCOM dates to compact digit texts: the year as four digits, or year, month and day as
+// eight; values outside the accepted forms are logged and give no date.
+#ifndef MORAX_CONVERSION_DATES_H_
+#define MORAX_CONVERSION_DATES_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace morax {
+
+// The date text of a DATE value, or nothing when it does not convert.
+std::optional<std::string> DateFromValue(std::string_view value);
+
+// On the current DATE line: sets event_date on success; otherwise logs "\"Okänt datumformat\""
+// for the current line and leaves event_date as it was.
+void ConvertDate(std::string& event_date);
+
+}  // namespace morax
+
+#endif  // MORAX_CONVERSION_DATES_H_

@@ -1,0 +1,173 @@
+#include "conversion/extraction.h"
+
+#include <array>
+#include <cstdint>
+
+#include "conversion/dates.h"
+#include "conversion/ged_line.h"
+#include "conversion/indexes.h"
+#include "screen/program_file.h"
+
+namespace morax {
+
+namespace {
+
+constexpr size_t kMaxFieldTextBytes = 80;
+constexpr size_t kYearBytes = 4;
+constexpr char kSeparator = '\x04';
+constexpr std::string_view kLineEnd = "\r\n";
+// What stands in a field for a byte that would break the line into other fields or lines.
+constexpr char kReplacement = '*';
+
+constexpr std::array<std::string_view, 27> kEventTags = {
+    "ADOP", "BAPM", "BARM", "BASM", "BIRT", "BURI", "CENS", "CHR",  "CONF",
+    "DEAT", "DIV",  "EMIG", "EVEN", "EXCO", "FCOM", "GRAD", "IMMI", "MARB",
+    "MARC", "MARD", "MARL", "MARR", "MARS", "NATU", "PVMG", "RETI", "STIL",
+};
+
+struct ExtractionState {
+  ProgramFile* extract_file = nullptr;
+  std::string member_number;
+  std::string first_surname;
+  std::string second_surname;
+  std::string event_date;
+  std::string event_place;
+  std::string line;  // the extract line being built
+};
+ExtractionState state;
+
+// A tag of up to four bytes as one number: its bytes and its length, so that no two texts
+// share a number. Every event tag has three or four letters.
+constexpr uint64_t ShortTagCode(std::string_view tag) {
+  uint64_t code = tag.size();
+  for (size_t i = 0; i < tag.size(); ++i) code |= uint64_t{static_cast<uint8_t>(tag[i])} << (8 * i + 8);
+  return code;
+}
+
+constexpr std::array<uint64_t, kEventTags.size()> kEventTagCodes = [] {
+  std::array<uint64_t, kEventTags.size()> codes{};
+  for (size_t i = 0; i < kEventTags.size(); ++i) codes[i] = ShortTagCode(kEventTags[i]);
+  return codes;
+}();
+
+// Asked for every line of a person or family; the tags are compared as numbers, not texts.
+bool IsEventTag() {
+  const std::string& tag = GedLine().tag;
+  if (tag.size() < 3 || tag.size() > 4) return false;
+  const uint64_t code = ShortTagCode(tag);
+  for (uint64_t event : kEventTagCodes) {
+    if (code == event) return true;
+  }
+  return false;
+}
+
+// Appends a field so that the line keeps exactly four fields and one line end.
+void AppendField(std::string& line, std::string_view field) {
+  const size_t start = line.size();
+  line.append(field);
+  for (size_t i = start; i < line.size(); ++i) {
+    char& c = line[i];
+    if (c == kSeparator || c == '\r' || c == '\n') c = kReplacement;
+  }
+}
+
+void WriteExtractLine(const std::string& surname) {
+  if (surname.empty()) return;
+  // One text for all lines of the run, so that a line costs no allocation.
+  std::string& line = state.line;
+  line.clear();
+  AppendField(line, surname);
+  line.push_back(kSeparator);
+  AppendField(line, state.event_place);
+  line.push_back(kSeparator);
+  line.append(state.event_date, 0, kYearBytes);
+  line.push_back(kSeparator);
+  AppendField(line, state.member_number);
+  line.append(kLineEnd);
+  state.extract_file->Write(line);
+  ++LinesWritten();
+}
+
+// Only DATE and PLAC right below the event count; the last good DATE and the last PLAC win.
+void ReadEventDetails() {
+  const int event_level = GedLine().level;
+  state.event_date.clear();
+  state.event_place.clear();
+  ReadGedLine();
+  while (GedLine().level > event_level && !AtEmptyEnd()) {
+    if (GedLine().level == event_level + 1) {
+      if (GedLine().tag == "DATE") {
+        ConvertDate(state.event_date);
+      } else if (GedLine().tag == "PLAC") {
+        state.event_place = GedLine().value.substr(0, kMaxFieldTextBytes);
+      }
+    }
+    ReadGedLine();
+  }
+}
+
+void HandleEvent() {
+  ReadEventDetails();
+  if (state.event_date.size() < kYearBytes) return;
+  WriteExtractLine(state.first_surname);
+  WriteExtractLine(state.second_surname);
+}
+
+std::string FoundSurname(const std::string& person_id) {
+  std::string surname;
+  if (person_id.empty() || !FindPerson(person_id, surname)) return {};
+  return surname;
+}
+
+}  // namespace
+
+void StartExtraction(ProgramFile& extract_file, std::string_view member_number) {
+  state = ExtractionState{};
+  state.extract_file = &extract_file;
+  state.member_number = std::string(member_number.substr(0, kMaxFieldTextBytes));
+}
+
+void ExtractPerson() {
+  const int record_level = GedLine().level;
+  std::string surname;
+  if (!FindPerson(GedLine().xref_id, surname)) {
+    SkipRecord();
+    return;
+  }
+  state.first_surname = surname;
+  state.second_surname.clear();
+  ++PersonsRead();
+  ReadGedLine();
+  // Deeper event tags belong to attributes or citations, not to the person.
+  while (GedLine().level > record_level && !AtEmptyEnd()) {
+    if (GedLine().level == record_level + 1 && IsEventTag()) {
+      HandleEvent();
+    } else {
+      ReadGedLine();
+    }
+  }
+}
+
+void ExtractFamily() {
+  const int record_level = GedLine().level;
+  std::string husband;
+  std::string wife;
+  if (!FindFamily(GedLine().xref_id, husband, wife)) {
+    SkipRecord();
+    return;
+  }
+  state.first_surname = FoundSurname(husband);
+  state.second_surname = FoundSurname(wife);
+  ++FamiliesRead();
+  ReadGedLine();
+  // In a family an event tag starts an event at any depth.
+  while (GedLine().level > record_level && !AtEmptyEnd()) {
+    if (IsEventTag()) {
+      HandleEvent();
+    } else {
+      ReadGedLine();
+    }
+  }
+}
+
+}  // namespace morax

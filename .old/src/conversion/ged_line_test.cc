@@ -1,0 +1,320 @@
+#include "conversion/ged_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "conversion/char_set.h"
+#include "conversion/reader_test_support.h"
+#include "conversion/run_log.h"
+#include "conversion/text_file.h"
+#include "screen/console_output.h"
+#include "screen/screen_start.h"
+
+namespace morax {
+namespace {
+
+const std::string kNotNumeric = "\"Level number\" \x84r ej numeriskt";
+const std::string kNoClosingDefinition =
+    "Avslutande @ saknas i definition av \"Cross Reference Identifier\"";
+const std::string kNoClosingReference =
+    "Avslutande @ saknas i referens till \"Cross Reference Identifier\"";
+
+std::string Entry(int line_no, const std::string& message, const std::string& raw) {
+  return std::to_string(line_no) + " " + message + "\r\n --- " + raw + "\r\n";
+}
+
+// Each test runs in its own directory with GED.LOG open and the reader at the program's start.
+class GedLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ScreenStartDetached();
+    GedLineReset();
+    SetCharSet(CharSet::kNone);
+    CreateRunLog();
+  }
+  void TearDown() override {
+    if (input_.is_open()) input_.Close();
+    SetInputFile(nullptr);
+    if (RunLogOpen()) CloseRunLog();
+    SetCharSet(CharSet::kNone);
+  }
+  std::string Log() {
+    CloseRunLog();
+    return ReadWholeFile(kRunLogName);
+  }
+  void OpenInput(const std::string& bytes) {
+    WriteWholeFile("in.ged", bytes);
+    input_.Open("in.ged");
+    SetInputFile(&input_);
+    SetInputSize(static_cast<int32_t>(bytes.size()));
+    StartPass("Pass1");
+  }
+  std::string ProgressRow() {
+    uint8_t cells[kScreenColumns];
+    ReadCharacters(10, 1, kScreenColumns, cells);
+    std::string row(reinterpret_cast<char*>(cells), kScreenColumns);
+    return row.substr(0, row.find_last_not_of(' ') + 1);
+  }
+
+  ScratchDirectory scratch_;
+  TextFile input_;
+};
+
+struct ParseCase {
+  std::string raw;
+  int16_t level;
+  std::string xref_id;
+  std::string tag;
+  std::string value;
+  std::string pointer;
+  std::string message;  // the one log entry the line gives, or empty for none
+};
+
+TEST_F(GedLineTest, ParseGedLineSplitsTheFields) {
+  const std::string tag90(90, 'T');
+  const std::string id90(90, 'i');
+  const std::vector<ParseCase> cases = {
+      {"0 @I1@ INDI", 0, "I1", "INDI", "", "", ""},
+      {"1 HUSB @I1@", 1, "", "HUSB", "@I1@", "I1", ""},
+      {"1 HUSB  @I1@", 1, "", "HUSB", "@I1@", "", ""},
+      {"0 @I1 INDI", 0, "", "", "", "", kNoClosingDefinition},
+      {"1 FAMC @F1", 1, "", "FAMC", "@F1", "", kNoClosingReference},
+      {"1 NOTE @", 1, "", "NOTE", "@", "", kNoClosingReference},
+      {"1 NOTE @N1@ more text", 1, "", "NOTE", "@N1@ more text", "N1", ""},
+      {"1 X @a@b@", 1, "", "X", "@a@b@", "a", ""},
+      {"0 HEAD", 0, "", "HEAD", "", "", ""},
+      {"0   HEAD", 0, "", "HEAD", "", "", ""},
+      {"0 @I1@   INDI", 0, "I1", "INDI", "", "", ""},
+      {"0 @@ INDI", 0, "", "INDI", "", "", ""},
+      {"0 @I1@", 0, "I1", "", "", "", ""},
+      {"2 DATE 1 JAN 1900  ", 2, "", "DATE", "1 JAN 1900", "", ""},
+      {"1 NOTE \x01\t text \t", 1, "", "NOTE", "text", "", ""},
+      {"1 NAME ", 1, "", "NAME", "", "", ""},
+      {"1 Name Anna", 1, "", "Name", "Anna", "", ""},
+      {"", 0, "", "", "", "", kNotNumeric},
+      {"0", 0, "", "", "", "", kNotNumeric},
+      {" 0 HEAD", 0, "", "", "", "", kNotNumeric},
+      {"0\tHEAD", 0, "", "", "", "", kNotNumeric},
+      {"x HEAD", 0, "", "", "", "", kNotNumeric},
+      {"+1 NAME x", 1, "", "NAME", "x", "", ""},
+      {"-2 X", -2, "", "X", "", "", ""},
+      {"$A X", 10, "", "X", "", "", ""},
+      {"32767 X", 32767, "", "X", "", "", ""},
+      {"-32768 X", -32768, "", "X", "", "", ""},
+      {"32768 X", 0, "", "", "", "", kNotNumeric},
+      {"-32769 X", 0, "", "", "", "", kNotNumeric},
+      {"1 " + tag90 + " v", 1, "", tag90.substr(0, 80), "v", "", ""},
+      {"0 @" + id90 + "@ INDI", 0, id90.substr(0, 80), "INDI", "", "", ""},
+  };
+  GedLineRecord line;
+  for (const ParseCase& c : cases) {
+    line.level = 99;
+    line.xref_id = line.tag = line.value = line.pointer = "stale";
+    ParseGedLine(c.raw, line);
+    EXPECT_EQ(line.level, c.level) << c.raw;
+    EXPECT_EQ(line.xref_id, c.xref_id) << c.raw;
+    EXPECT_EQ(line.tag, c.tag) << c.raw;
+    EXPECT_EQ(line.value, c.value) << c.raw;
+    EXPECT_EQ(line.pointer, c.pointer) << c.raw;
+  }
+  std::string expected_log;
+  for (const ParseCase& c : cases) {
+    if (!c.message.empty()) expected_log += Entry(0, c.message, c.raw);
+  }
+  EXPECT_EQ(Log(), expected_log);
+}
+
+TEST_F(GedLineTest, ReadGedLineCountsConvertsNothingAndParses) {
+  OpenInput("0 HEAD\r\n" + std::string(300, 'v') + "\r\n1 CHAR IBMPC\r\n");
+  ReadGedLine();
+  EXPECT_EQ(LineNo(), 1);
+  EXPECT_EQ(GedLine().tag, "HEAD");
+  ReadGedLine();
+  EXPECT_EQ(LineNo(), 2);
+  EXPECT_EQ(GedLine().raw_text, std::string(255, 'v'));
+  ReadGedLine();
+  EXPECT_EQ(LineNo(), 3);
+  EXPECT_EQ(GedLine().raw_text, "1 CHAR IBMPC");
+  EXPECT_EQ(GedLine().value, "IBMPC");
+  EXPECT_TRUE(AtEndOfInput());
+  ReadGedLine();  // past the end: an empty, not numeric line
+  EXPECT_EQ(LineNo(), 4);
+  EXPECT_EQ(GedLine().level, 0);
+  EXPECT_EQ(GedLine().raw_text, "");
+  EXPECT_EQ(Log(), Entry(2, kNotNumeric, std::string(255, 'v')) + Entry(4, kNotNumeric, ""));
+}
+
+TEST_F(GedLineTest, ProgressCountsLengthAndOneAndAHalfPerLine) {
+  // Four lines of 8 bytes with CR LF: 40 bytes. After each line 9.5, 19, 28.5 and 38 bytes
+  // are counted: 23.75%, 47.5% (a half, rounded up), 71.25% and 95%.
+  OpenInput("0 ABCDEF\r\n0 ABCDEF\r\n0 ABCDEF\r\n0 ABCDEF\r\n");
+  const char* expected[] = {"Pass1 24%", "Pass1 48%", "Pass1 71%", "Pass1 95%"};
+  for (const char* figure : expected) {
+    ReadGedLine();
+    EXPECT_EQ(ProgressRow(), figure);
+  }
+}
+
+TEST_F(GedLineTest, ProgressRedrawnOnlyWhenThePercentageChanges) {
+  // 200 lines of 3 bytes and CR LF: 4.5 counted per line against 1000 bytes, so two lines
+  // in a row often share a percentage.
+  std::string bytes;
+  for (int i = 0; i < 200; ++i) bytes += "0 X\r\n";
+  OpenInput(bytes);
+  SetInputSize(1000);
+  ReadGedLine();
+  EXPECT_EQ(ProgressRow(), "Pass1 0%");  // 0.45% rounds to 0, drawn because it is the first
+  WriteDirect("marker", 10, 1, 7);
+  ReadGedLine();  // 0.9% gives 1: drawn
+  EXPECT_EQ(ProgressRow(), "Pass1 1%");
+  WriteDirect("marker", 10, 1, 7);
+  ReadGedLine();  // 1.35% is still 1: left alone
+  EXPECT_EQ(ProgressRow(), "marker1%");
+  ReadGedLine();  // 1.8% gives 2
+  EXPECT_EQ(ProgressRow(), "Pass1 2%");
+}
+
+TEST_F(GedLineTest, EmptyInputShowsZeroPercent) {
+  OpenInput("");
+  SetInputSize(0);
+  StartPass("Pass2");
+  ReadGedLine();
+  EXPECT_EQ(ProgressRow(), "Pass2 0%");
+}
+
+TEST_F(GedLineTest, SkipRecordStopsAtTheFirstLineNotDeeper) {
+  struct SkipCase {
+    std::string input;
+    int lines_read;  // LineNo after the skip, begun on line 1
+    std::string tag;
+  };
+  const SkipCase cases[] = {
+      {"0 NOTE\r\n1 CONT a\r\n2 X\r\n0 INDI\r\n0 TRLR\r\n", 4, "INDI"},
+      {"2 PLAC\r\n3 X\r\n2 SOUR\r\n1 BIRT\r\n", 3, "SOUR"},
+      {"2 PLAC\r\n1 BIRT\r\n", 2, "BIRT"},
+      {"0 NOTE\r\n0 INDI\r\n", 2, "INDI"},
+      {"1 NOTE\r\n2 CONT\r\n", 3, ""},  // the end of the input reads as level 0
+      // Begun on a negative level, the skip ends at the end of the input.
+      {"-1 NOTE\r\n1 CONT\r\n0 TRLR\r\n", 3, "TRLR"},
+      {"-1 NOTE\r\n-2 X\r\n0 TRLR\r\n", 2, "X"},
+  };
+  for (const SkipCase& c : cases) {
+    OpenInput(c.input);
+    ReadGedLine();
+    SkipRecord();
+    EXPECT_EQ(LineNo(), c.lines_read) << c.input;
+    EXPECT_EQ(GedLine().tag, c.tag) << c.input;
+    input_.Close();
+  }
+  // Only the one skip that reads past the end meets an empty line.
+  EXPECT_EQ(Log(), Entry(3, kNotNumeric, ""));
+}
+
+TEST_F(GedLineTest, SkipRecordLogsTheFaultsOfPassedLinesAndLeavesTheLastWhole) {
+  OpenInput(
+      "0 @N1@ NOTE @R1@ text\r\n"
+      "1 CONC @N2\r\n"      // a reference without its closing @
+      "1 @X1 CONC\r\n"      // a definition without its closing @
+      "2 SOUR @S1@\r\n"
+      "0 @I1@ INDI @P1@ \r\n"
+      "-1 X\r\n"
+      "bad\r\n"             // not numeric: level 0, which does not end a skip on level -1
+      "1 HUSB @I2@\r\n"
+      "-1 END\r\n");
+  ReadGedLine();
+  SkipRecord();
+  EXPECT_EQ(LineNo(), 5);
+  EXPECT_EQ(GedLine().level, 0);
+  EXPECT_EQ(GedLine().xref_id, "I1");
+  EXPECT_EQ(GedLine().tag, "INDI");
+  EXPECT_EQ(GedLine().value, "@P1@");
+  EXPECT_EQ(GedLine().pointer, "P1");
+  ReadGedLine();
+  SkipRecord();
+  EXPECT_EQ(LineNo(), 9);
+  EXPECT_EQ(GedLine().level, -1);
+  EXPECT_EQ(GedLine().xref_id, "");
+  EXPECT_EQ(GedLine().tag, "END");
+  EXPECT_EQ(GedLine().value, "");
+  EXPECT_EQ(GedLine().pointer, "");
+  EXPECT_EQ(Log(), Entry(2, kNoClosingReference, "1 CONC @N2") +
+                       Entry(3, kNoClosingDefinition, "1 @X1 CONC") +
+                       Entry(7, kNotNumeric, "bad"));
+}
+
+// Lines that a skip passes over are read where they lie in the buffer; the lines it lands on
+// must come out whole wherever the buffer boundaries fall.
+TEST_F(GedLineTest, SkippingGivesTheSameLinesAndLogForEveryBufferSize) {
+  const std::string input =
+      "0 HEAD\r\n1 CHAR IBMPC\r\n"
+      "0 @N1@ NOTE @R1@ a note\r\n1 CONC @N2\r\n2 @X1 CONC\r\n1 NOTE " +
+      std::string(300, 'n') + "\r\n"
+      "0 @I1@ INDI @P1@ \r\n1 NAME Anna /Svensson/\r\n"
+      "-1 NEG\r\n1 X\r\nbad\r\n0 @F1@ FAM\r\n1 LAST @p@\r\n";
+  auto run = [&](size_t buffer_size) {
+    std::vector<uint8_t> buffer(buffer_size);
+    WriteWholeFile("in.ged", input);
+    input_.SetBuffer(buffer.data(), buffer.size());
+    input_.Open("in.ged");
+    SetInputFile(&input_);
+    SetInputSize(static_cast<int32_t>(input.size()));
+    StartPass("Pass1");
+    std::vector<std::string> seen;
+    ReadGedLine();
+    while (!AtEndOfInput() && seen.size() < 50) {
+      const GedLineRecord& line = GedLine();
+      seen.push_back(std::to_string(LineNo()) + "|" + std::to_string(line.level) + "|" +
+                     line.xref_id + "|" + line.tag + "|" + line.value + "|" + line.pointer +
+                     "|" + line.raw_text);
+      SkipRecord();
+    }
+    const GedLineRecord& last = GedLine();
+    seen.push_back(std::to_string(LineNo()) + "|" + last.tag + "|" + last.pointer + "|" +
+                   last.raw_text);
+    input_.Close();
+    input_.SetBuffer(nullptr, 0);
+    return seen;
+  };
+  const std::vector<std::string> expected = {
+      "1|0||HEAD|||0 HEAD",
+      "3|0|N1|NOTE|@R1@ a note|R1|0 @N1@ NOTE @R1@ a note",
+      "7|0|I1|INDI|@P1@|P1|0 @I1@ INDI @P1@ ",
+      "9|-1||NEG|||-1 NEG",
+      "13|LAST|p|1 LAST @p@",
+  };
+  for (size_t size : {1, 2, 3, 5, 7, 16, 6400}) {
+    EXPECT_EQ(run(size), expected) << "buffer " << size;
+  }
+  const std::string once = Entry(4, kNoClosingReference, "1 CONC @N2") +
+                           Entry(5, kNoClosingDefinition, "2 @X1 CONC") +
+                           Entry(11, kNotNumeric, "bad");
+  std::string expected_log;
+  for (int i = 0; i < 7; ++i) expected_log += once;
+  EXPECT_EQ(Log(), expected_log);
+}
+
+TEST_F(GedLineTest, AnselLinesAreConvertedAndFaultyMarksLoggedAsRead) {
+  // 0xE8 a is a-diaeresis; 0xE2 z and a mark at the end of the line have no combination.
+  const std::string raw = "1 PLAC M\xe8" "alar\xe2z\xe8";
+  OpenInput("0 HEAD\r\n" + raw + "\r\n");
+  SetCharSet(CharSet::kAnsel);
+  ReadGedLine();
+  ReadGedLine();
+  EXPECT_EQ(GedLine().raw_text, "1 PLAC M\x84lar*");
+  EXPECT_EQ(GedLine().value, "M\x84lar*");
+  const std::string faulty = "Felaktig diakritisk kombination";
+  EXPECT_EQ(Log(), Entry(2, faulty, raw) + Entry(2, faulty, raw));
+}
+
+TEST_F(GedLineTest, LogLineShowsTheCurrentLineAndNumber) {
+  OpenInput("0 HEAD\r\n0 XYZ\r\n");
+  ReadGedLine();
+  ReadGedLine();
+  LogLine("Ok\x84nd \"tag\" med \"level number\" 0, skippas");
+  EXPECT_EQ(Log(), "2 Ok\x84nd \"tag\" med \"level number\" 0, skippas\r\n --- 0 XYZ\r\n");
+}
+
+}  // namespace
+}  // namespace morax

@@ -1,0 +1,157 @@
+#include "conversion/indexes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "conversion/ged_line.h"
+#include "store/keyed_store.h"
+
+namespace morax {
+
+namespace {
+
+constexpr size_t kMaxSurnameBytes = 80;
+constexpr size_t kMaxNameBytes = 80;
+// The person store is made with these two values; the second is the size of a whole entry.
+constexpr uint16_t kPersonAuxSize = 9;
+constexpr uint16_t kPersonMaxEntryBytes = sizeof(PersonEntry);
+
+std::optional<VariableStore> person_index;
+std::optional<FixedStore> family_index;
+int32_t persons_read = 0;
+int32_t families_read = 0;
+int32_t lines_written = 0;
+
+// Writes text, cut to max_bytes, into a field of 1 + max_bytes bytes.
+void SetField(uint8_t* field, size_t max_bytes, std::string_view text) {
+  const size_t n = std::min(text.size(), max_bytes);
+  field[0] = static_cast<uint8_t>(n);
+  if (n > 0) std::memcpy(field + 1, text.data(), n);  // an empty view may have no data
+}
+
+}  // namespace
+
+int16_t CompareKeys(const void* a, const void* b) {
+  const auto* key_a = static_cast<const uint8_t*>(a);
+  const auto* key_b = static_cast<const uint8_t*>(b);
+  // Never read past the key field, whatever a length byte claims.
+  const size_t length_a = std::min<size_t>(key_a[0], kMaxKeyBytes);
+  const size_t length_b = std::min<size_t>(key_b[0], kMaxKeyBytes);
+  const size_t common = std::min(length_a, length_b);
+  for (size_t i = 1; i <= common; ++i) {
+    if (key_a[i] != key_b[i]) return key_a[i] < key_b[i] ? -1 : 1;
+  }
+  if (length_a == length_b) return 0;
+  return length_a < length_b ? -1 : 1;
+}
+
+PersonEntry MakePersonEntry(std::string_view id, std::string_view surname) {
+  PersonEntry entry{};
+  SetField(entry.key, kMaxKeyBytes, id);
+  SetField(entry.surname, kMaxSurnameBytes, surname);
+  return entry;
+}
+
+uint16_t PersonEntryLength(const PersonEntry& entry) {
+  return static_cast<uint16_t>(sizeof(entry.key) + 1 + entry.surname[0]);
+}
+
+FamilyEntry MakeFamilyEntry(std::string_view id, std::string_view husband,
+                            std::string_view wife) {
+  FamilyEntry entry{};
+  SetField(entry.key, kMaxKeyBytes, id);
+  SetField(entry.husband, kMaxKeyBytes, husband);
+  SetField(entry.wife, kMaxKeyBytes, wife);
+  return entry;
+}
+
+std::string FieldText(const uint8_t* field) {
+  return std::string(reinterpret_cast<const char*>(field + 1), field[0]);
+}
+
+StorePage* NewPersonPage() { return MakeStorePage<PersonPage>(); }
+StorePage* NewFamilyPage() { return MakeStorePage<FamilyPage>(); }
+
+void CreateIndexes() {
+  // Dropped newest first, so that each leaves the front of the registry.
+  family_index.reset();
+  person_index.reset();
+  person_index.emplace(kPersonAuxSize, kPersonMaxEntryBytes, NewPersonPage);
+  family_index.emplace(static_cast<uint16_t>(sizeof(FamilyEntry)), NewFamilyPage);
+  persons_read = 0;
+  families_read = 0;
+  lines_written = 0;
+}
+
+VariableStore& PersonIndex() { return *person_index; }
+FixedStore& FamilyIndex() { return *family_index; }
+
+bool FindPerson(std::string_view id, std::string& surname) {
+  const PersonEntry key = MakePersonEntry(id, {});
+  PersonEntry found{};
+  if (!PersonIndex().StoreFind(&key, &found)) return false;
+  surname = FieldText(found.surname);
+  return true;
+}
+
+bool FindFamily(std::string_view id, std::string& husband, std::string& wife) {
+  const FamilyEntry key = MakeFamilyEntry(id, {}, {});
+  FamilyEntry found{};
+  if (!FamilyIndex().StoreFind(&key, &found)) return false;
+  husband = FieldText(found.husband);
+  wife = FieldText(found.wife);
+  return true;
+}
+
+std::string SplitName(std::string_view value) {
+  const std::string_view name = value.substr(0, kMaxNameBytes);
+  const size_t first_slash = name.find('/');
+  if (first_slash == std::string_view::npos) return {};
+  const std::string_view rest = name.substr(first_slash + 1);
+  return std::string(rest.substr(0, rest.find('/')));
+}
+
+void CollectPerson() {
+  const int16_t record_level = GedLine().level;
+  const std::string id = GedLine().xref_id;
+  // The only record loop that asks for the end first: a file that ends inside a person
+  // leaves the record's last line current.
+  while (!AtEndOfInput()) {
+    ReadGedLine();
+    if (GedLine().level <= record_level) return;
+    if (GedLine().tag == "NAME") {
+      const PersonEntry entry = MakePersonEntry(id, SplitName(GedLine().value));
+      PersonIndex().StoreInsert(&entry, PersonEntryLength(entry));
+    }
+  }
+}
+
+void CollectFamily() {
+  const int16_t record_level = GedLine().level;
+  const std::string id = GedLine().xref_id;
+  std::string husband;
+  std::string wife;
+  ReadGedLine();
+  while (GedLine().level > record_level && !AtEmptyEnd()) {
+    // A partner line without a pointer (an age under an event, say) names nobody and must
+    // not undo one that did.
+    if (!GedLine().pointer.empty()) {
+      if (GedLine().tag == "HUSB") {
+        husband = GedLine().pointer.substr(0, kMaxKeyBytes);
+      } else if (GedLine().tag == "WIFE") {
+        wife = GedLine().pointer.substr(0, kMaxKeyBytes);
+      }
+    }
+    ReadGedLine();
+  }
+  if (husband.empty() || wife.empty()) return;
+  const FamilyEntry entry = MakeFamilyEntry(id, husband, wife);
+  FamilyIndex().StoreInsert(&entry);
+}
+
+int32_t& PersonsRead() { return persons_read; }
+int32_t& FamiliesRead() { return families_read; }
+int32_t& LinesWritten() { return lines_written; }
+
+}  // namespace morax

@@ -1,0 +1,93 @@
+// The person and family indexes that pass 1 builds and pass 2 reads: person id to surname
+// (one entry per NAME line) and family id to husband and wife ids (one entry per family that
+// names both), each in a keyed store ordered by CompareKeys.
+#ifndef MORAX_CONVERSION_INDEXES_H_
+#define MORAX_CONVERSION_INDEXES_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "store/store_page.h"
+
+namespace morax {
+
+class VariableStore;
+class FixedStore;
+
+constexpr size_t kMaxKeyBytes = 10;
+
+// Length-prefixed texts: a length byte, then the characters.
+struct PersonEntry {
+  uint8_t key[1 + 10];
+  uint8_t surname[1 + 80];
+};
+static_assert(sizeof(PersonEntry) == 92);
+
+struct FamilyEntry {
+  uint8_t key[1 + 10];
+  uint8_t husband[1 + 10];
+  uint8_t wife[1 + 10];
+};
+static_assert(sizeof(FamilyEntry) == 33);
+
+int16_t CompareKeys(const void* a, const void* b);
+
+// An entry with the id cut to kMaxKeyBytes and the surname to 80 characters; the bytes behind
+// the texts are zero.
+PersonEntry MakePersonEntry(std::string_view id, std::string_view surname);
+// The whole key field and the surname with its length byte: what the store keeps.
+uint16_t PersonEntryLength(const PersonEntry& entry);
+FamilyEntry MakeFamilyEntry(std::string_view id, std::string_view husband,
+                            std::string_view wife);
+// The text of a length-prefixed field.
+std::string FieldText(const uint8_t* field);
+
+// The page kinds of the two stores: 2048-byte pages ordered by CompareKeys.
+class PersonPage : public VariablePage {
+ public:
+  static constexpr int16_t kSlots = 167;
+  static constexpr int16_t kDataBytes = 1696;
+  PersonPage() : VariablePage(kSlots, kDataBytes) {}
+  int16_t Compare(const void* a, const void* b) override { return CompareKeys(a, b); }
+};
+
+class FamilyPage : public FixedPage {
+ public:
+  static constexpr int16_t kEntries = 61;
+  FamilyPage() : FixedPage(kEntries, sizeof(FamilyEntry)) {}
+  int16_t Compare(const void* a, const void* b) override { return CompareKeys(a, b); }
+};
+
+// The page factories: an empty page, or nullptr when the memory reserve refuses 2048 bytes.
+StorePage* NewPersonPage();
+StorePage* NewFamilyPage();
+
+// Makes both stores empty (PersonIndex first, so FamilyIndex stands first in the store
+// registry) and zeroes the three counters. May be called again after the store modules have
+// been reset; the stores of the earlier call are then dropped.
+void CreateIndexes();
+// REQUIRES: CreateIndexes has been called.
+VariableStore& PersonIndex();
+FixedStore& FamilyIndex();
+
+// Pass-2 look-ups by id (cut to kMaxKeyBytes): the surname of the entry the store's search
+// meets first, or the husband and wife ids of the family; false when there is none.
+bool FindPerson(std::string_view id, std::string& surname);
+bool FindFamily(std::string_view id, std::string& husband, std::string& wife);
+
+// Pass-1 record handlers: entered on the record's first line, leave the next record's first
+// line current.
+void CollectPerson();
+void CollectFamily();
+
+// The surname of a NAME value: the text between the first "/" and the next (or the end).
+std::string SplitName(std::string_view value);
+
+int32_t& PersonsRead();
+int32_t& FamiliesRead();
+int32_t& LinesWritten();
+
+}  // namespace morax
+
+#endif  // MORAX_CONVERSION_INDEXES_H_

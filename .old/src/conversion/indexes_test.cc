@@ -1,0 +1,209 @@
+#include "conversion/indexes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "store/keyed_store.h"
+#include "store/store_test_support.h"
+
+namespace morax {
+namespace {
+
+TEST(SplitNameTest, Surnames) {
+  const struct {
+    std::string value;
+    std::string surname;
+  } cases[] = {
+      {"Anna /Svensson/", "Svensson"},
+      {"Anna /Svensson", "Svensson"},
+      {"Anna / Svensson /", " Svensson "},
+      {"/Svensson/ Anna", "Svensson"},
+      {"Anna //", ""},
+      {"Anna", ""},
+      {"", ""},
+      {"/", ""},
+      {"Anna /Svensson/ Berg/", "Svensson"},
+      {"Anna /Sv\x84rd/", "Sv\x84rd"},
+      {std::string(79, 'x') + "/Berg/", ""},           // only the first 80 characters count
+      {std::string(80, 'x') + "/Berg/", ""},
+      {std::string(78, 'x') + "/B/", "B"},              // the cut falls on the closing slash
+      {"A /" + std::string(100, 'y'), std::string(77, 'y')},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitName(c.value), c.surname) << c.value;
+}
+
+TEST(CompareKeysTest, ByteOrderThenLength) {
+  const struct {
+    std::string a, b;
+    int result;
+  } cases[] = {
+      {"I1", "I1", 0},
+      {"", "", 0},
+      {"I10", "I9", -1},
+      {"I9", "I10", 1},
+      {"I9", "i1", -1},     // upper case before lower case
+      {"Z", "a", -1},
+      {"z", "\x86", -1},    // bytes from 0x80 up sort after ASCII
+      {"\x94", "\x86", 1},
+      {"I1", "I10", -1},    // a prefix sorts first
+      {"I10", "I1", 1},
+      {"", "A", -1},
+      {"A", "", 1},
+      {"F1234567890", "F1234567899", 0},  // both cut to ten characters
+  };
+  for (const auto& c : cases) {
+    const PersonEntry a = MakePersonEntry(c.a, "x");
+    const FamilyEntry b = MakeFamilyEntry(c.b, "h", "w");
+    EXPECT_EQ(CompareKeys(&a, &b), c.result) << "'" << c.a << "' with '" << c.b << "'";
+    EXPECT_EQ(CompareKeys(&b, &a), -c.result) << "'" << c.b << "' with '" << c.a << "'";
+  }
+}
+
+TEST(CompareKeysTest, IgnoresBytesBehindTheKey) {
+  PersonEntry a = MakePersonEntry("I1", "Berg");
+  PersonEntry b = MakePersonEntry("I1", "Alm");
+  std::memset(a.key + 3, 'z', sizeof a.key - 3);
+  EXPECT_EQ(CompareKeys(&a, &b), 0);
+}
+
+TEST(EntryLayoutTest, PersonEntryIsKeyFieldThenSurname) {
+  const PersonEntry entry = MakePersonEntry("I123456789012", "Berg");
+  EXPECT_EQ(entry.key[0], 10);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry.key + 1), 10), "I123456789");
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&entry);
+  EXPECT_EQ(bytes[11], 4);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes + 12), 4), "Berg");
+  EXPECT_EQ(PersonEntryLength(entry), 16);
+  EXPECT_EQ(PersonEntryLength(MakePersonEntry("I1", "")), 12);
+  EXPECT_EQ(PersonEntryLength(MakePersonEntry("I1", std::string(90, 's'))), 92);
+  EXPECT_EQ(FieldText(entry.surname), "Berg");
+}
+
+TEST(EntryLayoutTest, FamilyEntryHoldsThreeCutIds) {
+  const FamilyEntry entry = MakeFamilyEntry("F1", "I12345678901", "I2");
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&entry);
+  EXPECT_EQ(bytes[0], 2);
+  EXPECT_EQ(bytes[11], 10);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes + 12), 10), "I123456789");
+  EXPECT_EQ(bytes[22], 2);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes + 23), 2), "I2");
+}
+
+TEST(PageKindTest, ParametersFillTheImage) {
+  PersonPage person;
+  EXPECT_EQ(person.Capacity(), 167);
+  EXPECT_EQ(person.ByteCapacity(), 1696);
+  EXPECT_EQ(person.EntrySize(), 0);
+  EXPECT_EQ(18 + 2 * person.Capacity() + person.ByteCapacity(), kPageBytes);
+  FamilyPage family;
+  EXPECT_EQ(family.Capacity(), 61);
+  EXPECT_EQ(family.EntrySize(), 33);
+  EXPECT_EQ(family.ByteCapacity(), 0);
+  const PersonEntry lower = MakePersonEntry("I1", "a");
+  const PersonEntry upper = MakePersonEntry("I2", "b");
+  EXPECT_EQ(person.Compare(&lower, &upper), -1);
+  EXPECT_EQ(family.Compare(&upper, &lower), 1);
+}
+
+// A fresh heap, bitmap, clock, registry and page cache for each test, then the two indexes.
+class IndexesTest : public store_test::StoreRun {
+ protected:
+  void SetUp() override {
+    StoreRun::SetUp();
+    CreateIndexes();
+  }
+
+  void StartStores(uint32_t heap_bytes = kDefaultHeapBytes) {
+    StartRun(heap_bytes);
+    CreateIndexes();
+  }
+
+  static void AddPerson(const std::string& id, const std::string& surname) {
+    const PersonEntry entry = MakePersonEntry(id, surname);
+    PersonIndex().StoreInsert(&entry, PersonEntryLength(entry));
+  }
+
+  static std::string SurnameOf(const std::string& id) {
+    std::string surname = "(not found)";
+    FindPerson(id, surname);
+    return surname;
+  }
+};
+
+TEST_F(IndexesTest, RegistryHoldsFamilyIndexThenPersonIndexAfterEveryCreation) {
+  for (int round = 0; round < 2; ++round) {
+    AddPerson("I1", "Berg");
+    ++PersonsRead();
+    ++FamiliesRead();
+    ++LinesWritten();
+    StartStores();
+    EXPECT_EQ(StoreRegistry(), &FamilyIndex()) << "round " << round;
+    ASSERT_NE(StoreRegistry(), nullptr);
+    EXPECT_EQ(StoreRegistry()->registry_next(), &PersonIndex()) << "round " << round;
+    EXPECT_EQ(PersonIndex().Count(), 0);
+    EXPECT_EQ(FamilyIndex().Count(), 0);
+    EXPECT_EQ(PersonsRead(), 0);
+    EXPECT_EQ(FamiliesRead(), 0);
+    EXPECT_EQ(LinesWritten(), 0);
+  }
+}
+
+// Equal keys stand side by side in insertion order; the search meets the first of them for
+// the smallest key of the store and the last for the largest.
+TEST_F(IndexesTest, WhichOfSeveralSurnamesIsFound) {
+  AddPerson("I1", "Alm");
+  AddPerson("I1", "Berg");
+  AddPerson("I2", "Dal");
+  AddPerson("I3", "Ek");
+  AddPerson("I3", "Fors");
+  EXPECT_EQ(PersonIndex().Count(), 5);
+  EXPECT_EQ(SurnameOf("I1"), "Alm");
+  EXPECT_EQ(SurnameOf("I2"), "Dal");
+  EXPECT_EQ(SurnameOf("I3"), "Fors");
+  EXPECT_EQ(SurnameOf("I4"), "(not found)");
+  EXPECT_EQ(SurnameOf("I"), "(not found)");
+}
+
+TEST_F(IndexesTest, LongIdsShareTheirFirstTenCharacters) {
+  AddPerson("I12345678901", "Alm");
+  EXPECT_EQ(SurnameOf("I12345678902"), "Alm");
+  EXPECT_EQ(SurnameOf("I123456789"), "Alm");
+  EXPECT_EQ(SurnameOf("I12345678"), "(not found)");
+}
+
+TEST_F(IndexesTest, FamiliesAreFoundByKey) {
+  for (const char* id : {"F2", "F10", "F1"}) {
+    const FamilyEntry entry = MakeFamilyEntry(id, std::string("H") + id, std::string("W") + id);
+    FamilyIndex().StoreInsert(&entry);
+  }
+  std::string husband, wife;
+  ASSERT_TRUE(FindFamily("F10", husband, wife));
+  EXPECT_EQ(husband, "HF10");
+  EXPECT_EQ(wife, "WF10");
+  EXPECT_FALSE(FindFamily("F3", husband, wife));
+  EXPECT_EQ(husband, "HF10");  // left as it was
+}
+
+// Enough persons in a scattered order to fill and split many pages, in a heap so small that
+// most pages live in the swap file and come back through the page factory.
+TEST_F(IndexesTest, ManyPersonsInScatteredOrderAreAllFound) {
+  StartStores(64 * 1024);
+  constexpr int kPersons = 3000;
+  std::vector<std::string> surnames(kPersons);
+  for (int i = 0; i < kPersons; ++i) {
+    const int n = (i * 7919) % kPersons;
+    surnames[n] = std::string(1 + n % 80, static_cast<char>('a' + n % 26));
+    AddPerson("I" + std::to_string(n), surnames[n]);
+  }
+  EXPECT_EQ(PersonIndex().Count(), kPersons);
+  EXPECT_TRUE(SwapFileExists());
+  for (int n = 0; n < kPersons; ++n) {
+    EXPECT_EQ(SurnameOf("I" + std::to_string(n)), surnames[n]) << n;
+  }
+}
+
+}  // namespace
+}  // namespace morax

@@ -1,0 +1,84 @@
+// A directory node: up to 49 page references of one store, in key order, with the sum of
+// their entry counts, and the link to the store's next node. Nodes live in the program's
+// heap and are never released during a run. A node never keeps a page pointer across a
+// memory request: every use of a page goes through its reference.
+#ifndef MORAX_STORE_DIRECTORY_NODE_H_
+#define MORAX_STORE_DIRECTORY_NODE_H_
+
+#include <cstdint>
+
+#include "store/page_ref.h"
+
+namespace morax {
+
+class KeyedStore;
+
+constexpr int16_t kNodeRefs = 49;
+// What a node creation asks the memory reserve for.
+constexpr uint16_t kNodeCheckBytes = 512;
+
+class DirectoryNode {
+ public:
+  DirectoryNode(PageFactory factory, KeyedStore* store);
+  DirectoryNode(const DirectoryNode&) = delete;
+  DirectoryNode& operator=(const DirectoryNode&) = delete;
+
+  // Checks memory for 512 bytes with the stop flag and makes an empty node in the heap.
+  static DirectoryNode* Create(PageFactory factory, KeyedStore* store);
+
+  // A new reference with a fresh page and the lowest free swap block (internal error 9913
+  // when there is none).
+  PageRef AddPageRef();
+  // Inserts right after the cursor, splitting the current page when it is full; false only
+  // when the page is full and the node holds 49 references.
+  bool InsertAtCurrent(const void* data, uint16_t len);
+  // REQUIRES: new_node is empty and linked right behind this node. True when the cursor
+  // stays in this node.
+  bool SplitInto(DirectoryNode& new_node);
+  // Places the cursor on ordinal n of this node, or reduces n by Total and answers false.
+  bool GoToOrdinal(int32_t& n);
+  // Places the cursor on entry n of reference i, as GoToOrdinal does once it has found the
+  // reference (internal error 9908 when the page holds fewer than n entries).
+  void GoToEntry(int i, int32_t n);
+  void ToFirst();
+  void ToLast();
+  bool Next();
+  // Compares the entry under the cursor (first) with the key (second).
+  int16_t CompareCurrent(const void* key);
+
+  // For the page cache: the smallest stamp of a present, unpinned page (2147483647 when
+  // there is none), and the swap-out of the first present, unpinned page with the stamp.
+  // The node remembers the first and gives it without a scan until one of its references or
+  // pages is touched again.
+  int32_t OldestStamp() const;
+  bool SwapOutStamp(int32_t stamp);
+
+  // References are numbered from 1. A reference or page reached through the non-const Ref or
+  // through LoadedPage may be changed (or its page read, which stamps it) until the next
+  // memory request; after one, fetch it again.
+  PageRef& Ref(int i) {
+    oldest_known_ = false;
+    return refs_[i - 1];
+  }
+  const PageRef& Ref(int i) const { return refs_[i - 1]; }
+  StorePage& LoadedPage(int i);
+
+  DirectoryNode* next_node = nullptr;
+  PageFactory factory;
+  int16_t count = 0;
+  int16_t current = 0;
+  KeyedStore* store;
+  uint16_t total = 0;
+
+ private:
+  void FindOldest() const;
+
+  PageRef refs_[kNodeRefs];
+  mutable bool oldest_known_ = false;
+  mutable int16_t oldest_ref_ = 0;  // the first reference with the oldest stamp; 0 for none
+  mutable int32_t oldest_stamp_ = 0;
+};
+
+}  // namespace morax
+
+#endif  // MORAX_STORE_DIRECTORY_NODE_H_

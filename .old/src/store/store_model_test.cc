@@ -1,0 +1,202 @@
+// Both store kinds against a plain sorted list that follows the same insert position rule,
+// under heaps from one that never swaps to one that keeps only a handful of pages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "store/store_test_support.h"
+
+namespace morax::store_test {
+namespace {
+
+using Entry = std::vector<uint8_t>;
+
+// The entries in store order. Search probes the first entry, the last, then bisects, exactly
+// as the store does, so duplicates land where the store puts them.
+class SortedModel {
+ public:
+  void Insert(const Entry& entry) {
+    const size_t position = Search(entry).second;
+    pool_.push_back(entry);
+    order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(position),
+                  static_cast<uint32_t>(pool_.size() - 1));
+  }
+
+  std::optional<Entry> Find(const Entry& key) const {
+    const auto [found, position] = Search(key);
+    if (!found) return std::nullopt;
+    return At(position);
+  }
+
+  size_t size() const { return order_.size(); }
+
+  std::vector<Entry> entries() const {
+    std::vector<Entry> out;
+    for (uint32_t i : order_) out.push_back(pool_[i]);
+    return out;
+  }
+
+ private:
+  // Answers whether the key was met and the ordinal of the cursor (0: before the first).
+  std::pair<bool, size_t> Search(const Entry& key) const {
+    const size_t n = order_.size();
+    if (n == 0) return {false, 0};
+    int c = Compare(1, key);
+    if (c == 0) return {true, 1};
+    if (c > 0) return {false, 0};
+    if (n == 1) return {false, 1};
+    c = Compare(n, key);
+    if (c == 0) return {true, n};
+    if (c < 0) return {false, n};
+    size_t lo = 1;
+    size_t hi = n;
+    while (hi - lo > 1) {
+      const size_t mid = (lo + hi) / 2;
+      c = Compare(mid, key);
+      if (c == 0) return {true, mid};
+      if (c > 0) {
+        hi = mid;
+      } else {
+        lo = mid;
+      }
+    }
+    return {false, lo};
+  }
+
+  const Entry& At(size_t ordinal) const { return pool_[order_[ordinal - 1]]; }
+
+  int Compare(size_t ordinal, const Entry& key) const {
+    return CompareTestKeys(At(ordinal).data(), key.data());
+  }
+
+  std::vector<Entry> pool_;      // every entry, in the order inserted
+  std::vector<uint32_t> order_;  // positions in pool_, in store order
+};
+
+// One store under test together with its model.
+struct Subject {
+  KeyedStore* store;
+  bool fixed;
+  SortedModel model;
+  int serial = 0;
+};
+
+class StoreModelTest : public StoreRun, public ::testing::WithParamInterface<uint32_t> {
+ protected:
+  std::mt19937 random_{20261222};
+
+  int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }
+
+  // Keys mostly from a small pool, so that many repeat; some long, some with high bytes.
+  std::string RandomKey() {
+    switch (Uniform(0, 9)) {
+      case 0:
+        return Cat({"I", std::to_string(Uniform(0, 999999999))});  // up to 10 characters
+      case 1:
+        return Cat({std::string(1, static_cast<char>(0x80 + Uniform(0, 20))),
+                    std::to_string(Uniform(0, 99))});
+      default:
+        return Cat({"I", std::to_string(Uniform(0, 1500))});
+    }
+  }
+
+  Entry MakeEntry(Subject& subject, const std::string& key) {
+    const std::string payload = std::to_string(++subject.serial);
+    if (subject.fixed) return FixedEntry(key, payload);
+    return VariableEntry(key, payload + std::string(static_cast<size_t>(Uniform(0, 60)), '-'));
+  }
+
+  void InsertOne(Subject& subject, const std::string& key) {
+    const Entry entry = MakeEntry(subject, key);
+    if (subject.fixed) {
+      ASSERT_TRUE(static_cast<FixedStore*>(subject.store)->StoreInsert(entry.data()));
+    } else {
+      ASSERT_TRUE(static_cast<VariableStore*>(subject.store)
+                      ->StoreInsert(entry.data(), static_cast<uint16_t>(entry.size())));
+    }
+    subject.model.Insert(entry);
+    ASSERT_EQ(subject.store->Count(), static_cast<int32_t>(subject.model.size()));
+    // The cursor is left on the new entry.
+    Entry current(92, 0);
+    subject.store->CopyCurrent(current.data());
+    current.resize(entry.size());
+    ASSERT_EQ(current, entry);
+  }
+
+  void ExpectSameFind(Subject& subject, const std::string& key) {
+    Entry dest(92, 0xCC);
+    const Entry probe = KeyOnly(key);
+    const bool found = subject.store->StoreFind(probe.data(), dest.data());
+    const std::optional<Entry> expected = subject.model.Find(probe);
+    ASSERT_EQ(found, expected.has_value()) << key;
+    if (found) {
+      ASSERT_EQ(Entry(dest.begin(), dest.begin() + static_cast<std::ptrdiff_t>(expected->size())),
+                *expected)
+          << key;
+    } else {
+      ASSERT_EQ(dest, Entry(92, 0xCC));
+    }
+  }
+
+  void ExpectSameEntries(Subject& subject) {
+    ASSERT_EQ(AllEntries(*subject.store), subject.model.entries());
+    ExpectConsistentCounts(*subject.store);
+  }
+};
+
+TEST_P(StoreModelTest, BothKindsAgreeWithASortedListThroughout) {
+  StartRun(GetParam(), ScanCheckingSwapHandler);
+  VariableStore variable(9, 92, NewTestVariablePage);
+  FixedStore fixed(33, NewTestFixedPage);
+  Subject subjects[] = {{&variable, false, {}}, {&fixed, true, {}}};
+
+  constexpr int kSteps = 16000;
+  std::string ascending = "Z";
+  for (int step = 1; step <= kSteps; ++step) {
+    Subject& subject = subjects[Uniform(0, 1)];
+    // Now and then a run of keys above everything, which takes the append paths.
+    if (step % 2000 < 150) {
+      ascending += static_cast<char>('0' + step % 10);
+      if (ascending.size() > 10) ascending = Cat({"Z", std::to_string(step)});
+      ASSERT_NO_FATAL_FAILURE(InsertOne(subject, ascending));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(InsertOne(subject, RandomKey()));
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectSameFind(subjects[Uniform(0, 1)], RandomKey()));
+    if (step % 1000 == 0) {
+      for (Subject& s : subjects) ASSERT_NO_FATAL_FAILURE(ExpectSameEntries(s));
+    }
+  }
+  for (Subject& s : subjects) {
+    for (const Entry& entry : s.model.entries()) {
+      ASSERT_NO_FATAL_FAILURE(ExpectSameFind(s, std::string(entry.begin() + 1, entry.begin() + 1 + entry[0])));
+    }
+  }
+
+  // The heap sizes are chosen to run the cache from idle to thrashing; make sure they did.
+  const int64_t pages_read = SwapCounts().pages_read;
+  if (GetParam() >= 16 * 1024 * 1024) {
+    EXPECT_EQ(pages_read, 0);
+    EXPECT_FALSE(SwapFileExists());
+  } else {
+    EXPECT_GT(pages_read, 0);
+    EXPECT_TRUE(SwapFileExists());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(HeapSizes, StoreModelTest,
+                         ::testing::Values(16u * 1024 * 1024,  // never swaps
+                                           kDefaultHeapBytes,  // the program's heap
+                                           96u * 1024,         // a few dozen pages
+                                           24u * 1024),        // a handful of pages
+                         [](const ::testing::TestParamInfo<uint32_t>& heap) {
+                           return std::to_string(heap.param / 1024) + "KiB";
+                         });
+
+}  // namespace
+}  // namespace morax::store_test

@@ -1,0 +1,279 @@
+#include "store/store_page.h"
+
+#include <bit>
+#include <cstring>
+
+#include "console/boxes.h"
+#include "store/heap.h"
+#include "store/memory_reserve.h"
+
+namespace morax {
+
+namespace {
+
+// Field offsets of the image; the data area follows the header.
+constexpr int kCapacityAt = 0;
+constexpr int kEntrySizeAt = 2;
+constexpr int kByteCapacityAt = 4;
+constexpr int kCountAt = 6;
+constexpr int kBytesUsedAt = 8;
+constexpr int kCurrentAt = 10;
+constexpr int kStampAt = 12;
+constexpr int kKindTagAt = 16;
+constexpr int kDataAt = 18;
+
+constexpr uint16_t kFixedKindTag = 0x4650;     // "PF" in the image
+constexpr uint16_t kVariableKindTag = 0x5650;  // "PV" in the image
+
+// The image is little-endian whatever the host is, because it is also the swap-file record.
+uint16_t Load16(const uint8_t* image, int at) {
+  return static_cast<uint16_t>(image[at] | image[at + 1] << 8);
+}
+
+void Store16(uint8_t* image, int at, uint16_t value) {
+  image[at] = static_cast<uint8_t>(value);
+  image[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+int16_t LoadSigned16(const uint8_t* image, int at) {
+  return static_cast<int16_t>(Load16(image, at));
+}
+
+void StoreSigned16(uint8_t* image, int at, int16_t value) {
+  Store16(image, at, static_cast<uint16_t>(value));
+}
+
+void SetCount(uint8_t* image, int16_t count) { StoreSigned16(image, kCountAt, count); }
+
+void SetBytesUsed(uint8_t* image, int32_t bytes) {
+  StoreSigned16(image, kBytesUsedAt, static_cast<int16_t>(bytes));
+}
+
+int32_t AccessClockValue(bool reset, bool advance) {
+  static int32_t clock = 0;
+  if (reset) clock = 0;
+  // Counted in unsigned arithmetic so that even a wrap would be defined.
+  if (advance) clock = static_cast<int32_t>(static_cast<uint32_t>(clock) + 1u);
+  return clock;
+}
+
+// The length table of a variable page begins right after the header; entry k's length is
+// slot k - 1.
+uint16_t EntryLength(const uint8_t* image, int k) { return Load16(image, kDataAt + 2 * (k - 1)); }
+
+void SetEntryLength(uint8_t* image, int k, uint16_t length) {
+  Store16(image, kDataAt + 2 * (k - 1), length);
+}
+
+// Sum of the lengths of entries 1..k. Every search probe of the person index comes here. Where
+// the host is little-endian like the image, four lengths are read as one 64-bit word and
+// added pairwise within it (two 16-bit lengths always fit a 32-bit lane).
+int32_t LengthsUpTo(const uint8_t* image, int k) {
+  const uint8_t* table = image + kDataAt;
+  uint64_t sum = 0;
+  int i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kLowHalves = 0x0000FFFF0000FFFFULL;
+    for (; i + 4 <= k; i += 4) {
+      uint64_t four;
+      std::memcpy(&four, table + 2 * i, sizeof four);
+      const uint64_t pairs = (four & kLowHalves) + (four >> 16 & kLowHalves);
+      sum += (pairs & 0xFFFFFFFFULL) + (pairs >> 32);
+    }
+  }
+  for (; i < k; ++i) sum += EntryLength(image, i + 1);
+  return static_cast<int32_t>(sum);
+}
+
+// The split both kinds share. When the insertion point is behind the last entry nothing
+// moves, so entries arriving in ascending order fill pages completely; otherwise entries
+// h + 1..Count go to new_page by the kind's move_upper(h, r), the smaller half staying. The
+// answer says whether the cursor stays in this page.
+template <class MoveUpper>
+bool SplitInHalves(StorePage& page, StorePage& new_page, MoveUpper move_upper) {
+  const int16_t count = page.Count();
+  const int16_t current = page.Current();
+  if (current == count) {
+    new_page.ToStart();
+    return false;
+  }
+  const int16_t h = static_cast<int16_t>(count / 2);
+  const int16_t r = static_cast<int16_t>(count - h);
+  move_upper(h, r);
+  SetCount(page.image(), h);
+  SetCount(new_page.image(), r);
+  if (current <= h) return true;
+  new_page.SetCurrent(static_cast<int16_t>(current - h));
+  return false;
+}
+
+}  // namespace
+
+int32_t AccessClock() { return AccessClockValue(false, false); }
+
+void ResetAccessClock() { AccessClockValue(true, false); }
+
+StorePage::StorePage(int16_t capacity, uint16_t entry_size, int16_t byte_capacity,
+                     uint16_t kind_tag) {
+  // Bytes behind the used parts are never read; zeros keep swap-file records reproducible.
+  std::memset(image_, 0, sizeof(image_));
+  StoreSigned16(image_, kCapacityAt, capacity);
+  Store16(image_, kEntrySizeAt, entry_size);
+  StoreSigned16(image_, kByteCapacityAt, byte_capacity);
+  Store16(image_, kKindTagAt, kind_tag);
+}
+
+void StorePage::Done() {
+  this->~StorePage();
+  HeapRelease(this, kPageObjectBytes);
+}
+
+void StorePage::UnusedSlot4(const void*) { InternalError(9902); }
+
+void StorePage::ToStart() { SetCurrent(0); }
+
+void StorePage::ToEnd() { SetCurrent(Count()); }
+
+void StorePage::UnusedSlot7(const void*) { InternalError(9905); }
+
+bool StorePage::GoToOrdinal(int32_t& n) {
+  if (Count() < n) {
+    n -= Count();
+    SetCurrent(Count());
+    return false;
+  }
+  SetCurrent(static_cast<int16_t>(n));
+  return true;
+}
+
+bool StorePage::Next() {
+  if (Count() == 0 || Current() >= Count()) return false;
+  SetCurrent(static_cast<int16_t>(Current() + 1));
+  return true;
+}
+
+int16_t StorePage::Capacity() const { return LoadSigned16(image_, kCapacityAt); }
+uint16_t StorePage::EntrySize() const { return Load16(image_, kEntrySizeAt); }
+int16_t StorePage::ByteCapacity() const { return LoadSigned16(image_, kByteCapacityAt); }
+int16_t StorePage::Count() const { return LoadSigned16(image_, kCountAt); }
+int16_t StorePage::BytesUsed() const { return LoadSigned16(image_, kBytesUsedAt); }
+int16_t StorePage::Current() const { return LoadSigned16(image_, kCurrentAt); }
+
+int32_t StorePage::Stamp() const {
+  return static_cast<int32_t>(Load16(image_, kStampAt) |
+                              static_cast<uint32_t>(Load16(image_, kStampAt + 2)) << 16);
+}
+
+void StorePage::SetCurrent(int16_t current) { StoreSigned16(image_, kCurrentAt, current); }
+
+void StorePage::StampAccess() {
+  const auto stamp = static_cast<uint32_t>(AccessClockValue(false, true));
+  Store16(image_, kStampAt, static_cast<uint16_t>(stamp));
+  Store16(image_, kStampAt + 2, static_cast<uint16_t>(stamp >> 16));
+}
+
+FixedPage::FixedPage(int16_t capacity, uint16_t entry_size)
+    : StorePage(capacity, entry_size, 0, kFixedKindTag) {}
+
+void FixedPage::GetCurrent(uint8_t*& p, uint16_t& len) {
+  len = EntrySize();
+  p = image_ + kDataAt + (Current() - 1) * len;
+  StampAccess();
+}
+
+bool FixedPage::Insert(const void* data, uint16_t /*len*/) {
+  const int16_t count = Count();
+  if (count >= Capacity()) return false;
+  // The slot size is the page's own; the fixed store passes it as len anyway.
+  const uint16_t size = EntrySize();
+  const int16_t current = Current();
+  uint8_t* slots = image_ + kDataAt;
+  if (current != count) {
+    std::memmove(slots + size * (current + 1), slots + size * current,
+                 static_cast<size_t>(size) * (count - current));
+  }
+  SetCurrent(static_cast<int16_t>(current + 1));
+  SetCount(image_, static_cast<int16_t>(count + 1));
+  uint8_t* slot;
+  uint16_t slot_size;
+  GetCurrent(slot, slot_size);
+  std::memcpy(slot, data, slot_size);
+  return true;
+}
+
+bool FixedPage::Search(const void* key) {
+  for (int16_t k = 1; k <= Count(); ++k) {
+    SetCurrent(k);
+    uint8_t* slot;
+    uint16_t size;
+    GetCurrent(slot, size);
+    if (Compare(key, slot) == 0) return true;
+  }
+  return false;
+}
+
+bool FixedPage::Split(StorePage& new_page) {
+  return SplitInHalves(*this, new_page, [&](int16_t h, int16_t r) {
+    const uint16_t size = EntrySize();
+    std::memcpy(new_page.image() + kDataAt, image_ + kDataAt + size * h,
+                static_cast<size_t>(size) * r);
+  });
+}
+
+VariablePage::VariablePage(int16_t capacity, int16_t byte_capacity)
+    : StorePage(capacity, 0, byte_capacity, kVariableKindTag) {}
+
+void VariablePage::GetCurrent(uint8_t*& p, uint16_t& len) {
+  const int16_t current = Current();
+  len = EntryLength(image_, current);
+  p = image_ + kDataAt + 2 * Capacity() + LengthsUpTo(image_, current - 1);
+  StampAccess();
+}
+
+bool VariablePage::Insert(const void* data, uint16_t len) {
+  const int16_t count = Count();
+  const int32_t used = BytesUsed();
+  if (count >= Capacity() || used + int32_t{len} > ByteCapacity()) return false;
+  const int16_t current = Current();
+  const int32_t before = LengthsUpTo(image_, current);
+  const int32_t tail = used - before;
+  uint8_t* contents = image_ + kDataAt + 2 * Capacity();
+  if (current < count) {
+    std::memmove(contents + before + len, contents + before, static_cast<size_t>(tail));
+    uint8_t* table = image_ + kDataAt;
+    std::memmove(table + 2 * (current + 1), table + 2 * current,
+                 2 * static_cast<size_t>(count - current));
+  }
+  SetCurrent(static_cast<int16_t>(current + 1));
+  SetCount(image_, static_cast<int16_t>(count + 1));
+  SetBytesUsed(image_, used + len);
+  SetEntryLength(image_, current + 1, len);
+  uint8_t* entry;
+  uint16_t entry_len;
+  GetCurrent(entry, entry_len);
+  std::memcpy(entry, data, entry_len);
+  return true;
+}
+
+bool VariablePage::Search(const void*) { InternalError(9907); }
+
+bool VariablePage::Split(StorePage& new_page) {
+  return SplitInHalves(*this, new_page, [&](int16_t h, int16_t r) {
+    const int32_t kept = LengthsUpTo(image_, h);
+    const int32_t moved = BytesUsed() - kept;
+    const int16_t capacity = Capacity();
+    std::memcpy(new_page.image() + kDataAt + 2 * capacity,
+                image_ + kDataAt + 2 * capacity + kept, static_cast<size_t>(moved));
+    std::memcpy(new_page.image() + kDataAt, image_ + kDataAt + 2 * h,
+                2 * static_cast<size_t>(r));
+    SetBytesUsed(image_, kept);
+    SetBytesUsed(new_page.image(), moved);
+  });
+}
+
+void* AllocatePageMemory() {
+  if (!CheckMemory(kPageBytes, true)) return nullptr;
+  return HeapAllocate(kPageObjectBytes);
+}
+
+}  // namespace morax

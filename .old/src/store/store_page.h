@@ -1,0 +1,110 @@
+// A store page: exactly 2048 bytes holding a run of entries in key order, a cursor into that
+// run and an access stamp. The image is the page itself, byte for byte what the page cache
+// writes to the swap file, little-endian:
+//   0 Capacity (i16)  2 EntrySize (u16)  4 ByteCapacity (i16)  6 Count (i16)
+//   8 BytesUsed (i16) 10 Current (i16)  12 Stamp (i32)       16 kind tag (u16)  18 data
+// A page never decides where an entry goes: it inserts at its cursor, the store positions it.
+// Pages live in the program's heap; make them with MakeStorePage and end them with Done.
+#ifndef MORAX_STORE_STORE_PAGE_H_
+#define MORAX_STORE_STORE_PAGE_H_
+
+#include <cstdint>
+#include <new>
+
+namespace morax {
+
+constexpr int kPageBytes = 2048;
+// What one page object takes of the heap: the image and the object's own bookkeeping.
+constexpr uint32_t kPageObjectBytes = kPageBytes + 16;
+
+// The program-wide access clock: every GetCurrent on any page advances it by one and stamps
+// that page with the new value.
+int32_t AccessClock();
+void ResetAccessClock();
+
+class StorePage {
+ public:
+  StorePage(const StorePage&) = delete;
+  StorePage& operator=(const StorePage&) = delete;
+
+  // Slot 0: destroys the page and releases its memory.
+  virtual void Done();
+  // Slot 1. REQUIRES: 1 <= Current <= Count.
+  virtual void GetCurrent(uint8_t*& p, uint16_t& len) = 0;
+  // Slot 2: a copy of the entry right after the cursor, cursor onto it; false when full.
+  virtual bool Insert(const void* data, uint16_t len) = 0;
+  // Slot 3: a is the entry in the page, b the key; -1, 0 or +1.
+  virtual int16_t Compare(const void* a, const void* b) = 0;
+  // Slots 4 and 7 are not used by the program; calling them is internal error 9902 / 9905.
+  virtual void UnusedSlot4(const void* p);
+  virtual void ToStart();  // slot 5
+  virtual void ToEnd();    // slot 6
+  virtual void UnusedSlot7(const void* p);
+  // Slot 8: linear search (FixedPage); internal error 9907 on a VariablePage.
+  virtual bool Search(const void* key) = 0;
+  // Slot 9: moves the upper entries to new_page, an empty page of the same kind; true when
+  // the cursor stays in this page.
+  virtual bool Split(StorePage& new_page) = 0;
+
+  bool GoToOrdinal(int32_t& n);
+  bool Next();
+
+  int16_t Capacity() const;
+  uint16_t EntrySize() const;
+  int16_t ByteCapacity() const;
+  int16_t Count() const;
+  int16_t BytesUsed() const;
+  int16_t Current() const;
+  int32_t Stamp() const;
+  void SetCurrent(int16_t current);
+
+  uint8_t* image() { return image_; }
+  const uint8_t* image() const { return image_; }
+
+ protected:
+  StorePage(int16_t capacity, uint16_t entry_size, int16_t byte_capacity, uint16_t kind_tag);
+  virtual ~StorePage() = default;
+  void StampAccess();  // advances the access clock and stamps this page
+
+  alignas(8) uint8_t image_[kPageBytes];
+};
+
+class FixedPage : public StorePage {
+ public:
+  void GetCurrent(uint8_t*& p, uint16_t& len) override;
+  bool Insert(const void* data, uint16_t len) override;
+  bool Search(const void* key) override;
+  bool Split(StorePage& new_page) override;
+
+ protected:
+  // REQUIRES: 18 + capacity * entry_size <= 2048.
+  FixedPage(int16_t capacity, uint16_t entry_size);
+};
+
+class VariablePage : public StorePage {
+ public:
+  void GetCurrent(uint8_t*& p, uint16_t& len) override;
+  bool Insert(const void* data, uint16_t len) override;
+  bool Search(const void* key) override;  // internal error 9907
+  bool Split(StorePage& new_page) override;
+
+ protected:
+  // REQUIRES: 18 + 2 * capacity + byte_capacity <= 2048.
+  VariablePage(int16_t capacity, int16_t byte_capacity);
+};
+
+// Memory for one page object in the program's heap, after CheckMemory for 2048 bytes with
+// the stop flag; nullptr when the check refuses.
+void* AllocatePageMemory();
+
+// The work of a store's page factory: an empty Page in the program's heap, or nullptr.
+template <class Page>
+StorePage* MakeStorePage() {
+  static_assert(sizeof(Page) <= kPageObjectBytes, "a page kind adds no fields to the image");
+  void* memory = AllocatePageMemory();
+  return memory == nullptr ? nullptr : new (memory) Page();
+}
+
+}  // namespace morax
+
+#endif  // MORAX_STORE_STORE_PAGE_H_
