@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -11,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/error_numbers.h"
 #include "platform/program_file.h"
 #include "platform/scratch_directory_test_support.h"
 
@@ -118,7 +118,9 @@ TEST_F(OutputFileTest, AFailedFlushIsTheFilesFailedWrite) {
           flush(file);
           std::_Exit(0);
         },
-        testing::ExitedWithCode(EIO), "^K\xc3\xb6rfel 5 vid skrivning av out.txt\n$")
+        testing::ExitedWithCode(kErrorNumberDeviceFault),
+        "^K\xc3\xb6rfel " + std::to_string(kErrorNumberDeviceFault) +
+            " vid skrivning av out.txt\n$")
         << name;
   }
 }

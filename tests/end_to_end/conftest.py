@@ -10,16 +10,9 @@ import subprocess
 
 import pytest
 
-BUILD_DIR = pathlib.Path(os.environ.get("MORAX_BUILD_DIR", pathlib.Path(__file__).parents[2] / "build"))
-BIN_DIR = BUILD_DIR / "bin"
+from build_target import BIN_DIR, BUILD_DIR, WINDOWS, binary, command, error_number
+
 FIXTURES = pathlib.Path(__file__).parent / "fixtures"
-
-
-def binary(name="morax"):
-    path = BIN_DIR / name
-    if not path.exists():
-        pytest.fail(f"{path} is not built")
-    return str(path)
 
 
 @dataclasses.dataclass
@@ -50,7 +43,7 @@ class Run:
 
 def run_morax(workdir, args, program="morax", stdin=b"", timeout=120, env=None):
     """Runs a program of the build in workdir and answers what it left behind."""
-    completed = subprocess.run([binary(program), *args], cwd=workdir, input=stdin,
+    completed = subprocess.run([*command(program), *args], cwd=workdir, input=stdin,
                                capture_output=True, timeout=timeout,
                                env={**os.environ, **(env or {})})
     return Run(completed.returncode, completed.stdout, completed.stderr, pathlib.Path(workdir))

@@ -20,7 +20,7 @@ import subprocess
 import gen_gedcom
 import pytest
 
-from conftest import binary
+from conftest import command
 
 MEMBER = b"4711"
 SMALL_BITMAP_PAGES = 3200  # the blocks of morax_smallbitmap
@@ -38,7 +38,7 @@ LOG_ENTRY = re.compile(rb"^(\d+) (.*)\r\n --- (.*)\r$", re.M)
 
 
 def run(program, workdir, input_name="in.ged", extract_name="ut.txt", env=None):
-    completed = subprocess.run([binary(program), input_name, extract_name, MEMBER.decode()],
+    completed = subprocess.run([*command(program), input_name, extract_name, MEMBER.decode()],
                                cwd=workdir, stdin=subprocess.DEVNULL, capture_output=True,
                                timeout=600, env={**os.environ, **(env or {})})
     return completed

@@ -14,10 +14,10 @@ import subprocess
 
 import pytest
 
-from conftest import binary
+from build_target import command, error_number
 
 FAULTS = "morax_faults"
-EIO = 5
+EIO = error_number("device fault")
 REPORT = re.compile(r"Körfel (\d+) vid (\S+) av (.+)")
 COUNTS = re.compile(r"file operations: (\d+) swapped out: (\d+) read back: (\d+)")
 SANITIZER_TEXTS = ("AddressSanitizer", "runtime error", "LeakSanitizer")
@@ -60,7 +60,7 @@ def run_faults(workdir, ged, failing=None, heap=None, stdin=b"", args=None):
     if heap is not None:
         env["MORAX_FAULTS_HEAP"] = str(heap)
     try:
-        done = subprocess.run([binary(FAULTS), *(args or ["in.ged", "ut.txt", "4711"])],
+        done = subprocess.run([*command(FAULTS), *(args or ["in.ged", "ut.txt", "4711"])],
                               cwd=workdir, input=stdin, capture_output=True, timeout=30, env=env)
     except subprocess.TimeoutExpired:
         return {"failing": failing, "hang": True}
@@ -194,7 +194,7 @@ def test_the_operation_count_is_exact(swapping_run, tmp_path):
     last = run_faults(tmp_path / "last", ged, failing=operations)
     assert last["status"] == EIO
     # The last operation of a run that swapped is the deletion of the swap file.
-    assert last["last_line"] == "Körfel 5 vid borttagning av KVSWAP.TMP"
+    assert last["last_line"] == f"Körfel {EIO} vid borttagning av KVSWAP.TMP"
 
 
 def test_every_file_operation_of_a_swapping_run_failing_in_turn(swapping_run, tmp_path):

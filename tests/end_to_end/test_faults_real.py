@@ -2,11 +2,11 @@
 permission bits stop nothing; these fail for root too): a full device, names taken by
 directories, a read that the system refuses. Each run ends at once with the run-time error
 report and the system's error number as status, and leaves the input as it was."""
-import errno
 import os
 
 import pytest
 
+from build_target import WINDOWS, error_number
 from test_faults import ALT_8, BOX_HEAP, SMALL_INPUT, run_faults, swapping_input
 
 
@@ -34,27 +34,29 @@ def fifo(name):
 # and file)
 CASES = [
     ("extract on a full device", SMALL_INPUT, nothing, ["in.ged", "/dev/full", "4711"], None,
-     b"", errno.ENOSPC, "skrivning", "/dev/full"),
+     b"", error_number("disk full"), "skrivning", "/dev/full"),
     ("GED.LOG is a directory", SMALL_INPUT, make_directory("GED.LOG"), None, None, b"",
-     errno.EISDIR, "skapande", "GED.LOG"),
+     error_number("is a directory"), "skapande", "GED.LOG"),
     ("GED.LOG leads into a missing directory", SMALL_INPUT, dangling_link("GED.LOG"), None,
-     None, b"", errno.ENOENT, "skapande", "GED.LOG"),
+     None, b"", error_number("not found"), "skapande", "GED.LOG"),
     ("GED.LOG on a full device", SMALL_INPUT, full_device("GED.LOG"), None, None, b"",
-     errno.ENOSPC, "skrivning", "GED.LOG"),
+     error_number("disk full"), "skrivning", "GED.LOG"),
+    # The swap file is measured before it is written, and on Windows a device has no size.
     ("KVSWAP.TMP on a full device", swapping_input(), full_device("KVSWAP.TMP"), None, None,
-     b"", errno.ENOSPC, "skrivning", "KVSWAP.TMP"),
+     b"", *((error_number("no size"), "storleksmätning") if WINDOWS else
+            (error_number("disk full"), "skrivning")), "KVSWAP.TMP"),
     ("KVSWAP.TMP is a directory", swapping_input(), make_directory("KVSWAP.TMP"), None, None,
-     b"", errno.EISDIR, "skapande", "KVSWAP.TMP"),
+     b"", error_number("is a directory"), "skapande", "KVSWAP.TMP"),
     ("SCREEN.SCR is a directory", SMALL_INPUT, make_directory("SCREEN.SCR"), None, BOX_HEAP,
-     ALT_8, errno.EISDIR, "skapande", "SCREEN.SCR"),
+     ALT_8, error_number("is a directory"), "skapande", "SCREEN.SCR"),
     ("the system refuses to read the input", SMALL_INPUT, nothing,
-     ["/proc/self/mem", "ut.txt", "4711"], None, b"", errno.EIO, "läsning", "/proc/self/mem"),
+     ["/proc/self/mem", "ut.txt", "4711"], None, b"", error_number("read refused"), "läsning", "/proc/self/mem"),
     # An input that cannot be read twice and has no size: a named pipe (that no program
     # writes to) and standard input from a pipe.
     ("the input is a named pipe", SMALL_INPUT, fifo("in.fifo"), ["in.fifo", "ut.txt", "4711"],
-     None, b"", errno.ESPIPE, "storleksmätning", "in.fifo"),
+     None, b"", error_number("no size"), "storleksmätning", "in.fifo"),
     ("the input is a pipe", SMALL_INPUT, nothing, ["/dev/stdin", "ut.txt", "4711"], None,
-     SMALL_INPUT, errno.ESPIPE, "storleksmätning", "/dev/stdin"),
+     SMALL_INPUT, error_number("no size"), "storleksmätning", "/dev/stdin"),
 ]
 
 

@@ -11,7 +11,12 @@ import subprocess
 import threading
 import time
 
-from conftest import binary
+import pytest
+
+from conftest import WINDOWS, command
+
+# The figures are the Linux process's own, from /proc.
+pytestmark = pytest.mark.skipif(WINDOWS, reason="reads the figures of a Linux process")
 
 SMALL_INPUT = (b"0 HEAD\r\n1 CHAR IBMPC\r\n0 @I1@ INDI\r\n1 NAME Anna /Berg/\r\n1 BIRT\r\n"
                b"2 DATE 1900\r\n2 PLAC Mora\r\n0 TRLR\r\n")
@@ -36,7 +41,7 @@ def bytes_read(pid):
 
 def start(tmp_path, stdin):
     (tmp_path / "in.ged").write_bytes(SMALL_INPUT)
-    return subprocess.Popen([binary("morax_tinyheap"), "in.ged", "ut.txt", "4711"], cwd=tmp_path,
+    return subprocess.Popen([*command("morax_tinyheap"), "in.ged", "ut.txt", "4711"], cwd=tmp_path,
                             stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 

@@ -16,8 +16,7 @@ import pexpect
 import pyte
 import pytest
 
-BUILD_DIR = pathlib.Path(os.environ.get("MORAX_BUILD_DIR", pathlib.Path(__file__).parents[2] / "build"))
-BIN_DIR = BUILD_DIR / "bin"
+from build_target import WINDOWS, binary, command
 
 _PYTE_COLOURS = ["black", "blue", "green", "cyan", "red", "magenta", "brown", "white"]
 KEYS = {
@@ -30,11 +29,13 @@ KEYS = {
 }
 
 
-def binary(name):
-    path = BIN_DIR / name
-    if not path.exists():
-        pytest.fail(f"{path} is not built")
-    return str(path)
+def spawn_command(program):
+    """The executable and leading arguments that start a program in the terminal: a program
+    of the build by its name (the Windows one through Wine), any other by its path."""
+    if os.path.isabs(program):
+        return program, []
+    started = command(program)
+    return started[0], started[1:]
 
 
 def _pc_colour(name, default):
@@ -76,8 +77,9 @@ class Terminal:
         self.stream = pyte.ByteStream(self.screen)
         self.raw = bytearray()
         environment = {**os.environ, "TERM": "xterm", "LANG": "C.UTF-8", **(env or {})}
-        self.child = pexpect.spawn(binary(program), list(args), cwd=str(cwd), env=environment,
-                                   dimensions=(rows, columns))
+        executable, leading = spawn_command(program)
+        self.child = pexpect.spawn(executable, leading + list(args), cwd=str(cwd),
+                                   env=environment, dimensions=(rows, columns))
         self.status = None
 
     def pump(self, timeout=0.2):

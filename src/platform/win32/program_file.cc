@@ -178,7 +178,8 @@ void ProgramFile::Seek(int64_t offset) {
 
 int64_t ProgramFile::Size() {
   if (InjectedFailure()) Fail(kMeasuring, path_);
-  // A pipe or a device has no size, and what it gave cannot be read a second time.
+  // A pipe or a device has no size, and what it gave cannot be read a second time (Wine
+  // shows a Unix pipe as a device).
   if (GetFileType(HandleOf(fd_)) != FILE_TYPE_DISK) {
     SetLastError(ERROR_SEEK_ON_DEVICE);
     Fail(kMeasuring, path_);

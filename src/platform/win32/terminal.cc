@@ -71,8 +71,8 @@ void StartCellScreen(HANDLE output) {
   // What the window shows stays until the program draws over it.
   std::vector<CHAR_INFO> shown(static_cast<size_t>(rows * columns));
   SMALL_RECT region = screen.srWindow;
-  if (ReadConsoleOutputW(output, shown.data(), {static_cast<SHORT>(columns), static_cast<SHORT>(rows)},
-                         {0, 0}, &region)) {
+  const COORD size{static_cast<SHORT>(columns), static_cast<SHORT>(rows)};
+  if (ReadConsoleOutputW(output, shown.data(), size, {0, 0}, &region)) {
     for (int row = 0; row < rows; ++row) {
       for (int column = 0; column < columns; ++column) {
         const CHAR_INFO& from = shown[static_cast<size_t>(row * columns + column)];
@@ -105,10 +105,10 @@ void DrawCellScreen(HANDLE output) {
                         {static_cast<SHORT>(columns), static_cast<SHORT>(last - first + 1)},
                         {0, 0}, &region);
   }
-  for (int bells = cells.TakeBells(); bells > 0; --bells) {
-    DWORD written;
-    WriteConsoleW(output, L"\a", 1, &written, nullptr);
-  }
+  // A BEL written to the console is not sounded everywhere (Wine's console drops it).
+  constexpr DWORD kBellHertz = 800;
+  constexpr DWORD kBellMs = 150;
+  for (int bells = cells.TakeBells(); bells > 0; --bells) Beep(kBellHertz, kBellMs);
   SetConsoleCursorPosition(output,
                            {static_cast<SHORT>(cell_screen_origin.X + cells.cursor_column()),
                             static_cast<SHORT>(cell_screen_origin.Y + cells.cursor_row())});
@@ -194,9 +194,9 @@ InputRead ReadPipeBytes(HANDLE input, char* buffer, size_t capacity, int timeout
   const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeout_ms);
   for (;;) {
     DWORD available = 0;
-    if (!PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr)) {
-      return InputRead::kEnded;  // the writer closed its end
-    }
+    // A pipe whose writer closed its end may still hold what was written before; the read
+    // then gives that, or tells the end.
+    if (!PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr)) break;
     if (available > 0) break;
     if (GetTickCount64() >= deadline) return InputRead::kNothingYet;
     Sleep(kPipeLookMs);
