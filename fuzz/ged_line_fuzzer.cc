@@ -66,16 +66,6 @@ std::vector<std::string> ModelLines(std::string_view bytes) {
   return lines;
 }
 
-// The bytes as the input layer gives them to the line convention: a UTF-16 file decoded (the
-// decoding has tests of its own), a UTF-8 byte-order mark at the start left out.
-std::string PresentedBytes(std::string_view bytes) {
-  std::string text(bytes);
-  const morax::Utf16Order order = morax::DetectUtf16(bytes);
-  if (order != morax::Utf16Order::kNotUtf16) text = morax::DecodeUtf16(bytes, order);
-  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
-  return text;
-}
-
 bool IsControlOrBlank(char c) { return static_cast<uint8_t>(c) <= 32; }
 
 void CheckFields(const morax::GedLineRecord& line) {
@@ -142,7 +132,7 @@ ReadLines ReadEveryLine(std::string_view bytes, bool ansel, size_t buffer_size) 
   ReadLines found;
   {
     const Pass pass(ansel, buffer_size, static_cast<int32_t>(bytes.size()));
-    const std::vector<std::string> expected = ModelLines(PresentedBytes(bytes));
+    const std::vector<std::string> expected = ModelLines(bytes);
     size_t read = 0;
     while (!morax::AtEndOfInput()) {
       if (read == expected.size()) Fail("the reader finds more lines than the input has");

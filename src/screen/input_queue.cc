@@ -9,8 +9,8 @@
 #include "platform/interrupts.h"
 #include "platform/terminal.h"
 #include "screen/display.h"
-#include "screen/terminal_input_decoder.h"
 #include "screen/pointer.h"
+#include "screen/terminal_input_decoder.h"
 
 namespace morax {
 
@@ -43,9 +43,9 @@ struct InputQueue {
 InputQueue input;
 TerminalInputDecoder decoder;
 
-bool QueueFull(size_t capacity = kQueueCapacity) { return input.queue.size() >= capacity; }
+bool QueueFull() { return input.queue.size() >= kQueueCapacity; }
 
-void HandleMouse(const MouseReport& report, size_t capacity) {
+void HandleMouse(const MouseReport& report) {
   MovePointer(report.column, report.row);
   PointerState& pointer = Pointer();
   if (report.button >= 64 || report.motion) return;  // wheels and motion press nothing
@@ -56,27 +56,27 @@ void HandleMouse(const MouseReport& report, size_t capacity) {
     return;
   }
   pointer.buttons |= bit;
-  if (!QueueFull(capacity)) input.queue.push_back({0, pointer.buttons});
+  if (!QueueFull()) input.queue.push_back({0, pointer.buttons});
 }
 
-void Queue(const InputEvent& event, size_t capacity) {
+void Queue(const InputEvent& event) {
   if (event.kind == InputEvent::Kind::kKey) {
-    if (!QueueFull(capacity)) input.queue.push_back({event.key, 0});
+    if (!QueueFull()) input.queue.push_back({event.key, 0});
   } else {
-    HandleMouse(event.mouse, capacity);
+    HandleMouse(event.mouse);
   }
 }
 
 // Decodes what the decoder holds into the queue while the queue has room.
 void Decode(bool final) {
   InputEvent event;
-  while (!QueueFull() && decoder.Next(final, &event)) Queue(event, kQueueCapacity);
+  while (!QueueFull() && decoder.Next(final, &event)) Queue(event);
 }
 
 // Decodes all that the decoder holds; codes that find the queue full are dropped.
 void DecodeTypeAhead() {
   InputEvent event;
-  while (decoder.Next(false, &event)) Queue(event, kQueueCapacity);
+  while (decoder.Next(false, &event)) Queue(event);
 }
 
 // Reads what has come into the decoder, as far as it has room, waiting up to timeout_ms for
@@ -197,6 +197,5 @@ bool ButtonQueued() {
   }
   return false;
 }
-
 
 }  // namespace morax

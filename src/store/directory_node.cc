@@ -1,9 +1,7 @@
 #include "store/directory_node.h"
 
-#include <new>
 #include <utility>
 
-#include "memory/heap.h"
 #include "memory/memory_reserve.h"
 #include "store/block_bitmap.h"
 #include "store/internal_error.h"

@@ -57,13 +57,13 @@ class KeyedStore {
   int32_t Count() const { return count_; }
 
   KeyedStore* registry_next() const { return registry_next_; }
-  StorePageFactory page_factory() const { return factory_; }
   // The number the store's pages are written to the swap file under, one for each store made.
   uint32_t swap_identity() const { return swap_identity_; }
   // For the page cache, as a page leaves memory: its first and last entry, which decide the
   // probes that land in it while it is out. REQUIRES: the page belongs to this store.
   void KeepBounds(const StorePage& page, uint16_t block);
-  // The first node of the chain, for tests that look at the shape of a store.
+  // The first node of the chain, for the page cache, the store checker and tests that look at
+  // the shape of a store.
   const DirectoryNode* first_node() const { return first_node_; }
 
  protected:

@@ -158,7 +158,8 @@ TEST_F(KeyedStoreTest, NothingIsReadWhileTheCursorIsOnNoEntry) {
   FixedStore fixed(33, NewTestFixedPage);
   Insert(variable, "M", "m");
   Insert(fixed, "M", "m");
-  for (KeyedStore* store : {static_cast<KeyedStore*>(&variable), static_cast<KeyedStore*>(&fixed)}) {
+  KeyedStore* const stores[] = {&variable, &fixed};
+  for (KeyedStore* store : stores) {
     ASSERT_FALSE(store->Search(KeyOnly("A").data()));
     std::vector<uint8_t> dest(92, 0x77);
     store->CopyCurrent(dest.data(), dest.size());

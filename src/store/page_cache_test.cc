@@ -154,7 +154,8 @@ TEST_F(PageCacheTest, AChangedRecordIsInternalError9914) {
       file[static_cast<size_t>(kPageBytes + c.offset)] ^= static_cast<uint8_t>(c.value | 1);
     }
     std::ofstream("KVSWAP.TMP", std::ios::binary | std::ios::in)
-        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
     EXPECT_EXIT(NodeOf(store, 1)->LoadPage(1), ::testing::ExitedWithCode(3), "Internt fel 9914");
     // The other page was left alone and still comes back.
     EXPECT_EQ(NodeOf(store, 1)->LoadPage(2).Count(), RefOf(store, 1, 2).entry_count);

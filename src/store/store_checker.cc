@@ -46,8 +46,10 @@ bool Registered(const KeyedStore* store) {
 // page's stamp, as a heap with the smallest stamp on top, and knows where each reference is.
 std::string BrokenSwapOrderRule() {
   const std::vector<SwapOrderEntry>& entries = SwapOrderEntries();
-  if (!std::is_heap(entries.begin(), entries.end(),
-                    [](const SwapOrderEntry& a, const SwapOrderEntry& b) { return a.stamp > b.stamp; })) {
+  const auto later = [](const SwapOrderEntry& a, const SwapOrderEntry& b) {
+    return a.stamp > b.stamp;
+  };
+  if (!std::is_heap(entries.begin(), entries.end(), later)) {
     return "the swap order is not a heap";
   }
   // By block, as many as the stores hold: the check runs after every operation of the
@@ -105,7 +107,9 @@ std::string BrokenStoreRule() {
          node = node->next_node) {
       ++node_number;
       const auto where = [&] { return Where(store_number, node_number, 0); };
-      if (node->count < 1 || node->count > kNodeRefs) return where() + "reference count out of 1..49";
+      if (node->count < 1 || node->count > kNodeRefs) {
+        return where() + "reference count out of 1..49";
+      }
       // A node split under its cursor keeps a cursor past its count until it is positioned.
       if (node->current < 0 || node->current > kNodeRefs) return where() + "cursor out of 0..49";
       int64_t total = 0;
@@ -146,7 +150,9 @@ std::string BrokenSwapRecord() {
         if (!PeekSwapRecord(ref.block, image.data(), store->swap_identity())) {
           return where + "its record does not pass its check";
         }
-        if (ImageCount(image.data()) != ref.entry_count) return where + "its record holds another entry count";
+        if (ImageCount(image.data()) != ref.entry_count) {
+          return where + "its record holds another entry count";
+        }
       }
     }
   }

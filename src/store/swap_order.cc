@@ -10,10 +10,8 @@ namespace morax {
 
 namespace {
 
-using Candidate = SwapOrderEntry;
-
 // For the standard heap functions, which keep the largest on top: the smallest stamp goes up.
-bool LaterStamp(const Candidate& a, const Candidate& b) { return a.stamp > b.stamp; }
+bool LaterStamp(const SwapOrderEntry& a, const SwapOrderEntry& b) { return a.stamp > b.stamp; }
 
 struct Place {
   DirectoryNode* node = nullptr;
@@ -21,9 +19,9 @@ struct Place {
 };
 
 struct Order {
-  std::vector<Candidate> heap;
+  std::vector<SwapOrderEntry> heap;
   std::vector<Place> places;       // indexed by block
-  std::vector<Candidate> put_back;  // kept between choices so a choice allocates nothing
+  std::vector<SwapOrderEntry> put_back;  // kept between choices so a choice allocates nothing
 };
 
 // Never destroyed: a store that outlives it at the program's exit still forgets its pages.
@@ -32,14 +30,14 @@ Order& TheOrder() {
   return order;
 }
 
-void Push(Order& order, Candidate candidate) {
+void Push(Order& order, SwapOrderEntry candidate) {
   order.heap.push_back(candidate);
   std::push_heap(order.heap.begin(), order.heap.end(), LaterStamp);
 }
 
-Candidate Pop(Order& order) {
+SwapOrderEntry Pop(Order& order) {
   std::pop_heap(order.heap.begin(), order.heap.end(), LaterStamp);
-  const Candidate top = order.heap.back();
+  const SwapOrderEntry top = order.heap.back();
   order.heap.pop_back();
   return top;
 }
@@ -94,7 +92,7 @@ void NotePagePresent(DirectoryNode& node, int slot) {
   Order& order = TheOrder();
   const PageRef& ref = node.Ref(slot);
   SetPlace(order, ref.block, &node, slot);
-  Push(order, Candidate{ref.page->Stamp(), ref.block});
+  Push(order, SwapOrderEntry{ref.page->Stamp(), ref.block});
 }
 
 void NoteRefsPlaced(DirectoryNode& node, int first, int last) {
@@ -115,7 +113,7 @@ void ForgetStorePages(const KeyedStore& store) {
   // Their entries would be dropped when they reach the top; dropping them now keeps the heap
   // to the pages that can still be chosen.
   std::erase_if(order.heap,
-                [&](const Candidate& c) { return PresentRef(order, c.block) == nullptr; });
+                [&](const SwapOrderEntry& c) { return PresentRef(order, c.block) == nullptr; });
   std::make_heap(order.heap.begin(), order.heap.end(), LaterStamp);
 }
 
@@ -123,16 +121,16 @@ bool TakeSwapVictim(DirectoryNode*& node, int& slot) {
   Order& order = TheOrder();
   order.put_back.clear();
   bool found = false;
-  Candidate best{};
+  SwapOrderEntry best{};
   while (!order.heap.empty()) {
     // Past the first valid entry only more pages of stamp 0 can still tie with it.
     if (found && (best.stamp != 0 || order.heap.front().stamp != 0)) break;
-    const Candidate top = Pop(order);
+    const SwapOrderEntry top = Pop(order);
     const PageRef* ref = PresentRef(order, top.block);
     if (ref == nullptr) continue;
     const int32_t stamp = ref->page->Stamp();
     if (stamp != top.stamp) {
-      Push(order, Candidate{stamp, top.block});
+      Push(order, SwapOrderEntry{stamp, top.block});
       continue;
     }
     if (ref->pinned) {
@@ -149,7 +147,7 @@ bool TakeSwapVictim(DirectoryNode*& node, int& slot) {
       order.put_back.push_back(top);
     }
   }
-  for (const Candidate& c : order.put_back) Push(order, c);
+  for (const SwapOrderEntry& c : order.put_back) Push(order, c);
   if (!found) return false;
   const Place place = order.places[best.block];
   node = place.node;

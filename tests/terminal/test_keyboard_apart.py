@@ -6,11 +6,10 @@ then show its line on the terminal, where the user is; and keys typed during the
 be echoed there nor be left for the shell to read and run once the program has ended.
 """
 import os
-import pathlib
 import signal
 import time
 
-from conftest import binary
+from conftest import big_input, binary, morax_pid
 
 SMALL_GEDCOM = (
     b"0 HEAD\r\n1 CHAR IBMPC\r\n"
@@ -45,34 +44,9 @@ def test_a_box_shows_its_line_on_the_terminal_when_the_output_goes_to_a_file(ter
     assert "Klart!" not in term.text()
 
 
-def big_input(persons=40_000):
-    """A run of a second or more: persons with a dated event each."""
-    lines = ["0 HEAD", "1 CHAR IBMPC"]
-    for i in range(1, persons + 1):
-        lines += [f"0 @I{i}@ INDI", f"1 NAME Karin /Efternamn{i % 3000}/", "1 BIRT",
-                  f"2 DATE {i % 28 + 1} MAR {1800 + i % 150}", f"2 PLAC Socken {i % 170}"]
-    lines.append("0 TRLR")
-    return ("\r\n".join(lines) + "\r\n").encode("cp437")
-
-
-def morax_pid(term):
-    """The program's process among the children of the shell in the terminal."""
-    deadline = time.monotonic() + 10
-    children = pathlib.Path(f"/proc/{term.child.pid}/task/{term.child.pid}/children")
-    while time.monotonic() < deadline:
-        for pid in children.read_text().split():
-            try:
-                if pathlib.Path(f"/proc/{pid}/comm").read_text().strip() == "morax":
-                    return int(pid)
-            except FileNotFoundError:
-                pass
-        time.sleep(0.005)
-    raise AssertionError("the shell did not start morax")
-
-
 def test_keys_typed_while_the_output_goes_to_a_pipe_are_not_echoed_nor_left_for_the_shell(
         terminal, tmp_path):
-    (tmp_path / "in.ged").write_bytes(big_input())
+    (tmp_path / "in.ged").write_bytes(big_input(persons=10_000))
     script = ("stty -g > before; "
               f"{binary('morax')} in.ged ut.txt 4711 | cat > out.txt; "
               "stty -g > after; echo AFTER; "
