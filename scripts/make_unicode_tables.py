@@ -94,7 +94,8 @@ def main():
     out.write("\n".join(rows([f"{{0x{c:04X}, 0x{b:02X}}}," for c, b in decomposed], 6)))
     out.write("\n};\n\n}  // namespace\n\n")
     out.write("constinit const std::span<const Composition> kCompositions = kCompositionRows;\n")
-    out.write("constinit const std::span<const DecomposedToPc> kDecomposedToPc = kDecomposedRows;\n")
+    out.write("constinit const std::span<const DecomposedToPc> kDecomposedToPc =\n"
+              "    kDecomposedRows;\n")
     out.write("\n}  // namespace morax\n")
 
 

@@ -402,17 +402,18 @@ TEST_F(GedLineTest, UnicodeLinesAreConvertedAndLossesLoggedAsConverted) {
        Entry(2, bad, "1 NOTE ?( ?") + Entry(2, unmapped, "1 NOTE ?( ?")},
       {CharSet::kUtf8, "\u20ac1 X", "?1 X",
        Entry(2, unmapped, "?1 X") + Entry(2, kNotNumeric, "?1 X")},
-      {CharSet::kAnsi, "1 PLAC \xc5s \x80", "1 PLAC \x8fs ?", Entry(2, unmapped, "1 PLAC \x8fs ?")},
+      {CharSet::kAnsi, "1 PLAC \xc5s \x80", "1 PLAC \x8fs ?",
+       Entry(2, unmapped, "1 PLAC \x8fs ?")},
   };
   for (const Case& c : cases) {
-    SetUp();
     OpenInput("0 HEAD\r\n" + c.raw + "\r\n");
     SetCharSet(c.char_set);
     ReadGedLine();
     ReadGedLine();
     EXPECT_EQ(GedLine().raw_text, c.converted);
     EXPECT_EQ(Log(), c.log) << c.raw;
-    TearDown();
+    TearDown();  // the next case starts afresh
+    SetUp();
   }
 }
 

@@ -336,6 +336,7 @@ constexpr DecomposedToPc kDecomposedRows[] = {
 }  // namespace
 
 constinit const std::span<const Composition> kCompositions = kCompositionRows;
-constinit const std::span<const DecomposedToPc> kDecomposedToPc = kDecomposedRows;
+constinit const std::span<const DecomposedToPc> kDecomposedToPc =
+    kDecomposedRows;
 
 }  // namespace morax
