@@ -1,6 +1,6 @@
-// morax with a heap so large that the inputs of the tests and benchmarks never run it short:
-// some 30,000 pages of 2048 bytes and their nodes fit, so nothing is swapped. The benchmarks
-// and capacity tests compare its results and its speed with the shipped program's.
+// morax with a 64 MiB heap: some 32,000 pages of 2048 bytes fit (about 950,000 persons), so
+// nothing is swapped for the inputs of the tests and for benchmark files below that size. The
+// benchmarks and capacity tests compare its results and its speed with the shipped program's.
 //
 // When the environment names a file in MORAX_PAGE_REPORT, a run that reaches its normal end
 // writes the number of pages it made there, as "persons P families F total T" (T counted from
