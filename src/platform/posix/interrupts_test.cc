@@ -30,5 +30,23 @@ TEST(InterruptsTest, AStartWithoutATerminalDropsTheTerminalsHandlers) {
       testing::ExitedWithCode(0), "");
 }
 
+SignalFlag host_alarms = 0;
+void HostAlarm(int) { host_alarms = host_alarms + 1; }
+
+// A fuzzing engine times its units out with SIGALRM and reports crashes from SIGSEGV and
+// SIGABRT: a run of the program inside it must leave the engine's handlers where they are.
+TEST(InterruptsTest, EndingSignalsLeftToTheHostKeepTheHostsHandlers) {
+  EXPECT_EXIT(
+      {
+        std::signal(SIGALRM, HostAlarm);
+        LeaveEndingSignalsToHost();
+        InterruptsStart(nullptr);
+        std::raise(SIGALRM);
+        std::raise(SIGALRM);
+        std::_Exit(host_alarms == 2 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace morax
