@@ -1,6 +1,7 @@
 """The Windows build in an 80x25 pseudo-terminal through Wine's console: the progress of a run
-and its closing texts, a message box with the keys it acts on, and Ctrl-C. Wine draws the
-console's cells into the terminal itself; the program reads its keys as console input records.
+and its closing texts, a message box with the keys it acts on (F1, Alt+8, Alt+9, Esc), and
+Ctrl-C. Wine draws the console's cells into the terminal itself; the program reads its keys as
+console input records.
 
 Runs with MORAX_TARGET=windows (scripts/test-windows). The console shows the PC's blink bit as
 a bright background; the attributes compared here have none.
@@ -10,6 +11,7 @@ import pathlib
 import pytest
 
 from conftest import WINDOWS
+from test_boxes import DUMP_SIZE
 from test_run import rows, wait_until
 
 pytestmark = pytest.mark.skipif(not WINDOWS, reason="the Windows build under Wine")
@@ -33,7 +35,7 @@ def test_a_run_shows_its_progress_and_ends_with_klart_and_the_summary(terminal, 
     assert term.row(15).startswith("MORAX - version 3 - från")
 
 
-def test_a_message_box_with_its_keys(terminal):
+def test_a_message_box_with_its_keys(terminal, tmp_path):
     term = terminal("box_driver", "--colour", "message", "Hej hopp", "pause")
     wait_until(term, lambda: MESSAGE_TITLE in term.row(13), "the box", FIRST_SCREEN_SECONDS)
     term.pump(0.5)
@@ -50,6 +52,10 @@ def test_a_message_box_with_its_keys(terminal):
     term.pump(1.0)
     assert MESSAGE_TITLE in term.row(13)
     assert term.raw.count(b"\x07") > bells
+    term.send("alt_8")
+    dump = tmp_path / "SCREEN.SCR"
+    wait_until(term, lambda: dump.exists() and dump.stat().st_size == DUMP_SIZE, "SCREEN.SCR")
+    assert MESSAGE_TITLE in term.row(13)
     term.send("alt_9")
     wait_until(term, lambda: term.row(2)[59:78].strip() != "", "the memory figures")
     total, largest = term.row(2)[59:78].strip().split("-")
