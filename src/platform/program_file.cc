@@ -1,5 +1,6 @@
 #include "platform/program_file.h"
 
+#include <cstddef>
 #include <string>
 
 #include "platform/file_operation.h"
@@ -23,6 +24,51 @@ bool FileOperationFailsForTest() {
     return true;
   }
   return false;
+}
+
+size_t ProgramFile::ReadSome(void* buffer, size_t n) {
+  if (InjectedFileFailure()) FailFileOperation(kReading, path_);
+  const std::ptrdiff_t got = SystemRead(buffer, n);
+  if (got < 0) FailFileOperation(kReading, path_);
+  return static_cast<size_t>(got);
+}
+
+void ProgramFile::ReadExactly(void* buffer, size_t n) {
+  if (InjectedFileFailure()) FailFileOperation(kReading, path_);
+  char* at = static_cast<char*>(buffer);
+  while (n > 0) {
+    const std::ptrdiff_t got = SystemRead(at, n);
+    if (got <= 0) {
+      if (got == 0) NoteShortTransfer();  // the file ended before the record did
+      FailFileOperation(kReading, path_);
+    }
+    at += got;
+    n -= static_cast<size_t>(got);
+  }
+}
+
+void ProgramFile::Write(const void* data, size_t n) {
+  if (InjectedFileFailure()) FailFileOperation(kWriting, path_);
+  const char* at = static_cast<const char*>(data);
+  while (n > 0) {
+    const std::ptrdiff_t written = SystemWrite(at, n);
+    if (written <= 0) {
+      if (written == 0) NoteShortTransfer();
+      FailFileOperation(kWriting, path_);
+    }
+    at += written;
+    n -= static_cast<size_t>(written);
+  }
+}
+
+void ProgramFile::WriteUnchecked(const void* data, size_t n) noexcept {
+  const char* at = static_cast<const char*>(data);
+  while (n > 0 && is_open()) {
+    const std::ptrdiff_t written = SystemWrite(at, n);
+    if (written <= 0) return;
+    at += written;
+    n -= static_cast<size_t>(written);
+  }
 }
 
 void RunTimeError(int error_number, std::string_view operation, std::string_view path) {

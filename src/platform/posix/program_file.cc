@@ -17,19 +17,22 @@ namespace morax {
 const int kErrorNumberDeviceFault = EIO;
 const int kErrorNumberIsDirectory = EISDIR;
 
-namespace {
-
-constexpr mode_t kNewFileMode = 0666;  // narrowed by the user's umask
-
-bool InjectedFailure() {
+bool InjectedFileFailure() {
   if (!FileOperationFailsForTest()) return false;
   errno = EIO;
   return true;
 }
 
-[[noreturn]] void Fail(std::string_view operation, const std::string& path) {
+void NoteShortTransfer() { errno = EIO; }
+
+void FailFileOperation(std::string_view operation, const std::string& path) {
   RunTimeError(errno != 0 ? errno : EIO, operation, path);
 }
+
+namespace {
+
+constexpr mode_t kNewFileMode = 0666;  // narrowed by the user's umask
+
 
 // An open for reading does not wait: a named pipe that no program writes to would hold it
 // for ever. Once open, the file reads as usual (waiting for bytes); a pipe is then found out
@@ -45,7 +48,7 @@ int OpenWithoutWaiting(const std::string& path, int flags) {
 }
 
 int OpenCounted(const std::string& path, int flags) {
-  if (InjectedFailure()) return -1;
+  if (InjectedFileFailure()) return -1;
   return OpenWithoutWaiting(path, flags);
 }
 
@@ -91,14 +94,14 @@ void ProgramFile::OpenForReading(const std::string& path) {
   path_ = path;
   position_ = -1;
   fd_ = OpenCounted(path, O_RDONLY);
-  if (fd_ < 0) Fail(kOpening, path);
+  if (fd_ < 0) FailFileOperation(kOpening, path);
 }
 
 void ProgramFile::Create(const std::string& path) {
   path_ = path;
   position_ = -1;
   fd_ = OpenCounted(path, O_WRONLY | O_CREAT | O_TRUNC);
-  if (fd_ < 0) Fail(kCreating, path);
+  if (fd_ < 0) FailFileOperation(kCreating, path);
 }
 
 bool ProgramFile::TryCreate(const std::string& path) {
@@ -112,93 +115,49 @@ void ProgramFile::CreateForUpdate(const std::string& path) {
   path_ = path;
   position_ = -1;
   fd_ = OpenCounted(path, O_RDWR | O_CREAT | O_TRUNC);
-  if (fd_ < 0) Fail(kCreating, path);
+  if (fd_ < 0) FailFileOperation(kCreating, path);
 }
 
+// A transfer that a signal broke off before it moved anything is made again.
 std::ptrdiff_t ProgramFile::SystemRead(void* buffer, size_t n) {
-  if (position_ < 0) return read(fd_, buffer, n);
-  const ssize_t got = pread(fd_, buffer, n, static_cast<off_t>(position_));
-  if (got > 0) position_ += got;
+  ssize_t got;
+  do {
+    got = position_ < 0 ? read(fd_, buffer, n)
+                        : pread(fd_, buffer, n, static_cast<off_t>(position_));
+  } while (got < 0 && errno == EINTR);
+  if (got > 0 && position_ >= 0) position_ += got;
   return got;
 }
 
 std::ptrdiff_t ProgramFile::SystemWrite(const void* data, size_t n) {
-  if (position_ < 0) return write(fd_, data, n);
-  const ssize_t written = pwrite(fd_, data, n, static_cast<off_t>(position_));
-  if (written > 0) position_ += written;
-  return written;
-}
-
-size_t ProgramFile::ReadSome(void* buffer, size_t n) {
-  if (InjectedFailure()) Fail(kReading, path_);
-  ssize_t got;
+  ssize_t written;
   do {
-    got = SystemRead(buffer, n);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) Fail(kReading, path_);
-  return static_cast<size_t>(got);
-}
-
-void ProgramFile::ReadExactly(void* buffer, size_t n) {
-  if (InjectedFailure()) Fail(kReading, path_);
-  char* at = static_cast<char*>(buffer);
-  while (n > 0) {
-    const ssize_t got = SystemRead(at, n);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      if (got == 0) errno = EIO;  // the file ended before the record did
-      Fail(kReading, path_);
-    }
-    at += got;
-    n -= static_cast<size_t>(got);
-  }
-}
-
-void ProgramFile::Write(const void* data, size_t n) {
-  if (InjectedFailure()) Fail(kWriting, path_);
-  const char* at = static_cast<const char*>(data);
-  while (n > 0) {
-    const ssize_t written = SystemWrite(at, n);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      if (written == 0) errno = EIO;
-      Fail(kWriting, path_);
-    }
-    at += written;
-    n -= static_cast<size_t>(written);
-  }
-}
-
-void ProgramFile::WriteUnchecked(const void* data, size_t n) noexcept {
-  const char* at = static_cast<const char*>(data);
-  while (n > 0 && fd_ >= 0) {
-    const ssize_t written = SystemWrite(at, n);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    at += written;
-    n -= static_cast<size_t>(written);
-  }
+    written = position_ < 0 ? write(fd_, data, n)
+                            : pwrite(fd_, data, n, static_cast<off_t>(position_));
+  } while (written < 0 && errno == EINTR);
+  if (written > 0 && position_ >= 0) position_ += written;
+  return written;
 }
 
 // The position is only noted: the next read or write goes to it with pread or pwrite, one
 // system call where a seek and a transfer would take two (every swap-file record costs both).
 // From the first Seek on, all transfers of the file are positioned that way.
 void ProgramFile::Seek(int64_t offset) {
-  if (InjectedFailure()) Fail(kPositioning, path_);
+  if (InjectedFileFailure()) FailFileOperation(kPositioning, path_);
   if (offset < 0) {
     errno = EINVAL;
-    Fail(kPositioning, path_);
+    FailFileOperation(kPositioning, path_);
   }
   position_ = offset;
 }
 
 int64_t ProgramFile::Size() {
   struct stat status;
-  if (InjectedFailure() || fstat(fd_, &status) != 0) Fail(kMeasuring, path_);
+  if (InjectedFileFailure() || fstat(fd_, &status) != 0) FailFileOperation(kMeasuring, path_);
   // A pipe has no size, and what it gave cannot be read a second time.
   if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
     errno = ESPIPE;
-    Fail(kMeasuring, path_);
+    FailFileOperation(kMeasuring, path_);
   }
   return static_cast<int64_t>(status.st_size);
 }
@@ -206,16 +165,16 @@ int64_t ProgramFile::Size() {
 void ProgramFile::Close() {
   const int fd = fd_;
   fd_ = -1;
-  if (InjectedFailure()) {
+  if (InjectedFileFailure()) {
     if (fd >= 0) close(fd);
     errno = EIO;
-    Fail(kClosing, path_);
+    FailFileOperation(kClosing, path_);
   }
-  if (close(fd) != 0 && errno != EINTR) Fail(kClosing, path_);
+  if (close(fd) != 0 && errno != EINTR) FailFileOperation(kClosing, path_);
 }
 
 void ProgramFile::Delete(const std::string& path) {
-  if (InjectedFailure() || unlink(path.c_str()) != 0) Fail(kDeleting, path);
+  if (InjectedFileFailure() || unlink(path.c_str()) != 0) FailFileOperation(kDeleting, path);
 }
 
 bool ProgramFile::CanOpenForReading(const std::string& path) {

@@ -21,17 +21,6 @@ constexpr DWORD kDeviceFailure = ERROR_GEN_FAILURE;
 
 HANDLE HandleOf(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-[[noreturn]] void Fail(std::string_view operation, const std::string& path) {
-  const DWORD error = GetLastError();
-  RunTimeError(error != 0 ? static_cast<int>(error) : static_cast<int>(kDeviceFailure),
-               operation, path);
-}
-
-bool InjectedFailure() {
-  if (!FileOperationFailsForTest()) return false;
-  SetLastError(kDeviceFailure);
-  return true;
-}
 
 // Others may read and write the files meanwhile, as they could on the PC; the program's own
 // guard against one file under two names is SameFile.
@@ -44,7 +33,7 @@ HANDLE OpenHandle(const std::string& path, DWORD access, DWORD disposition, DWOR
 }
 
 intptr_t OpenCounted(const std::string& path, DWORD access, DWORD disposition) {
-  if (InjectedFailure()) return -1;
+  if (InjectedFileFailure()) return -1;
   return reinterpret_cast<intptr_t>(OpenHandle(path, access, disposition));
 }
 
@@ -65,6 +54,20 @@ bool EndOfInput(DWORD error) { return error == ERROR_BROKEN_PIPE || error == ERR
 
 }  // namespace
 
+bool InjectedFileFailure() {
+  if (!FileOperationFailsForTest()) return false;
+  SetLastError(kDeviceFailure);
+  return true;
+}
+
+void NoteShortTransfer() { SetLastError(kDeviceFailure); }
+
+void FailFileOperation(std::string_view operation, const std::string& path) {
+  const DWORD error = GetLastError();
+  RunTimeError(error != 0 ? static_cast<int>(error) : static_cast<int>(kDeviceFailure),
+               operation, path);
+}
+
 ProgramFile::~ProgramFile() {
   if (is_open()) CloseHandle(HandleOf(fd_));
 }
@@ -73,14 +76,14 @@ void ProgramFile::OpenForReading(const std::string& path) {
   path_ = path;
   position_ = -1;
   fd_ = OpenCounted(path, GENERIC_READ, OPEN_EXISTING);
-  if (!is_open()) Fail(kOpening, path);
+  if (!is_open()) FailFileOperation(kOpening, path);
 }
 
 void ProgramFile::Create(const std::string& path) {
   path_ = path;
   position_ = -1;
   fd_ = OpenCounted(path, GENERIC_WRITE, CREATE_ALWAYS);
-  if (!is_open()) Fail(kCreating, path);
+  if (!is_open()) FailFileOperation(kCreating, path);
 }
 
 bool ProgramFile::TryCreate(const std::string& path) {
@@ -94,10 +97,10 @@ void ProgramFile::CreateForUpdate(const std::string& path) {
   path_ = path;
   position_ = -1;
   fd_ = OpenCounted(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
-  if (!is_open()) Fail(kCreating, path);
+  if (!is_open()) FailFileOperation(kCreating, path);
 }
 
-ssize_t ProgramFile::SystemRead(void* buffer, size_t n) {
+std::ptrdiff_t ProgramFile::SystemRead(void* buffer, size_t n) {
   DWORD got = 0;
   const DWORD wanted = static_cast<DWORD>(n < kLargestTransfer ? n : kLargestTransfer);
   OVERLAPPED at = At(position_);
@@ -109,7 +112,7 @@ ssize_t ProgramFile::SystemRead(void* buffer, size_t n) {
   return static_cast<ssize_t>(got);
 }
 
-ssize_t ProgramFile::SystemWrite(const void* data, size_t n) {
+std::ptrdiff_t ProgramFile::SystemWrite(const void* data, size_t n) {
   DWORD written = 0;
   const DWORD wanted = static_cast<DWORD>(n < kLargestTransfer ? n : kLargestTransfer);
   OVERLAPPED at = At(position_);
@@ -120,88 +123,43 @@ ssize_t ProgramFile::SystemWrite(const void* data, size_t n) {
   return static_cast<ssize_t>(written);
 }
 
-size_t ProgramFile::ReadSome(void* buffer, size_t n) {
-  if (InjectedFailure()) Fail(kReading, path_);
-  const ssize_t got = SystemRead(buffer, n);
-  if (got < 0) Fail(kReading, path_);
-  return static_cast<size_t>(got);
-}
-
-void ProgramFile::ReadExactly(void* buffer, size_t n) {
-  if (InjectedFailure()) Fail(kReading, path_);
-  char* at = static_cast<char*>(buffer);
-  while (n > 0) {
-    const ssize_t got = SystemRead(at, n);
-    if (got <= 0) {
-      if (got == 0) SetLastError(kDeviceFailure);  // the file ended before the record did
-      Fail(kReading, path_);
-    }
-    at += got;
-    n -= static_cast<size_t>(got);
-  }
-}
-
-void ProgramFile::Write(const void* data, size_t n) {
-  if (InjectedFailure()) Fail(kWriting, path_);
-  const char* at = static_cast<const char*>(data);
-  while (n > 0) {
-    const ssize_t written = SystemWrite(at, n);
-    if (written <= 0) {
-      if (written == 0) SetLastError(kDeviceFailure);
-      Fail(kWriting, path_);
-    }
-    at += written;
-    n -= static_cast<size_t>(written);
-  }
-}
-
-void ProgramFile::WriteUnchecked(const void* data, size_t n) noexcept {
-  const char* at = static_cast<const char*>(data);
-  while (n > 0 && is_open()) {
-    const ssize_t written = SystemWrite(at, n);
-    if (written <= 0) return;
-    at += written;
-    n -= static_cast<size_t>(written);
-  }
-}
-
 // The position is only noted: the next transfer goes there through its OVERLAPPED offset,
 // one call where a seek and a transfer would take two.
 void ProgramFile::Seek(int64_t offset) {
-  if (InjectedFailure()) Fail(kPositioning, path_);
+  if (InjectedFileFailure()) FailFileOperation(kPositioning, path_);
   if (offset < 0) {
     SetLastError(ERROR_NEGATIVE_SEEK);
-    Fail(kPositioning, path_);
+    FailFileOperation(kPositioning, path_);
   }
   position_ = offset;
 }
 
 int64_t ProgramFile::Size() {
-  if (InjectedFailure()) Fail(kMeasuring, path_);
+  if (InjectedFileFailure()) FailFileOperation(kMeasuring, path_);
   // A pipe or a device has no size, and what it gave cannot be read a second time (Wine
   // shows a Unix pipe as a device).
   if (GetFileType(HandleOf(fd_)) != FILE_TYPE_DISK) {
     SetLastError(ERROR_SEEK_ON_DEVICE);
-    Fail(kMeasuring, path_);
+    FailFileOperation(kMeasuring, path_);
   }
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(HandleOf(fd_), &size)) Fail(kMeasuring, path_);
+  if (!GetFileSizeEx(HandleOf(fd_), &size)) FailFileOperation(kMeasuring, path_);
   return static_cast<int64_t>(size.QuadPart);
 }
 
 void ProgramFile::Close() {
   const HANDLE handle = HandleOf(fd_);
   fd_ = -1;
-  if (InjectedFailure()) {
+  if (InjectedFileFailure()) {
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     SetLastError(kDeviceFailure);
-    Fail(kClosing, path_);
+    FailFileOperation(kClosing, path_);
   }
-  if (!CloseHandle(handle)) Fail(kClosing, path_);
+  if (!CloseHandle(handle)) FailFileOperation(kClosing, path_);
 }
 
 void ProgramFile::Delete(const std::string& path) {
-  if (InjectedFailure() || !DeleteFileW(WideFromUtf8(path).c_str())) Fail(kDeleting, path);
+  if (InjectedFileFailure() || !DeleteFileW(WideFromUtf8(path).c_str())) FailFileOperation(kDeleting, path);
 }
 
 bool ProgramFile::CanOpenForReading(const std::string& path) {
