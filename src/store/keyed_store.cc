@@ -123,6 +123,28 @@ KeyedStore::Place KeyedStore::Locate(int32_t n) {
   return Place{k, i, rest - (i == 1 ? 0 : ends[i - 2])};
 }
 
+KeyedStore::Place KeyedStore::LocateBetween(int32_t n, const Place& low, const Place& high) {
+  if (low.ref == 0 || high.ref == 0) return Locate(n);
+  // n lies between the two places, so its node and reference do.
+  size_t k = low.node;
+  if (high.node != low.node) {
+    const auto at = std::lower_bound(ordinals_.begin() + static_cast<ptrdiff_t>(low.node),
+                                     ordinals_.begin() + static_cast<ptrdiff_t>(high.node), n,
+                                     [](const NodeOrdinals& o, int32_t m) { return o.end < m; });
+    k = static_cast<size_t>(at - ordinals_.begin());
+  }
+  const int32_t before = k == 0 ? 0 : ordinals_[k - 1].end;
+  NodeOrdinals& node = RefEndsOf(k);
+  const int32_t rest = n - before;
+  const int32_t* ends = node.ref_ends;
+  const int first = k == low.node ? low.ref : 1;
+  const int last = k == high.node ? high.ref : node.refs_known;
+  const int32_t* ref_end = std::lower_bound(ends + first - 1, ends + last, rest);
+  if (ref_end == ends + last) InternalError(9909);
+  const int i = static_cast<int>(ref_end - ends) + 1;
+  return Place{k, i, rest - (i == 1 ? 0 : ends[i - 2])};
+}
+
 // The node of ordinal n: the first whose last ordinal is n or more, or the last node when n
 // is beyond them all. REQUIRES: the index is made and not empty.
 size_t KeyedStore::NodeOfOrdinal(int32_t n) const {
@@ -165,15 +187,39 @@ KeyedStore::NodeOrdinals& KeyedStore::RefEndsOf(size_t k) {
   return ordinals;
 }
 
-int16_t KeyedStore::Probe(int32_t n, const void* key) {
-  const Place place = Locate(n);
-  if (place.ref != 0) {
-    const PageRef& ref = ordinals_[place.node].node->Ref(place.ref);
-    int16_t c;
-    if (ref.page == nullptr && DecidedByBounds(ref.block, key, c)) return c;
+int16_t KeyedStore::Probe(const Place& place, const void* key, bool page_ends_first) {
+  DirectoryNode& node = *ordinals_[place.node].node;
+  if (place.ref == 0) {
+    PlaceCursor(place);
+    return node.CompareCurrent(key);
   }
-  PlaceCursor(place);
-  return current_node_->CompareCurrent(key);
+  const PageRef& ref = node.Ref(place.ref);
+  int16_t c;
+  if (ref.page == nullptr && DecidedByBounds(ref.block, key, c)) return c;
+  // The cursor goes where the comparison is made and the page is stamped as reading the entry
+  // stamps it, whatever entry decides: the order pages leave memory in rests on both.
+  current_ordinal_ = static_cast<int>(place.node);
+  current_node_ = &node;
+  StorePage& page = node.LoadPage(place.ref);
+  int32_t entry = place.entry;
+  if (!page.GoToOrdinal(entry)) InternalError(9908);
+  node.current = static_cast<int16_t>(place.ref);
+  page.StampAccess();
+  const auto at = static_cast<int16_t>(entry);
+  const uint8_t* stored;
+  uint16_t len;
+  if (page_ends_first) {
+    // Every entry of the page lies between its first and last, which take no counting to
+    // find; for all pages but the one the key falls in they decide.
+    page.EntryAt(1, stored, len);
+    c = page.Compare(stored, key);
+    if (c > 0 || at == 1) return c;
+    page.EntryAt(page.Count(), stored, len);
+    c = page.Compare(stored, key);
+    if (c < 0 || at == page.Count()) return c;
+  }
+  page.EntryAt(at, stored, len);
+  return page.Compare(stored, key);
 }
 
 bool KeyedStore::DecidedByBounds(uint16_t block, const void* key, int16_t& c) {
@@ -228,7 +274,8 @@ void KeyedStore::KeepBounds(const StorePage& page, uint16_t block) {
 
 bool KeyedStore::Search(const void* key) {
   if (count_ == 0) return false;
-  int16_t c = Probe(1, key);
+  Place low = Locate(1);
+  int16_t c = Probe(low, key, false);
   if (c == 0) return true;
   if (c > 0) {
     Seek(0);
@@ -238,7 +285,8 @@ bool KeyedStore::Search(const void* key) {
     Seek(1);
     return false;
   }
-  c = Probe(count_, key);
+  Place high = Locate(count_);
+  c = Probe(high, key, false);
   if (c == 0) return true;
   if (c < 0) {
     Seek(count_);
@@ -248,15 +296,21 @@ bool KeyedStore::Search(const void* key) {
   int32_t hi = count_;
   while (hi - lo > 1) {
     const int32_t mid = (lo + hi) / 2;
-    c = Probe(mid, key);
+    // Once both ends lie in one page, so does every ordinal between them.
+    const bool one_page = low.ref != 0 && low.node == high.node && low.ref == high.ref;
+    const Place at = one_page ? Place{low.node, low.ref, low.entry + (mid - lo)}
+                              : LocateBetween(mid, low, high);
+    c = Probe(at, key, !one_page);
     if (c == 0) return true;
     if (c > 0) {
       hi = mid;
+      high = at;
     } else {
       lo = mid;
+      low = at;
     }
   }
-  Seek(lo);
+  PlaceCursor(low);
   return false;
 }
 

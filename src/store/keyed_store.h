@@ -92,9 +92,12 @@ class KeyedStore {
     int32_t entry;
   };
   Place Locate(int32_t n);
-  // The sign of comparing entry n with the key, without reading a page back when the kept
-  // bounds of an absent page tell it; otherwise the cursor is placed on n for the comparison.
-  int16_t Probe(int32_t n, const void* key);
+  // The sign of comparing the entry at place with the key, without reading a page back when
+  // the kept bounds of an absent page tell it; otherwise the cursor is placed there for the
+  // comparison, which page_ends_first lets the page's first and last entry decide.
+  int16_t Probe(const Place& place, const void* key, bool page_ends_first);
+  // Locate for an ordinal between the places of two others, searching only between them.
+  Place LocateBetween(int32_t n, const Place& low, const Place& high);
   // True with c set when the kept bounds of the block's page decide a comparison with the key.
   bool DecidedByBounds(uint16_t block, const void* key, int16_t& c);
   void MakeOrdinalIndex();

@@ -193,7 +193,8 @@ void StorePage::EntryAt(int16_t k, const uint8_t*& p, uint16_t& len) const {
     return;
   }
   len = EntryLength(image_, k);
-  p = image_ + kDataAt + 2 * Capacity() + LengthsUpTo(image_, k - 1);
+  const int32_t offset = k == Count() ? BytesUsed() - len : LengthsUpTo(image_, k - 1);
+  p = image_ + kDataAt + 2 * Capacity() + offset;
 }
 
 void StorePage::StampAccess() {
