@@ -297,7 +297,8 @@ int32_t KeyedStore::EntriesBefore(const void* key) {
     }
   }
   const int i = first - 1;
-  const int32_t before = (k == 0 ? 0 : ordinals_[k - 1].end) + (i == 1 ? 0 : ordinals.ref_ends[i - 2]);
+  const int32_t before =
+      (k == 0 ? 0 : ordinals_[k - 1].end) + (i == 1 ? 0 : ordinals.ref_ends[i - 2]);
   if (CompareEnd(node, i, PageEnd::kLast, key) < 0) return before + node.Ref(i).entry_count;
   // Entry 1 is before the key and the last entry is not.
   StorePage& page = ReadPage(node, i);

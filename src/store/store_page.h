@@ -19,6 +19,8 @@ constexpr uint32_t kPageObjectBytes = kPageBytes + 16;
 
 // The Count field of a page image, read where no page object holds it.
 int16_t ImageCount(const uint8_t* image);
+// Entry k of a page image, as StorePage::EntryAt finds it. REQUIRES: 1 <= k <= Count.
+void ImageEntryAt(const uint8_t* image, int16_t k, const uint8_t*& p, uint16_t& len);
 
 // The program-wide access clock: every GetCurrent on any page advances it by one and stamps
 // that page with the new value.
