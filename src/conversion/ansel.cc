@@ -5,7 +5,6 @@ namespace morax {
 namespace {
 
 constexpr uint8_t kNoPcForm = '*';
-constexpr uint8_t kFirstMark = 0xE0;
 
 struct CharRange {
   uint8_t first;
@@ -38,13 +37,13 @@ constexpr std::array<uint8_t, 256> MakeCharMap() {
 
 // The PC letter of every mark and byte after it, 0 where the pair has none (no PC letter of
 // a pair is 0), made from the table of combinations; the first row of a pair would win.
-using CombinationTable = std::array<std::array<uint8_t, 256>, 256 - kFirstMark>;
+using CombinationTable = std::array<std::array<uint8_t, 256>, 256 - kAnselFirstMark>;
 
 const CombinationTable& Combinations() {
   static const CombinationTable table = [] {
     CombinationTable pairs{};
     for (const AnselCombination& row : AnselCombinations) {
-      uint8_t& pc = pairs[row.mark - kFirstMark][row.base];
+      uint8_t& pc = pairs[row.mark - kAnselFirstMark][row.base];
       if (pc == 0) pc = row.pc;
     }
     return pairs;
@@ -54,13 +53,17 @@ const CombinationTable& Combinations() {
 
 // The PC letter of a mark and the byte after it, or nothing.
 bool Combine(uint8_t mark, uint8_t base, uint8_t& pc) {
-  const uint8_t combined = Combinations()[mark - kFirstMark][base];
+  const uint8_t combined = Combinations()[mark - kAnselFirstMark][base];
   if (combined == 0) return false;
   pc = combined;
   return true;
 }
 
 }  // namespace
+
+bool AnselPairCombines(uint8_t mark, uint8_t base) {
+  return Combinations()[mark - kAnselFirstMark][base] != 0;
+}
 
 constinit const std::array<uint8_t, 256> AnselCharMap = MakeCharMap();
 
@@ -90,7 +93,7 @@ void AnselToPc(std::string_view line, std::string& pc_text, int& faulty_marks) {
   char* out = pc_text.data();
   for (size_t i = 0; i < line.size(); ++i) {
     const auto c = static_cast<uint8_t>(line[i]);
-    if (c < kFirstMark) {
+    if (c < kAnselFirstMark) {
       *out++ = static_cast<char>(AnselCharMap[c]);
       continue;
     }

@@ -17,8 +17,15 @@ struct AnselCombination {
   uint8_t pc;
 };
 
+// Bytes from this one on are combining marks, which take the byte after them.
+constexpr uint8_t kAnselFirstMark = 0xE0;
+
 extern const std::array<uint8_t, 256> AnselCharMap;
 extern const std::array<AnselCombination, 35> AnselCombinations;
+
+// True when the mark and the byte after it make a PC letter (a mark that does not is logged).
+// REQUIRES: mark >= kAnselFirstMark.
+bool AnselPairCombines(uint8_t mark, uint8_t base);
 
 // The converted line (never longer); faulty_marks receives the number of marks without a
 // combination, a mark at the end of the line included.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "conversion/char_set.h"
+#include "conversion/quiet_lines.h"
 #include "conversion/read_number.h"
 #include "conversion/run_log.h"
 #include "conversion/text_file.h"
@@ -274,6 +275,24 @@ void ClearLine(GedLineRecord& line, int16_t level) {
 
 void MakeEndOfInputCurrent() { ClearLine(Reader().line, kEndOfInputLevel); }
 
+// Passes over the quiet lines that the buffer holds ahead, counted in the line number and the
+// progress as reading them one at a time would count them.
+void PassQuietLines(int16_t record_level) {
+  ReaderState& reader = Reader();
+  TextFile& input = *reader.input;
+  for (;;) {
+    // A decoded file's place in the file does not follow the read position: a line at a time.
+    const int64_t progress_at =
+        input.decoded() ? 1 : reader.next_percent_check - input.BytesConsumed();
+    const QuietLines quiet = CountQuietLines(input.Buffered(), record_level, CurrentCharSet(),
+                                             progress_at < 1 ? 1 : progress_at);
+    if (quiet.lines == 0) return;
+    input.Pass(quiet.bytes);
+    reader.line_no += quiet.lines;
+    AdvanceProgress();
+  }
+}
+
 }  // namespace
 
 const GedLineRecord& GedLine() { return Reader().line; }
@@ -309,6 +328,7 @@ void SkipRecord() {
   GedLineRecord& line = Reader().line;
   const int16_t record_level = line.level;
   while (!EndsAtEndOfInput(record_level)) {
+    PassQuietLines(record_level);
     std::string_view text = ReadRawLine();
     LineLayout layout;
     ScanLine(text, layout);

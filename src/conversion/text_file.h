@@ -53,6 +53,20 @@ class TextFile {
   // True when nothing, or a Ctrl-Z, follows the read position.
   bool AtEnd();
 
+  // The bytes from the read position to the end of what the buffer holds now (no read is
+  // made): a caller may take whole lines from there without NextLine. Valid as NextLine's
+  // answer is.
+  std::string_view Buffered() const {
+    return {reinterpret_cast<const char*>(buffer_ + position_), filled_ - position_};
+  }
+  // Moves the read position over the first bytes of Buffered().
+  // REQUIRES: bytes <= Buffered().size(), and they are whole lines, each with its line end
+  // and the partner byte that belongs to it.
+  void Pass(size_t bytes) { position_ += bytes; }
+  // The input is a UTF-16 file read as its decoded text, where BytesConsumed does not move
+  // with the read position.
+  bool decoded() const { return !decoded_.empty(); }
+
   // How many of the file's own bytes the lines read so far took: each whole line with its
   // line end (the skipped rest of an overlong line included), and whatever came before line 1
   // (a byte-order mark). It equals the file's size once the last line is read, whatever the

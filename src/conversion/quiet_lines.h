@@ -1,0 +1,33 @@
+// The lines that skipping a record passes over with nothing to log, found where they lie in
+// the input's buffer, many in one go: no copy, no character conversion, no split into fields.
+// A line counts only when it is certain that reading it one at a time would log nothing and
+// go on skipping: a one-digit level deeper than the record's, a level blank, only bytes that
+// the character set takes one for one (or ANSEL marks that combine), no @ that could open an
+// identifier without closing it, and a line end (with its partner byte) well inside the bytes.
+// Anything else stops the count at that line, which is then read as usual.
+#ifndef MORAX_CONVERSION_QUIET_LINES_H_
+#define MORAX_CONVERSION_QUIET_LINES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "conversion/char_set.h"
+
+namespace morax {
+
+struct QuietLines {
+  size_t bytes = 0;   // the whole lines counted, each with its line end and partner byte
+  int32_t lines = 0;
+};
+
+// The quiet lines at the start of bytes, the first of which begins at bytes[0], for a skip of
+// a record on record_level with the input in char_set. The count ends after the first line
+// that takes it to at least progress_at bytes, so that the progress can be updated there.
+// REQUIRES: progress_at >= 1.
+QuietLines CountQuietLines(std::string_view bytes, int16_t record_level, CharSet char_set,
+                           int64_t progress_at);
+
+}  // namespace morax
+
+#endif  // MORAX_CONVERSION_QUIET_LINES_H_

@@ -1,0 +1,140 @@
+#include "conversion/quiet_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "conversion/char_set.h"
+#include "conversion/ged_line.h"
+#include "conversion/reader_test_support.h"
+#include "conversion/run_log.h"
+#include "conversion/text_file.h"
+#include "screen/screen_start.h"
+
+namespace morax {
+namespace {
+
+// Enough lines after the one looked at that it lies well inside the bytes.
+const std::string kTail = std::string(20, 'x') + "\r\n0 TAIL " + std::string(80, 'y') + "\r\n";
+
+struct LineCase {
+  CharSet char_set;
+  int16_t record_level;
+  std::string line;  // with its line end
+  bool quiet;
+};
+
+// Whether the first line of the bytes is counted: a line that reading would log, or that would
+// end the skip, must never be.
+TEST(QuietLinesTest, CountsOnlyLinesThatReadingWouldPassWithoutAWord) {
+  const LineCase cases[] = {
+      {CharSet::kIbmPc, 0, "1 NAME Anna /Berg/\r\n", true},
+      {CharSet::kIbmPc, 0, "1 FAMS @F1@\r\n", true},
+      {CharSet::kIbmPc, 0, "1 @X1@ NOTE @N1@ text\r\n", true},
+      {CharSet::kIbmPc, 0, "1 NOTE mail a@b.se\r\n", true},
+      {CharSet::kIbmPc, 0, "1  NAME two blanks\r\n", true},
+      {CharSet::kIbmPc, 0, "9 X\n", true},
+      {CharSet::kIbmPc, 0, "1 X\n\r", true},
+      {CharSet::kIbmPc, 0, "1 X\r", true},
+      {CharSet::kIbmPc, 0, "1 PLAC V\x84xj\x94\r\n", true},  // the PC set is not converted
+      {CharSet::kIbmPc, 0, "0 NOTE\r\n", false},   // ends the skip
+      {CharSet::kIbmPc, 0, "1 NOTE @N1\r\n", false},  // a reference without its closing @
+      {CharSet::kIbmPc, 0, "1 @X1 NOTE\r\n", false},  // a definition without its closing @
+      {CharSet::kIbmPc, 0, "1 @X1@ NOTE @N\r\n", false},
+      {CharSet::kIbmPc, 0, "1 NOTE @ x\r\n", false},
+      {CharSet::kIbmPc, 0, "12 X\r\n", false},  // levels of two digits are read
+      {CharSet::kIbmPc, 0, "1\tX\r\n", false},
+      {CharSet::kIbmPc, 0, "1X\r\n", false},
+      {CharSet::kIbmPc, 0, "1\r\n", false},
+      {CharSet::kIbmPc, 0, "\r\n", false},
+      {CharSet::kIbmPc, 0, "x1 X\r\n", false},
+      {CharSet::kIbmPc, 0, "1 X\x1A\r\n", false},  // Ctrl-Z ends the input
+      {CharSet::kIbmPc, 0, "1 NOTE " + std::string(60, 'n') + "\r\n", false},
+      {CharSet::kIbmPc, 1, "1 X\r\n", false},
+      {CharSet::kIbmPc, 1, "2 X\r\n", true},
+      {CharSet::kIbmPc, 9, "9 X\r\n", false},
+      {CharSet::kIbmPc, -1, "1 X\r\n", false},
+      {CharSet::kAnsel, 0, "1 NAME G\xE8oran\r\n", true},
+      {CharSet::kAnsel, 0, "1 PLAC \xB1od\xE8z\r\n", false},  // no such combination
+      {CharSet::kAnsel, 0, "1 PLAC \xB1od\xE8\r\n", false},  // a mark at the line end
+      {CharSet::kAnsel, 0, "1 PLAC \xE8\xE8" "a\r\n", false},  // the mark takes the mark
+      {CharSet::kAnsel, 0, "1 FAMS \xE8@F1@\r\n", false},  // the mark takes the @
+      {CharSet::kAnsel, 0, "1 PLAC \xB1\x85\xC5\r\n", true},
+      {CharSet::kUtf8, 0, "1 NAME Anna\r\n", true},
+      {CharSet::kUtf8, 0, "1 NAME G\xC3\xB6ran\r\n", false},
+      {CharSet::kAnsi, 0, "1 NAME G\xF6ran\r\n", false},
+  };
+  for (const LineCase& c : cases) {
+    const std::string bytes = c.line + kTail;
+    const QuietLines counted = CountQuietLines(bytes, c.record_level, c.char_set, 1);
+    const bool quiet = counted.lines == 1;
+    EXPECT_EQ(quiet, c.quiet) << c.line;
+    EXPECT_EQ(counted.bytes, quiet ? c.line.size() : 0) << c.line;
+  }
+}
+
+TEST(QuietLinesTest, CountEndsWhereTheProgressIsDueOrTheBytesGrowShort) {
+  std::string bytes;
+  for (int i = 0; i < 40; ++i) bytes += "2 CONT line " + std::to_string(i % 10) + "\r\n";
+  const size_t line = 15;
+  const QuietLines to_progress = CountQuietLines(bytes, 1, CharSet::kIbmPc, 2 * line + 1);
+  EXPECT_EQ(to_progress.lines, 3);
+  EXPECT_EQ(to_progress.bytes, 3 * line);
+  // Every line counted lies whole in the bytes, its partner byte and more after it.
+  const QuietLines all = CountQuietLines(bytes, 1, CharSet::kIbmPc, 1 << 30);
+  EXPECT_GT(all.lines, 30);
+  EXPECT_LT(all.bytes, bytes.size());
+  EXPECT_EQ(all.bytes, static_cast<size_t>(all.lines) * line);
+  EXPECT_EQ(CountQuietLines(bytes.substr(0, 63), 1, CharSet::kIbmPc, 1 << 30).lines, 0);
+}
+
+// A skip through buffers too small to look into reads every line; through the large one it
+// passes most of them where they lie. Both must land on the same lines and log the same.
+TEST(QuietLinesTest, SkippingLandsAndLogsAlikeWithAndWithoutCounting) {
+  ScratchDirectory scratch;
+  ScreenStartDetached();
+  std::string records;
+  const std::string deep[] = {
+      "1 NAME G\xE8oran /Berg/", "1 NOTE @N1",         "2 CONT ab\xE8z",    "1 FAMS @F12@",
+      "2 @X1 CONT",              "1 PLAC x\xE8",       "3 NOTE a@b",        "1 NOTE @ x",
+      "12 X",                    "1\tX",               "1 NAME G\xC3\xB6ran", "1 PLAC \xE8\xE8" "a",
+      "1 NOTE " + std::string(300, 'n'),               "1 X",               "2 SOUR @S1@",
+  };
+  for (int i = 0; i < 400; ++i) {
+    records += "0 @N" + std::to_string(i) + "@ NOTE\r\n";
+    for (int j = 0; j <= i % 7; ++j) records += deep[(i * 3 + j) % std::size(deep)] + "\r\n";
+  }
+  records += "0 TRLR\r\n";
+  WriteWholeFile("in.ged", records);
+  for (CharSet char_set : {CharSet::kIbmPc, CharSet::kAnsel, CharSet::kUtf8}) {
+    auto run = [&](size_t buffer_size) {
+      std::vector<uint8_t> buffer(buffer_size);
+      TextFile input;
+      input.SetBuffer(buffer.data(), buffer.size());
+      input.Open("in.ged");
+      GedLineReset();
+      SetCharSet(char_set);
+      SetInputFile(&input);
+      SetInputSize(static_cast<int64_t>(records.size()));
+      CreateRunLog();
+      StartPass("Pass1");
+      std::string seen;
+      ReadGedLine();
+      while (!AtEndOfInput()) {
+        SkipRecord();
+        seen += std::to_string(LineNo()) + " " + std::string(GedLine().raw_text) + "\n";
+      }
+      CloseRunLog();
+      SetInputFile(nullptr);
+      return seen + ReadWholeFile(kRunLogName);
+    };
+    const std::string line_by_line = run(7);
+    EXPECT_NE(line_by_line.find("Avslutande @ saknas"), std::string::npos);
+    EXPECT_EQ(run(6400), line_by_line) << static_cast<int>(char_set);
+  }
+  CharSetReset();
+}
+
+}  // namespace
+}  // namespace morax
