@@ -116,6 +116,20 @@ bool SplitInHalves(StorePage& page, StorePage& new_page, MoveUpper move_upper) {
 
 int16_t ImageCount(const uint8_t* image) { return LoadSigned16(image, kCountAt); }
 
+void ImageEntryAt(const uint8_t* image, int16_t k, const uint8_t*& p, uint16_t& len) {
+  const uint16_t size = Load16(image, kEntrySizeAt);
+  if (size != 0) {
+    len = size;
+    p = image + kDataAt + (k - 1) * len;
+    return;
+  }
+  len = EntryLength(image, k);
+  const int32_t offset = k == ImageCount(image)
+                             ? LoadSigned16(image, kBytesUsedAt) - len
+                             : LengthsUpTo(image, k - 1);
+  p = image + kDataAt + 2 * LoadSigned16(image, kCapacityAt) + offset;
+}
+
 int32_t AccessClock() { return AccessClockValue(); }
 
 void ResetAccessClock() { AccessClockValue() = 0; }
@@ -187,13 +201,7 @@ bool StorePage::CountsInBounds() const {
 }
 
 void StorePage::EntryAt(int16_t k, const uint8_t*& p, uint16_t& len) const {
-  if (EntrySize() != 0) {
-    len = EntrySize();
-    p = image_ + kDataAt + (k - 1) * len;
-    return;
-  }
-  len = EntryLength(image_, k);
-  p = image_ + kDataAt + 2 * Capacity() + LengthsUpTo(image_, k - 1);
+  ImageEntryAt(image_, k, p, len);
 }
 
 void StorePage::StampAccess() {
