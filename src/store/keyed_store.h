@@ -105,10 +105,14 @@ class KeyedStore {
   int16_t CompareEnd(DirectoryNode& node, int i, PageEnd end, const void* key);
   // Makes reference i's page present and stamps it, as reading an entry does.
   StorePage& ReadPage(DirectoryNode& node, int i);
-  // REQUIRES: the index is made. The number of entries before the key, and of those equal to
-  // it from ordinal n on.
-  int32_t EntriesBefore(const void* key);
-  int32_t EqualFrom(int32_t n, const void* key);
+  // REQUIRES: the index is made. The number of entries before the key, with last left on the
+  // place of the last of them when there are any; and the number of those equal to the key
+  // from the entry at place on.
+  int32_t EntriesBefore(const void* key, Place& last);
+  int32_t EqualFrom(const Place& place, const void* key);
+  // Moves place on to the next entry of the store; false when it is on the last. REQUIRES:
+  // the index is made; place is on an entry of a reference, or on entry 0 of one.
+  bool PlaceAfter(Place& place) const;
   // A present page of the store whose Compare judges the kept entries; nullptr while none.
   StorePage* judge_ = nullptr;
   void MakeOrdinalIndex();
