@@ -1,7 +1,9 @@
 // A keyed store: any number of entries in the order of the page kind's Compare, on pages
 // referenced by a chain of directory nodes of 49 references each. Entries are addressed by
-// ordinal, found by binary search over ordinals and inserted where the search leaves the
-// cursor; a key inserted twice is held twice. Pages may be swapped out at any memory request,
+// ordinal, found where a binary search over ordinals finds them and inserted where the search
+// leaves the cursor; a key inserted twice is held twice. The store keeps the first and last
+// entry of every page outside the program's heap, always those of the page as it stands, so
+// that a search reads only the pages its key falls in. Pages may be swapped out at any memory request,
 // so every use of a page goes through LoadPage and no page pointer outlives a request.
 #ifndef MORAX_STORE_KEYED_STORE_H_
 #define MORAX_STORE_KEYED_STORE_H_
