@@ -54,10 +54,11 @@ void ResetStoreRegistry() {
   SwapOrderReset();
 }
 
-KeyedStore::KeyedStore(uint16_t longest, StorePageFactory page_maker)
+KeyedStore::KeyedStore(uint16_t longest, StorePageFactory page_maker, uint16_t key_bytes)
     : registry_next_(RegistryFront()),
       swap_identity_(NextSwapIdentity()),
       entry_length_(longest),
+      key_bytes_(key_bytes),
       factory_(page_maker) {
   RegistryFront() = this;
 }
@@ -206,8 +207,8 @@ void KeyedStore::KeepBounds(const StorePage& page, uint16_t block) {
     const uint8_t* entry;
     uint16_t len;
     page.EntryAt(ends[k], entry, len);
-    if (len > width) return;
-    std::memcpy(pair + k * width, entry, len);
+    if (len > width && !cuts_bounds()) return;
+    std::memcpy(pair + k * width, entry, std::min<size_t>(len, width));
   }
   kept.known = true;
 }
@@ -428,16 +429,16 @@ DirectoryNode* KeyedStore::MakeNode() {
   return nodes_.back().get();
 }
 
-FixedStore::FixedStore(uint16_t length, StorePageFactory page_maker)
-    : KeyedStore(length, page_maker) {}
+FixedStore::FixedStore(uint16_t length, StorePageFactory page_maker, uint16_t key_bytes)
+    : KeyedStore(length, page_maker, key_bytes) {}
 
 bool FixedStore::StoreInsert(const void* data) {
   Search(data);
   return InsertAtCursor(data, entry_length());
 }
 
-VariableStore::VariableStore(uint16_t longest, StorePageFactory page_maker)
-    : KeyedStore(longest, page_maker) {}
+VariableStore::VariableStore(uint16_t longest, StorePageFactory page_maker, uint16_t key_bytes)
+    : KeyedStore(longest, page_maker, key_bytes) {}
 
 bool VariableStore::StoreInsert(const void* data, uint16_t len) {
   Search(data);
