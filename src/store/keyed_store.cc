@@ -302,20 +302,8 @@ int32_t KeyedStore::EntriesBefore(const void* key) {
   if (CompareEnd(node, i, PageEnd::kLast, key) < 0) return before + node.Ref(i).entry_count;
   // Entry 1 is before the key and the last entry is not.
   StorePage& page = ReadPage(node, i);
-  int16_t low = 2;
-  int16_t high = page.Count();
-  while (low < high) {
-    const auto mid = static_cast<int16_t>((low + high) / 2);
-    const uint8_t* entry;
-    uint16_t len;
-    page.EntryAt(mid, entry, len);
-    if (page.Compare(entry, key) < 0) {
-      low = static_cast<int16_t>(mid + 1);
-    } else {
-      high = mid;
-    }
-  }
-  return before + low - 1;
+  const int16_t count = page.Count();
+  return before + (count < 2 ? 1 : page.FirstNotBefore(key, 2, count)) - 1;
 }
 
 int32_t KeyedStore::EqualFrom(int32_t n, const void* key) {

@@ -78,6 +78,10 @@ class StorePage {
   // Entry k without moving the cursor or stamping the page; the first and the last take no
   // counting. REQUIRES: 1 <= k <= Count.
   void EntryAt(int16_t k, const uint8_t*& p, uint16_t& len) const;
+  // The first of entries low..high that Compare does not put before the key, by bisection,
+  // without moving the cursor or stamping the page. REQUIRES: 1 <= low <= high <= Count; the
+  // entries are in Compare order and entry high is not before the key.
+  int16_t FirstNotBefore(const void* key, int16_t low, int16_t high);
   // Advances the access clock and stamps this page, as reading its current entry does.
   void StampAccess();
 
