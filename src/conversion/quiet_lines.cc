@@ -1,5 +1,6 @@
 #include "conversion/quiet_lines.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "conversion/ansel.h"
@@ -19,9 +20,8 @@ constexpr uint8_t kLf = 0x0A;
 // The bytes are looked at 64 at a time, one bit for each in every mask, so that a line costs
 // a few bit operations and hardly a branch instead of a pass over its bytes.
 constexpr size_t kWindowBytes = 64;
-// A counted line ends at most here, so that its partner byte and the next line's first two
-// bytes still lie in the window.
-constexpr size_t kLastLineEnd = kWindowBytes - 3;
+// A longer line is read: it may be cut.
+constexpr size_t kLongestLine = 200;
 
 struct WindowMasks {
   uint64_t ends = 0;   // CR and LF
@@ -82,36 +82,54 @@ QuietLines CountQuietLines(std::string_view bytes, int16_t record_level, CharSet
   const auto lowest_level = static_cast<uint8_t>('1' + record_level);
   const auto deeper_levels = static_cast<uint8_t>('9' - lowest_level);
   const auto* const data = reinterpret_cast<const uint8_t*>(bytes.data());
-  size_t start = 0;  // the window begins at the first line not counted
-  while (bytes.size() - start >= kWindowBytes) {
-    const uint8_t* const window = data + start;
+  const size_t size = bytes.size();
+  // The windows follow each other, each looked at once; a line that goes on past a window
+  // carries what was found of it there.
+  size_t line_start = 0;
+  bool carried_stop = false;
+  size_t carried_last_at = 0;  // the last @ of the line so far, 0 for none
+  for (size_t base = 0; size - base >= kWindowBytes; base += kWindowBytes) {
     WindowMasks masks;
-    ClassifyWindow(window, char_set, masks);
-    size_t line_start = 0;
-    for (;;) {
-      const uint64_t ahead = masks.ends >> line_start;
-      if (ahead == 0) break;
-      const size_t line_end = line_start + static_cast<size_t>(std::countr_zero(ahead));
-      if (line_end > kLastLineEnd) break;
-      const uint64_t line = ((uint64_t{1} << line_end) - 1) & (~uint64_t{0} << line_start);
-      const bool deeper = static_cast<uint8_t>(window[line_start] - lowest_level) <=
+    ClassifyWindow(data + base, char_set, masks);
+    const auto from_line_start = [&] {
+      return line_start <= base ? ~uint64_t{0} : ~uint64_t{0} << (line_start - base);
+    };
+    for (uint64_t ends = masks.ends & from_line_start(); ends != 0;) {
+      const auto end_bit = static_cast<size_t>(std::countr_zero(ends));
+      const size_t line_end = base + end_bit;
+      // The partner byte of the line end must be in the bytes to be told.
+      if (line_end + 1 >= size) return counted;
+      const uint64_t part = ((uint64_t{1} << end_bit) - 1) & from_line_start();
+      const bool deeper = static_cast<uint8_t>(data[line_start] - lowest_level) <=
                               deeper_levels &&
-                          window[line_start + 1] == ' ';
+                          data[line_start + 1] == ' ';
       // An @ opens an identifier only right after a blank, and only the last one can be left
       // without its closing @: the line is quiet unless its last @ follows a blank. Without
-      // an @ the level blank stands in, which follows the level digit.
-      const uint64_t ats = (masks.ats & line) | (uint64_t{1} << (line_start + 1));
-      const bool unclosed = window[62 - std::countl_zero(ats)] == ' ';
+      // an @ the level blank stands in, which follows the level digit (an @ before it is no
+      // level, and the byte before the line is not looked at).
+      const uint64_t ats = masks.ats & part;
+      const size_t last_at =
+          std::max(ats != 0 ? base + 63 - std::countl_zero(ats) : carried_last_at, line_start + 1);
+      const bool unclosed = data[last_at - 1] == ' ';
+      const bool stop = carried_stop || (masks.stops & part) != 0;
       // One branch for all of it: most lines pass.
-      if (!deeper | ((masks.stops & line) != 0) | unclosed) return counted;
-      const uint8_t partner = window[line_end] ^ (kCr ^ kLf);
-      line_start = line_end + 1 + (window[line_end + 1] == partner);
+      if (!deeper | stop | unclosed | (line_end - line_start > kLongestLine)) return counted;
+      const uint8_t partner = data[line_end] ^ (kCr ^ kLf);
+      line_start = line_end + 1 + (data[line_end + 1] == partner);
+      carried_stop = false;
+      carried_last_at = 0;
       ++counted.lines;
-      counted.bytes = start + line_start;
+      counted.bytes = line_start;
       if (static_cast<int64_t>(counted.bytes) >= progress_at) return counted;
+      ends = line_start - base >= kWindowBytes ? 0 : ends & from_line_start();
     }
-    if (line_start == 0) break;  // a line longer than the window is read
-    start += line_start;
+    if (line_start < base + kWindowBytes) {
+      const uint64_t part = from_line_start();
+      carried_stop |= (masks.stops & part) != 0;
+      if (const uint64_t ats = masks.ats & part; ats != 0) {
+        carried_last_at = base + 63 - std::countl_zero(ats);
+      }
+    }
   }
 #else
   (void)bytes;
