@@ -85,7 +85,7 @@ void CheckFields(const morax::GedLineRecord& line) {
     Fail("a value or pointer without a tag");
   }
   if (!line.pointer.empty() && line.value.compare(0, line.pointer.size() + 1,
-                                                  "@" + line.pointer) != 0) {
+                                                  "@" + std::string(line.pointer)) != 0) {
     Fail("the pointer is not the start of the value");
   }
   const std::string_view raw = line.raw_text;
@@ -122,9 +122,23 @@ class Pass {
   morax::TextFile input_;
 };
 
+// A line's fields kept past the next read, which the reader's views are not.
+struct KeptLine {
+  KeptLine() = default;
+  explicit KeptLine(const morax::GedLineRecord& line)
+      : level(line.level),
+        xref_id(line.xref_id),
+        pointer(line.pointer),
+        tag(line.tag),
+        value(line.value),
+        raw_text(line.raw_text) {}
+  int16_t level = 0;
+  std::string xref_id, pointer, tag, value, raw_text;
+};
+
 // The first pass reads every line with ReadGedLine; this is what it found.
 struct ReadLines {
-  std::vector<morax::GedLineRecord> lines;  // and one more: the read past the end
+  std::vector<KeptLine> lines;  // and one more: the read past the end
   std::string log;
 };
 
@@ -144,7 +158,7 @@ ReadLines ReadEveryLine(std::string_view bytes, bool ansel, size_t buffer_size) 
           ansel ? morax::AnselToPc(expected[read], faulty_marks) : expected[read];
       if (line.raw_text != want) Fail("a line differs from the line convention");
       CheckFields(line);
-      found.lines.push_back(line);
+      found.lines.emplace_back(line);
       ++read;
     }
     if (read != expected.size()) Fail("the reader ends before the input does");
@@ -154,13 +168,13 @@ ReadLines ReadEveryLine(std::string_view bytes, bool ansel, size_t buffer_size) 
         !morax::GedLine().tag.empty()) {
       Fail("a read past the end is not an empty line");
     }
-    found.lines.push_back(morax::GedLine());
+    found.lines.emplace_back(morax::GedLine());
   }
   found.log = morax::fuzz::ReadWholeFile("GED.LOG");
   return found;
 }
 
-bool SameFields(const morax::GedLineRecord& a, const morax::GedLineRecord& b) {
+bool SameFields(const morax::GedLineRecord& a, const KeptLine& b) {
   return a.level == b.level && a.xref_id == b.xref_id && a.pointer == b.pointer &&
          a.tag == b.tag && a.value == b.value && a.raw_text == b.raw_text;
 }
@@ -173,7 +187,7 @@ bool SameFields(const morax::GedLineRecord& a, const morax::GedLineRecord& b) {
 void CheckSkips(std::string_view bytes, bool ansel, size_t buffer_size, const ReadLines& reads,
                 uint32_t choices) {
   const size_t n = reads.lines.size() - 1;  // the real lines
-  morax::GedLineRecord end_of_input;
+  KeptLine end_of_input;
   end_of_input.level = morax::kEndOfInputLevel;
   {
     const Pass pass(ansel, buffer_size, static_cast<int32_t>(bytes.size()));

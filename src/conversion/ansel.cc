@@ -35,40 +35,8 @@ constexpr std::array<uint8_t, 256> MakeCharMap() {
   return map;
 }
 
-// The PC letter of every mark and byte after it, 0 where the pair has none (no PC letter of
-// a pair is 0), made from the table of combinations; the first row of a pair would win.
-using CombinationTable = std::array<std::array<uint8_t, 256>, 256 - kAnselFirstMark>;
-
-const CombinationTable& Combinations() {
-  static const CombinationTable table = [] {
-    CombinationTable pairs{};
-    for (const AnselCombination& row : AnselCombinations) {
-      uint8_t& pc = pairs[row.mark - kAnselFirstMark][row.base];
-      if (pc == 0) pc = row.pc;
-    }
-    return pairs;
-  }();
-  return table;
-}
-
-// The PC letter of a mark and the byte after it, or nothing.
-bool Combine(uint8_t mark, uint8_t base, uint8_t& pc) {
-  const uint8_t combined = Combinations()[mark - kAnselFirstMark][base];
-  if (combined == 0) return false;
-  pc = combined;
-  return true;
-}
-
-}  // namespace
-
-bool AnselPairCombines(uint8_t mark, uint8_t base) {
-  return Combinations()[mark - kAnselFirstMark][base] != 0;
-}
-
-constinit const std::array<uint8_t, 256> AnselCharMap = MakeCharMap();
-
 // Searched in this order; no pair occurs twice, so the order only affects speed.
-constinit const std::array<AnselCombination, 35> AnselCombinations = {{
+constexpr std::array<AnselCombination, 35> kCombinationRows = {{
     {0xF0, 'C', 0x80}, {0xE8, 'u', 0x81}, {0xE2, 'e', 0x82}, {0xE3, 'a', 0x83},
     {0xE8, 'a', 0x84}, {0xE1, 'a', 0x85}, {0xEA, 'a', 0x86}, {0xF0, 'c', 0x87},
     {0xE3, 'e', 0x88}, {0xE8, 'e', 0x89}, {0xE1, 'e', 0x8A}, {0xE8, 0xB8, 0x8B},
@@ -79,6 +47,32 @@ constinit const std::array<AnselCombination, 35> AnselCombinations = {{
     {0xE2, 'a', 0xA0}, {0xE2, 0xB8, 0xA1}, {0xE2, 'i', 0xA1}, {0xE2, 'o', 0xA2},
     {0xE2, 'u', 0xA3}, {0xE4, 'n', 0xA4}, {0xE4, 'N', 0xA5},
 }};
+
+// The PC letter of every mark and byte after it, 0 where the pair has none (no PC letter of
+// a pair is 0), made from the rows; the first row of a pair would win.
+constexpr AnselPairTable MakePairTable() {
+  AnselPairTable pairs{};
+  for (const AnselCombination& row : kCombinationRows) {
+    uint8_t& pc = pairs[row.mark - kAnselFirstMark][row.base];
+    if (pc == 0) pc = row.pc;
+  }
+  return pairs;
+}
+
+// The PC letter of a mark and the byte after it, or nothing.
+bool Combine(uint8_t mark, uint8_t base, uint8_t& pc) {
+  const uint8_t combined = AnselPairs[mark - kAnselFirstMark][base];
+  if (combined == 0) return false;
+  pc = combined;
+  return true;
+}
+
+}  // namespace
+
+constinit const AnselPairTable AnselPairs = MakePairTable();
+constinit const std::array<AnselCombination, 35> AnselCombinations = kCombinationRows;
+
+constinit const std::array<uint8_t, 256> AnselCharMap = MakeCharMap();
 
 std::string AnselToPc(std::string_view line, int& faulty_marks) {
   std::string pc_text;

@@ -23,9 +23,15 @@ constexpr uint8_t kAnselFirstMark = 0xE0;
 extern const std::array<uint8_t, 256> AnselCharMap;
 extern const std::array<AnselCombination, 35> AnselCombinations;
 
-// True when the mark and the byte after it make a PC letter (a mark that does not is logged).
+// The PC letter of each mark (row mark - kAnselFirstMark) and the byte after it, 0 where the
+// pair makes none, which is logged.
+using AnselPairTable = std::array<std::array<uint8_t, 256>, 256 - kAnselFirstMark>;
+extern const AnselPairTable AnselPairs;
+
 // REQUIRES: mark >= kAnselFirstMark.
-bool AnselPairCombines(uint8_t mark, uint8_t base);
+inline bool AnselPairCombines(uint8_t mark, uint8_t base) {
+  return AnselPairs[mark - kAnselFirstMark][base] != 0;
+}
 
 // The converted line (never longer); faulty_marks receives the number of marks without a
 // combination, a mark at the end of the line included.

@@ -52,7 +52,7 @@ constexpr std::array<uint64_t, kEventTags.size()> kEventTagCodes = [] {
 
 // Asked for every line of a person or family; the tags are compared as numbers, not texts.
 bool IsEventTag() {
-  const std::string& tag = GedLine().tag;
+  const std::string_view tag = GedLine().tag;
   if (tag.size() < 3 || tag.size() > 4) return false;
   const uint64_t code = ShortTagCode(tag);
   for (uint64_t event : kEventTagCodes) {

@@ -32,15 +32,11 @@ constexpr int kProgressRow = 10;
 constexpr int16_t kWholeInput = 100;
 
 struct ReaderState {
-  ReaderState() {
-    line.raw_text.reserve(kMaxLineBytes);
-    line.value.reserve(kMaxLineBytes);
-    line.tag.reserve(kMaxFieldBytes);
-    line.xref_id.reserve(kMaxFieldBytes);
-    line.pointer.reserve(kMaxFieldBytes);
-  }
+  // The room of a converted line is taken once.
+  ReaderState() { converted.reserve(kMaxLineBytes); }
 
   GedLineRecord line;
+  std::string converted;  // the current line's text where the character set changed it
   int32_t line_no = 0;
   int64_t input_size = 0;
   int16_t last_percent = -1;
@@ -68,21 +64,10 @@ const char* SkipBlanks(const char* p, const char* end) {
 
 bool IsControlOrBlank(char c) { return static_cast<uint8_t>(c) <= 32; }
 
-// The fields keep their capacity from line to line, so this copies and never allocates.
-// Not inlined: the compiler's inline copy of a short text is slower than the library's.
-// An empty range may be two null pointers.
-[[gnu::noinline]] void Store(std::string& field, const char* begin, const char* end,
-                             size_t most) {
-  size_t n = static_cast<size_t>(end - begin);
-  if (n == 0) {
-    field.clear();
-    return;
-  }
-  field.assign(begin, n < most ? n : most);
-}
-
-void Store(std::string& field, std::string_view text, size_t most) {
-  Store(field, text.data(), text.data() + text.size(), most);
+// A field of the line, at most the given width. An empty range may be two null pointers.
+std::string_view Field(const char* begin, const char* end, size_t most) {
+  const auto n = static_cast<size_t>(end - begin);
+  return {begin, n < most ? n : most};
 }
 
 // The share of the input consumed, in whole percent with halves rounded up; never above 100,
@@ -211,24 +196,23 @@ void LogFault(const LineLayout& layout, std::string_view raw_text) {
 
 void FillFields(const LineLayout& layout, std::string_view raw_text, GedLineRecord& line) {
   line.level = layout.level;
-  Store(line.xref_id, layout.xref_begin, layout.xref_end, kMaxFieldBytes);
-  Store(line.tag, layout.tag_begin, layout.tag_end, kMaxFieldBytes);
-  Store(line.pointer, layout.pointer_begin, layout.pointer_end, kMaxFieldBytes);
+  line.xref_id = Field(layout.xref_begin, layout.xref_end, kMaxFieldBytes);
+  line.tag = Field(layout.tag_begin, layout.tag_end, kMaxFieldBytes);
+  line.pointer = Field(layout.pointer_begin, layout.pointer_end, kMaxFieldBytes);
   if (layout.rest == nullptr) {
-    line.value.clear();
+    line.value = {};
     return;
   }
   const char* first = layout.rest;
   const char* last = raw_text.data() + raw_text.size();
   while (first < last && IsControlOrBlank(*first)) ++first;
   while (last > first && IsControlOrBlank(last[-1])) --last;
-  Store(line.value, first, last, kMaxLineBytes);
+  line.value = Field(first, last, kMaxLineBytes);
 }
 
 // Steps of ReadGedLine before the split: the line read, counted in the progress and the line
 // number, converted under the character set. The answer is the line as it is to be parsed:
-// still in the input's buffer where no conversion changed it (a skip copies only the line it
-// ends on), or in RawText.
+// still in the input's buffer where no conversion changed it, or in the reader's copy.
 std::string_view ReadRawLine() {
   ReaderState& reader = Reader();
   std::string_view text = reader.input->NextLine();
@@ -240,8 +224,7 @@ std::string_view ReadRawLine() {
     return text;
   }
   ConversionFaults faults;
-  // Converted straight into the current line's text (the input's bytes lie elsewhere).
-  std::string& raw_text = reader.line.raw_text;
+  std::string& raw_text = reader.converted;
   ConvertLine(text, reader.input->last_line_cut(), raw_text, faults);
   // ANSEL's entries show the line as read, before conversion.
   for (int i = 0; i < faults.faulty_marks; ++i) LogLineEntry(reader.line_no, kFaultyMark, text);
@@ -253,24 +236,14 @@ std::string_view ReadRawLine() {
   return raw_text;
 }
 
-// Makes text, as ReadRawLine answered it, the current line's RawText.
-void KeepRawText(std::string_view text) {
-  std::string& raw_text = Reader().line.raw_text;
-  if (text.data() != raw_text.data()) Store(raw_text, text, kMaxLineBytes);
-}
-
 bool EndsAtEndOfInput(int16_t record_level) {
   return record_level < 0 && Reader().input->AtEnd();
 }
 
-// A line without text or fields; the texts keep their capacity.
+// A line without text or fields.
 void ClearLine(GedLineRecord& line, int16_t level) {
+  line = GedLineRecord();
   line.level = level;
-  line.xref_id.clear();
-  line.pointer.clear();
-  line.tag.clear();
-  line.value.clear();
-  line.raw_text.clear();
 }
 
 void MakeEndOfInputCurrent() { ClearLine(Reader().line, kEndOfInputLevel); }
@@ -304,7 +277,9 @@ void StartPass(std::string_view progress_label) {
   reader.line_no = 0;
   reader.last_percent = -1;
   reader.next_percent_check = 0;
-  Store(reader.progress_label, progress_label, kMaxFieldBytes);
+  reader.progress_label.assign(progress_label.substr(0, kMaxFieldBytes));
+  // The last pass's line lay in a buffer that the new pass reads into.
+  ClearLine(reader.line, 0);
 }
 
 void SetInputSize(int64_t bytes) { Reader().input_size = bytes; }
@@ -312,8 +287,9 @@ void SetInputSize(int64_t bytes) { Reader().input_size = bytes; }
 void SetInputFile(TextFile* file) { Reader().input = file; }
 
 void ReadGedLine() {
-  KeepRawText(ReadRawLine());
-  ParseGedLine(Reader().line.raw_text, Reader().line);
+  GedLineRecord& line = Reader().line;
+  line.raw_text = ReadRawLine();
+  ParseGedLine(line.raw_text, line);
 }
 
 void ReadRecordLine(int16_t record_level) {
@@ -335,7 +311,7 @@ void SkipRecord() {
     LogFault(layout, text);
     if (layout.level <= record_level) {
       FillFields(layout, text, line);
-      KeepRawText(text);
+      line.raw_text = text;
       return;
     }
     // A line passed over: nobody reads its fields, so they are not filled.
@@ -358,7 +334,6 @@ void LogLine(std::string_view message) {
 
 void GedLineReset() {
   ReaderState& reader = Reader();
-  ClearLine(reader.line, 0);
   reader.input_size = 0;
   reader.input = nullptr;
   StartPass("");

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <string>
 #include <string_view>
 
 namespace morax {
@@ -16,21 +15,24 @@ class TextFile;
 constexpr size_t kMaxLineBytes = 255;
 constexpr size_t kMaxFieldBytes = 80;
 
+// The fields are views into the line's text, which lies in the input's buffer or in the
+// reader's own copy of a converted line: valid until the next line is read or a pass starts.
+// Whatever must outlive that is copied.
 struct GedLineRecord {
   int16_t level = 0;
-  std::string xref_id;   // at most 80, without the @ signs
-  std::string pointer;   // at most 80, without the @ signs
-  std::string tag;       // at most 80
-  std::string value;     // at most 255, trimmed of codes 0 to 32
-  std::string raw_text;  // at most 255, after character conversion
+  std::string_view xref_id;   // at most 80, without the @ signs
+  std::string_view pointer;   // at most 80, without the @ signs
+  std::string_view tag;       // at most 80
+  std::string_view value;     // at most 255, trimmed of codes 0 to 32
+  std::string_view raw_text;  // at most 255, after character conversion
 };
 
 // The current line.
 const GedLineRecord& GedLine();
 int32_t LineNo();
 
-// Starts a pass over the open input: LineNo 0, progress 0 with the given label ("Pass1",
-// "Pass2") and the figure redrawn at the first line.
+// Starts a pass over the open input: LineNo 0, no current line, progress 0 with the given
+// label ("Pass1", "Pass2") and the figure redrawn at the first line.
 void StartPass(std::string_view progress_label);
 // The progress figure is the share of this many bytes that the lines read so far took (each
 // whole line with its line end); a size of 0 shows 0%.
@@ -56,8 +58,8 @@ void SkipRecord();
 // True when nothing, or a Ctrl-Z, follows the read position.
 bool AtEndOfInput();
 
-// Splits raw text into the fields of a line; the log entries it calls for are written with
-// LogLine. Exposed for tests and fuzzing.
+// Splits raw text into the fields of a line, views into raw_text; the log entries it calls
+// for are written with LogLine. Exposed for tests and fuzzing.
 void ParseGedLine(std::string_view raw_text, GedLineRecord& line);
 
 // A line entry for the current line: LineNo, a blank and the message, then " --- " and

@@ -341,14 +341,18 @@ TEST_F(GedLineTest, SkippingGivesTheSameLinesAndLogForEveryBufferSize) {
     ReadGedLine();
     while (!AtEndOfInput() && seen.size() < 50) {
       const GedLineRecord& line = GedLine();
-      seen.push_back(std::to_string(LineNo()) + "|" + std::to_string(line.level) + "|" +
-                     line.xref_id + "|" + line.tag + "|" + line.value + "|" + line.pointer +
-                     "|" + line.raw_text);
+      std::string fields = std::to_string(LineNo()) + "|" + std::to_string(line.level);
+      for (std::string_view field :
+           {line.xref_id, line.tag, line.value, line.pointer, line.raw_text}) {
+        fields += "|";
+        fields += field;
+      }
+      seen.push_back(fields);
       SkipRecord();
     }
     const GedLineRecord& last = GedLine();
-    seen.push_back(std::to_string(LineNo()) + "|" + last.tag + "|" + last.pointer + "|" +
-                   last.raw_text);
+    seen.push_back(std::to_string(LineNo()) + "|" + std::string(last.tag) + "|" +
+                   std::string(last.pointer) + "|" + std::string(last.raw_text));
     input_.Close();
     input_.SetBuffer(nullptr, 0);
     return seen;

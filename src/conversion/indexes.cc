@@ -113,7 +113,7 @@ std::string SplitName(std::string_view value) {
 
 void CollectPerson() {
   const int16_t record_level = GedLine().level;
-  const std::string id = GedLine().xref_id;
+  const std::string id(GedLine().xref_id);
   // The only record loop that asks for the end first: a file that ends inside a person
   // leaves the record's last line current.
   while (!AtEndOfInput()) {
@@ -128,7 +128,7 @@ void CollectPerson() {
 
 void CollectFamily() {
   const int16_t record_level = GedLine().level;
-  const std::string id = GedLine().xref_id;
+  const std::string id(GedLine().xref_id);
   std::string husband;
   std::string wife;
   ReadRecordLine(record_level);

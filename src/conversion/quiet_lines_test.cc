@@ -49,8 +49,10 @@ TEST(QuietLinesTest, CountsOnlyLinesThatReadingWouldPassWithoutAWord) {
       {CharSet::kIbmPc, 0, "1\r\n", false},
       {CharSet::kIbmPc, 0, "\r\n", false},
       {CharSet::kIbmPc, 0, "x1 X\r\n", false},
+      {CharSet::kIbmPc, 0, "@1 X\r\n", false},  // nothing before the bytes is looked at
       {CharSet::kIbmPc, 0, "1 X\x1A\r\n", false},  // Ctrl-Z ends the input
-      {CharSet::kIbmPc, 0, "1 NOTE " + std::string(60, 'n') + "\r\n", false},
+      {CharSet::kIbmPc, 0, "1 NOTE " + std::string(150, 'n') + "\r\n", true},
+      {CharSet::kIbmPc, 0, "1 NOTE " + std::string(300, 'n') + "\r\n", false},  // cut
       {CharSet::kIbmPc, 1, "1 X\r\n", false},
       {CharSet::kIbmPc, 1, "2 X\r\n", true},
       {CharSet::kIbmPc, 9, "9 X\r\n", false},

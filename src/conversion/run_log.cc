@@ -57,7 +57,8 @@ void LogText(std::string_view text) {
 
 void LogLineEntry(int32_t line_no, std::string_view message, std::string_view raw_text) {
   EntryBuilder entry;
-  entry.Append(IntToStr(line_no));
+  char number[kDecimalCapacity];
+  entry.Append({number, WriteDecimal(line_no, number)});
   entry.Append(" ");
   entry.Append(Cut(message, kMaxLogText));
   entry.Append(kLineEnd);

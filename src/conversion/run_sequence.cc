@@ -58,7 +58,7 @@ struct RunFiles {
 // An exact comparison of the whole tag; the name's length is known, so this is one compare
 // of a few bytes per record rather than a library call.
 template <size_t N>
-bool TagIs(const std::string& tag, const char (&name)[N]) {
+bool TagIs(std::string_view tag, const char (&name)[N]) {
   return tag.size() == N - 1 && std::memcmp(tag.data(), name, N - 1) == 0;
 }
 
@@ -117,7 +117,7 @@ void RunPass1(RunFiles& files) {
   StartPass("Pass1");
   ReadGedLine();
   while (!AtEndOfInput()) {
-    const std::string& tag = GedLine().tag;
+    const std::string_view tag = GedLine().tag;
     if (TagIs(tag, "INDI")) {
       CollectPerson();
     } else if (TagIs(tag, "FAM")) {
@@ -133,7 +133,7 @@ void RunPass1(RunFiles& files) {
   LogText("Pass 1 klart");
 }
 
-bool SkippedSilentlyInPass2(const std::string& tag) {
+bool SkippedSilentlyInPass2(std::string_view tag) {
   return TagIs(tag, "HEAD") || TagIs(tag, "SUBM") || TagIs(tag, "SOUR") || TagIs(tag, "TITL");
 }
 
@@ -149,7 +149,7 @@ void RunPass2(RunFiles& files) {
     if (GedLine().level != 0) LogLine(kLeadingLineSkipped);
   } while (GedLine().level != 0);
   while (!AtEndOfInput()) {
-    const std::string& tag = GedLine().tag;
+    const std::string_view tag = GedLine().tag;
     if (TagIs(tag, "INDI")) {
       ExtractPerson();
     } else if (TagIs(tag, "FAM")) {

@@ -179,10 +179,14 @@ std::string_view TextFile::NextLine() {
   const uint8_t* stop = FindStop(start, end, last_line_plain_);
   size_t run = static_cast<size_t>(stop - start);
   if (end - stop >= 2 && run <= kMaxLineBytes && *stop != kCtrlZ) {
-    uint8_t partner = *stop == kCr ? kLf : kCr;
-    position_ += run + (stop[1] == partner ? 2 : 1);
-    last_line_cut_ = false;
-    return {reinterpret_cast<const char*>(start), run};
+    const uint8_t partner = *stop == kCr ? kLf : kCr;
+    const size_t taken = run + (stop[1] == partner ? 2 : 1);
+    // A byte stays unread in the buffer, so that AtEnd after this line reads nothing over it.
+    if (position_ + taken < filled_) {
+      position_ += taken;
+      last_line_cut_ = false;
+      return {reinterpret_cast<const char*>(start), run};
+    }
   }
   return ReadLineAcrossBuffers();
 }

@@ -43,8 +43,8 @@ class TextFile {
   void ReadLine(std::string& line);
 
   // The same line without a copy where it can be had: a view into the buffer, or into the
-  // file's own copy of a line that crossed buffers. Valid until the next ReadLine, NextLine,
-  // AtEnd, Open or Close.
+  // file's own copy of a line that crossed buffers or ended the buffer. Valid until the next
+  // ReadLine, NextLine, Open or Close (AtEnd reads nothing over it).
   std::string_view NextLine();
   // True when every byte of the line that NextLine or ReadLine gave last is printable ASCII
   // (0x20 to 0x7E), which every character set keeps as it is. False says nothing.

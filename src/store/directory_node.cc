@@ -23,9 +23,7 @@ StorePage& DirectoryNode::LoadPage(int i) {
 }
 
 void DirectoryNode::SwapOut(int i) {
-  PageRef& ref = refs_[i - 1];
-  store->KeepBounds(*ref.page, ref.block);
-  EvictPage(ref, store->swap_identity());
+  EvictPage(refs_[i - 1], store->swap_identity());
 }
 
 PageRef DirectoryNode::AddPageRef() {
@@ -43,11 +41,13 @@ bool DirectoryNode::InsertAtCurrent(const void* data, uint16_t len) {
     current = 1;
     NotePagePresent(*this, 1);
   }
-  if (LoadPage(current).Insert(data, len)) {
+  StorePage& page = LoadPage(current);
+  if (page.Insert(data, len)) {
     PageRef& ref = Ref(current);
     ++ref.entry_count;
     ref.dirty = true;
     ++total;
+    if (page.Current() == 1 || page.Current() == page.Count()) store->KeepBounds(page, ref.block);
     return true;
   }
   if (count >= kNodeRefs) return false;
@@ -76,6 +76,8 @@ bool DirectoryNode::InsertAtCurrent(const void* data, uint16_t len) {
   ++target.entry_count;
   ++total;
   if (!target.page->Insert(data, len)) InternalError(9910);
+  store->KeepBounds(*lower.page, lower.block);
+  store->KeepBounds(*upper.page, upper.block);
   return true;
 }
 

@@ -45,7 +45,7 @@ class DirectoryNode {
   int16_t CompareCurrent(const void* key);
 
   // For the page cache: the page of reference i goes to the swap file (when it changed since
-  // it was read) and leaves memory; the store keeps its first and last entry.
+  // it was read) and leaves memory.
   // REQUIRES: the page is present and not pinned.
   void SwapOut(int i);
 

@@ -17,6 +17,28 @@ uint32_t NextSwapIdentity() {
   return ++stores_made;
 }
 
+// The ordinal where a bisection over ordinals 1..count meets an entry equal to the key, the
+// entries being `below` before the key, `equal` equal to it and the rest after it: it probes
+// the first entry, the last, then (lo + hi) / 2 until it meets one. REQUIRES: equal >= 1.
+int32_t FirstEqualMet(int32_t count, int32_t below, int32_t equal) {
+  const auto sign = [&](int32_t n) { return n <= below ? -1 : n <= below + equal ? 0 : 1; };
+  if (sign(1) == 0) return 1;
+  if (sign(count) == 0) return count;
+  int32_t lo = 1;
+  int32_t hi = count;
+  while (hi - lo > 1) {
+    const int32_t mid = (lo + hi) / 2;
+    const int c = sign(mid);
+    if (c == 0) return mid;
+    if (c > 0) {
+      hi = mid;
+    } else {
+      lo = mid;
+    }
+  }
+  return lo;  // not reached: an equal entry stays strictly between lo and hi until met
+}
+
 KeyedStore*& RegistryFront() {
   static KeyedStore* front = nullptr;
   return front;
@@ -165,42 +187,6 @@ KeyedStore::NodeOrdinals& KeyedStore::RefEndsOf(size_t k) {
   return ordinals;
 }
 
-int16_t KeyedStore::Probe(int32_t n, const void* key) {
-  const Place place = Locate(n);
-  if (place.ref != 0) {
-    const PageRef& ref = ordinals_[place.node].node->Ref(place.ref);
-    int16_t c;
-    if (ref.page == nullptr && DecidedByBounds(ref.block, key, c)) return c;
-  }
-  PlaceCursor(place);
-  return current_node_->CompareCurrent(key);
-}
-
-bool KeyedStore::DecidedByBounds(uint16_t block, const void* key, int16_t& c) {
-  if (block >= kept_bounds_.size() || !kept_bounds_[block].known) return false;
-  // Compare belongs to the page kind and reads only its two arguments, so any present page of
-  // the store can judge; the cursor's page, the one used last, nearly always is present.
-  if (current_node_ == nullptr || current_node_->current < 1 ||
-      current_node_->current > current_node_->count) {
-    return false;
-  }
-  StorePage* judge = current_node_->Ref(current_node_->current).page;
-  if (judge == nullptr) return false;
-  const uint8_t* first = bounds_.data() + size_t{kept_bounds_[block].slot} * 2 * bound_bytes();
-  const uint8_t* last = first + bound_bytes();
-  // Every entry of the page lies between its first and last, so the probed one is after the
-  // key when the first is, and before it when the last is.
-  if (judge->Compare(first, key) > 0) {
-    c = 1;
-    return true;
-  }
-  if (judge->Compare(last, key) < 0) {
-    c = -1;
-    return true;
-  }
-  return false;
-}
-
 void KeyedStore::KeepBounds(const StorePage& page, uint16_t block) {
   const size_t width = bound_bytes();
   if (width == 0) return;
@@ -226,38 +212,131 @@ void KeyedStore::KeepBounds(const StorePage& page, uint16_t block) {
   kept.known = true;
 }
 
+bool KeyedStore::KeptBoundsOf(uint16_t block, const uint8_t*& first,
+                              const uint8_t*& last) const {
+  if (block >= kept_bounds_.size() || !kept_bounds_[block].known) return false;
+  first = bounds_.data() + size_t{kept_bounds_[block].slot} * 2 * bound_bytes();
+  last = first + bound_bytes();
+  return true;
+}
+
 bool KeyedStore::Search(const void* key) {
   if (count_ == 0) return false;
-  int16_t c = Probe(1, key);
-  if (c == 0) return true;
-  if (c > 0) {
-    Seek(0);
+  MakeOrdinalIndex();
+  judge_ = nullptr;
+  const int32_t below = EntriesBefore(key);
+  const int32_t equal = below < count_ ? EqualFrom(below + 1, key) : 0;
+  if (equal == 0) {
+    // The bisection keeps an entry before the key at lo and one after it at hi, so it ends
+    // with lo on the last entry before the key.
+    Seek(below);
     return false;
   }
-  if (count_ == 1) {
-    Seek(1);
-    return false;
-  }
-  c = Probe(count_, key);
-  if (c == 0) return true;
-  if (c < 0) {
-    Seek(count_);
-    return false;
-  }
-  int32_t lo = 1;
-  int32_t hi = count_;
-  while (hi - lo > 1) {
-    const int32_t mid = (lo + hi) / 2;
-    c = Probe(mid, key);
-    if (c == 0) return true;
-    if (c > 0) {
-      hi = mid;
-    } else {
-      lo = mid;
+  Seek(FirstEqualMet(count_, below, equal));
+  return true;
+}
+
+StorePage& KeyedStore::ReadPage(DirectoryNode& node, int i) {
+  StorePage& page = node.LoadPage(i);
+  page.StampAccess();
+  // A read may have swapped the judge out; the page read is present until the next one.
+  judge_ = &page;
+  return page;
+}
+
+int16_t KeyedStore::CompareEnd(DirectoryNode& node, int i, PageEnd end, const void* key) {
+  const PageRef& ref = node.Ref(i);
+  const KeptBounds* kept = ref.block < kept_bounds_.size() ? &kept_bounds_[ref.block] : nullptr;
+  if (kept != nullptr && kept->known) {
+    // Compare belongs to the page kind and reads only its two arguments, so any present page
+    // of the store can judge: the page itself, one read in this search, or the cursor's.
+    StorePage* judge = ref.page;
+    if (judge == nullptr) judge = judge_;
+    if (judge == nullptr && current_node_ != nullptr && current_node_->current >= 1 &&
+        current_node_->current <= current_node_->count) {
+      judge = current_node_->Ref(current_node_->current).page;
+    }
+    if (judge != nullptr) {
+      judge_ = judge;
+      const uint8_t* pair = bounds_.data() + size_t{kept->slot} * 2 * bound_bytes();
+      return judge->Compare(end == PageEnd::kFirst ? pair : pair + bound_bytes(), key);
     }
   }
-  Seek(lo);
-  return false;
+  StorePage& page = ReadPage(node, i);
+  const uint8_t* entry;
+  uint16_t len;
+  page.EntryAt(end == PageEnd::kFirst ? 1 : page.Count(), entry, len);
+  return page.Compare(entry, key);
+}
+
+int32_t KeyedStore::EntriesBefore(const void* key) {
+  // Entries are in key order, so are the nodes' first entries and a node's pages' first
+  // entries: the key falls in the last page whose first entry is before it.
+  size_t lo = 0;
+  size_t hi = ordinals_.size();
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    if (CompareEnd(*ordinals_[mid].node, 1, PageEnd::kFirst, key) < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo == 0) return 0;
+  const size_t k = lo - 1;
+  NodeOrdinals& ordinals = RefEndsOf(k);
+  DirectoryNode& node = *ordinals.node;
+  int first = 2;
+  int past = node.count + 1;
+  while (first < past) {
+    const int mid = (first + past) / 2;
+    if (CompareEnd(node, mid, PageEnd::kFirst, key) < 0) {
+      first = mid + 1;
+    } else {
+      past = mid;
+    }
+  }
+  const int i = first - 1;
+  const int32_t before =
+      (k == 0 ? 0 : ordinals_[k - 1].end) + (i == 1 ? 0 : ordinals.ref_ends[i - 2]);
+  if (CompareEnd(node, i, PageEnd::kLast, key) < 0) return before + node.Ref(i).entry_count;
+  // Entry 1 is before the key and the last entry is not.
+  StorePage& page = ReadPage(node, i);
+  const int16_t count = page.Count();
+  return before + (count < 2 ? 1 : page.FirstNotBefore(key, 2, count)) - 1;
+}
+
+int32_t KeyedStore::EqualFrom(int32_t n, const void* key) {
+  const Place place = Locate(n);
+  size_t k = place.node;
+  int i = place.ref;
+  int32_t entry = place.entry;
+  int32_t equal = 0;
+  for (;;) {
+    DirectoryNode& node = *ordinals_[k].node;
+    bool whole_page = false;
+    if (entry == 1) {
+      if (CompareEnd(node, i, PageEnd::kFirst, key) != 0) return equal;
+      whole_page = CompareEnd(node, i, PageEnd::kLast, key) == 0;
+    }
+    if (whole_page) {
+      equal += node.Ref(i).entry_count;
+    } else {
+      StorePage& page = ReadPage(node, i);
+      for (; entry <= page.Count(); ++entry) {
+        const uint8_t* stored;
+        uint16_t len;
+        page.EntryAt(static_cast<int16_t>(entry), stored, len);
+        if (page.Compare(stored, key) != 0) return equal;
+        ++equal;
+      }
+    }
+    entry = 1;
+    if (++i > node.count) {
+      i = 1;
+      if (++k == ordinals_.size()) return equal;
+    }
+  }
 }
 
 bool KeyedStore::Next() {

@@ -37,10 +37,13 @@ class KeyedStore {
   // the cursor is on no entry (an empty store, or before the first entry).
   virtual void CopyCurrent(void* dest, size_t dest_size);
   // Leaves the cursor on an entry equal to the key (true) or on the last entry before it
-  // (false; before the first entry when the key sorts before all). A probe that lands in a
-  // page out in the swap file is decided by the first and last entry the page had when it went
-  // there, when they tell the answer; the page is read back only when they do not. The
-  // probes and their answers are those of the search that reads every page it probes.
+  // (false; before the first entry when the key sorts before all). Among equal keys it is the
+  // one a bisection over ordinals meets first (it probes the first entry, the last, then
+  // (lo + hi) / 2), but no entry is probed to get there: the search counts the entries before
+  // the key and those equal to it through the first and last entries the store keeps of
+  // every page, reading only the page the key falls in (and those of a run of equal keys),
+  // and the ordinal follows from the two counts. REQUIRES: the entries are in Compare order,
+  // as StoreInsert keeps them.
   virtual bool Search(const void* key);
   virtual bool Next();
 
@@ -59,9 +62,13 @@ class KeyedStore {
   KeyedStore* registry_next() const { return registry_next_; }
   // The number the store's pages are written to the swap file under, one for each store made.
   uint32_t swap_identity() const { return swap_identity_; }
-  // For the page cache, as a page leaves memory: its first and last entry, which decide the
-  // probes that land in it while it is out. REQUIRES: the page belongs to this store.
+  // For the directory nodes, whenever an insert changes a page's first or last entry: keeps
+  // both for the searches. REQUIRES: the page belongs to this store.
   void KeepBounds(const StorePage& page, uint16_t block);
+  // For the store checker: the kept first and last entry of a block's page, each
+  // bound_bytes() long; false when none are kept (an entry was longer).
+  bool KeptBoundsOf(uint16_t block, const uint8_t*& first, const uint8_t*& last) const;
+  size_t bound_bytes() const { return entry_length_; }
   // The first node of the chain, for the page cache, the store checker and tests that look at
   // the shape of a store.
   const DirectoryNode* first_node() const { return first_node_; }
@@ -92,11 +99,18 @@ class KeyedStore {
     int32_t entry;
   };
   Place Locate(int32_t n);
-  // The sign of comparing entry n with the key, without reading a page back when the kept
-  // bounds of an absent page tell it; otherwise the cursor is placed on n for the comparison.
-  int16_t Probe(int32_t n, const void* key);
-  // True with c set when the kept bounds of the block's page decide a comparison with the key.
-  bool DecidedByBounds(uint16_t block, const void* key, int16_t& c);
+  enum class PageEnd { kFirst, kLast };
+  // The sign of comparing the first or last entry of reference i's page with the key, from
+  // the kept entries when they are known, otherwise from the page.
+  int16_t CompareEnd(DirectoryNode& node, int i, PageEnd end, const void* key);
+  // Makes reference i's page present and stamps it, as reading an entry does.
+  StorePage& ReadPage(DirectoryNode& node, int i);
+  // REQUIRES: the index is made. The number of entries before the key, and of those equal to
+  // it from ordinal n on.
+  int32_t EntriesBefore(const void* key);
+  int32_t EqualFrom(int32_t n, const void* key);
+  // A present page of the store whose Compare judges the kept entries; nullptr while none.
+  StorePage* judge_ = nullptr;
   void MakeOrdinalIndex();
   // REQUIRES: the index is made; k < its size. The node's reference ends, made if need be.
   NodeOrdinals& RefEndsOf(size_t k);
@@ -114,16 +128,15 @@ class KeyedStore {
   DirectoryNode* MakeNode();
   std::vector<std::unique_ptr<DirectoryNode>> nodes_;  // in the order made, not chain order
 
-  // The first and last entry of each page of this store as it last went to the swap file,
-  // each in bound_bytes() bytes, zero-padded, outside the program's heap. A block keeps its
-  // slot of bounds_ once it has one; known is false while the page never went out, or when
-  // one of the two entries was longer than bound_bytes().
+  // The first and last entry of each page of this store, present or out, each in
+  // bound_bytes() bytes, zero-padded, outside the program's heap. A block keeps its slot of
+  // bounds_ once it has one; known is false when one of the two entries is longer than
+  // bound_bytes().
   struct KeptBounds {
     static constexpr uint32_t kNoSlot = 0xFFFFFFFF;
     uint32_t slot = kNoSlot;
     bool known = false;
   };
-  size_t bound_bytes() const { return entry_length_; }
   std::vector<KeptBounds> kept_bounds_;  // indexed by block
   std::vector<uint8_t> bounds_;
 

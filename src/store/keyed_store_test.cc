@@ -1,5 +1,6 @@
 #include "store/keyed_store.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "store/store_checker.h"
 #include "store/store_test_support.h"
 
 namespace morax::store_test {
@@ -175,10 +177,10 @@ TEST_F(KeyedStoreTest, NothingIsReadWhileTheCursorIsOnNoEntry) {
   }
 }
 
-// With every page out, a search reads back the first page (the first probe) and the page that
-// holds the key; the other probes are decided by the first and last entry each page had when
-// it went out. Entries longer than the store's entry length are not kept, and each probe then
-// reads its page as before. Either way the same entry is found.
+// With every page out, a search reads back one page to judge the kept entries with (no page of
+// the store being present) and the page that holds the key; every other page is passed by
+// its kept first and last entry. Entries longer than the store's entry length are not kept,
+// and the search then reads each page it passes. Either way the same entry is found.
 TEST_F(KeyedStoreTest, ProbesIntoAbsentPagesReadOnlyThePagesThatHoldTheAnswer) {
   struct Case {
     uint16_t entry_length;
@@ -421,6 +423,31 @@ TEST_F(KeyedStoreTest, BrokenCountsAreInternalErrors) {
   node->Ref(1).entry_count = 61;
   node->total = 110;  // more than the references hold
   EXPECT_EXIT(store.Seek(105), ::testing::ExitedWithCode(3), "Internt fel 9909");
+}
+
+// The searches trust the first and last entry the store keeps of each page; the checker
+// tells when they are not the page's any more, present or read back from its record.
+TEST_F(KeyedStoreTest, KeptEntriesThatAreNotThePagesAreABrokenRule) {
+  for (bool out : {false, true}) {
+    SCOPED_TRACE(out);
+    StartRun(kDefaultHeapBytes);
+    VariableStore store(92, NewTestVariablePage);
+    for (const char* key : {"B", "C", "D"}) Insert(store, key, "x");
+    ASSERT_EQ(BrokenStoreRule(), "");
+    store.Seek(1);
+    uint8_t* entry;
+    uint16_t len;
+    ASSERT_TRUE(store.CurrentEntry(entry, len, true));
+    entry[1] = 'A';  // the key changed behind the store's back
+    if (out) {
+      while (SwapOutOnePage()) {
+      }
+      EXPECT_EQ(BrokenStoreRule(), "");
+      EXPECT_THAT(BrokenSwapRecord(), ::testing::HasSubstr("kept first entry"));
+    } else {
+      EXPECT_THAT(BrokenStoreRule(), ::testing::HasSubstr("kept first entry"));
+    }
+  }
 }
 
 TEST_F(KeyedStoreTest, RefusedMemoryStopsTheStore) {

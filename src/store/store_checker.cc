@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "store/block_bitmap.h"
@@ -32,6 +33,33 @@ const char* BrokenRefRule(const PageRef& ref, std::vector<bool>& blocks_seen) {
   if (ref.page == nullptr) return nullptr;
   if (!ref.page->CountsInBounds()) return "its page's counts are out of bounds";
   if (ref.page->Count() != ref.entry_count) return "its entry count is not its page's Count";
+  return nullptr;
+}
+
+// The first and last entry the store keeps of a page are the image's own, zero-padded, or
+// none are kept because one of them is longer; nullptr when that holds.
+const char* BrokenBoundsRule(const KeyedStore& store, uint16_t block, const uint8_t* image) {
+  const size_t width = store.bound_bytes();
+  const uint8_t* kept[2];
+  const bool known = store.KeptBoundsOf(block, kept[0], kept[1]);
+  const int16_t ends[] = {1, ImageCount(image)};
+  bool fit = true;
+  for (int k = 0; k < 2; ++k) {
+    const uint8_t* entry;
+    uint16_t len;
+    ImageEntryAt(image, ends[k], entry, len);
+    if (len > width) {
+      fit = false;
+      continue;
+    }
+    if (!known) continue;
+    if (std::memcmp(kept[k], entry, len) != 0 ||
+        std::any_of(kept[k] + len, kept[k] + width, [](uint8_t b) { return b != 0; })) {
+      return k == 0 ? "its kept first entry is not its page's"
+                    : "its kept last entry is not its page's";
+    }
+  }
+  if (known != fit) return "its entries are kept although one is longer, or not although both fit";
   return nullptr;
 }
 
@@ -116,7 +144,11 @@ std::string BrokenStoreRule() {
       if (node->current < 0 || node->current > kNodeRefs) return where() + "cursor out of 0..49";
       int64_t total = 0;
       for (int i = 1; i <= node->count; ++i) {
-        const char* broken = BrokenRefRule(node->Ref(i), blocks_seen);
+        const PageRef& ref = node->Ref(i);
+        const char* broken = BrokenRefRule(ref, blocks_seen);
+        if (broken == nullptr && ref.page != nullptr) {
+          broken = BrokenBoundsRule(*store, ref.block, ref.page->image());
+        }
         if (broken != nullptr) return Where(store_number, node_number, i) + broken;
         total += node->Ref(i).entry_count;
         ++refs;
@@ -155,6 +187,8 @@ std::string BrokenSwapRecord() {
         if (ImageCount(image.data()) != ref.entry_count) {
           return where + "its record holds another entry count";
         }
+        const char* broken = BrokenBoundsRule(*store, ref.block, image.data());
+        if (broken != nullptr) return where + broken;
       }
     }
   }

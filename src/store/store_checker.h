@@ -14,13 +14,15 @@ namespace morax {
 //     sum, and a store's Count its nodes' Totals' sum;
 //   - a reference has a block of the bitmap that no other reference has, at least one entry,
 //     and, while its page is present, the page's Count and sound counts; a pinned page is
-//     present;
+//     present; the first and last entry its store keeps are the page's own (zero-padded),
+//     or none are kept because one is longer than the store's entry length;
 //   - the bitmap holds exactly the blocks of the references;
 //   - the swap order has one entry for each present page, none above its page's stamp.
 // Reads no page back, so it changes nothing, swap counts included.
 std::string BrokenStoreRule();
-// The first page out in the swap file whose record does not pass its check or holds another
-// entry count than its reference, or "". Reads every such record (without counting it).
+// The first page out in the swap file whose record does not pass its check, holds another
+// entry count than its reference or other first and last entries than its store keeps, or
+// "". Reads every such record (without counting it).
 std::string BrokenSwapRecord();
 
 }  // namespace morax

@@ -93,7 +93,9 @@ class StoreModelTest : public StoreRun, public ::testing::WithParamInterface<uin
 
   int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }
 
-  // Keys mostly from a small pool, so that many repeat; some long, some with high bytes.
+  // Keys mostly from a pool of pool_size_, so that many repeat; some long, some with high
+  // bytes.
+  int pool_size_ = 1500;
   std::string RandomKey() {
     switch (Uniform(0, 9)) {
       case 0:
@@ -102,7 +104,7 @@ class StoreModelTest : public StoreRun, public ::testing::WithParamInterface<uin
         return Cat({std::string(1, static_cast<char>(0x80 + Uniform(0, 20))),
                     std::to_string(Uniform(0, 99))});
       default:
-        return Cat({"I", std::to_string(Uniform(0, 1500))});
+        return Cat({"I", std::to_string(Uniform(0, pool_size_))});
     }
   }
 
@@ -191,6 +193,27 @@ TEST_P(StoreModelTest, BothKindsAgreeWithASortedListThroughout) {
   } else {
     EXPECT_GT(pages_read, 0);
     EXPECT_TRUE(SwapFileExists());
+  }
+}
+
+// A handful of keys, so that each stands hundreds of times in a row over many pages, some
+// of them out: the search counts whole pages of equal keys from their kept first and last
+// entry, and must still land where the bisection over ordinals meets the run.
+TEST_P(StoreModelTest, LongRunsOfEqualKeysAgree) {
+  StartRun(GetParam(), ScanCheckingSwapHandler);
+  pool_size_ = 3;
+  VariableStore variable(92, NewTestVariablePage);
+  FixedStore fixed(33, NewTestFixedPage);
+  Subject subjects[] = {{&variable, false, {}}, {&fixed, true, {}}};
+  for (int step = 1; step <= 3000; ++step) {
+    Subject& subject = subjects[step % 2];
+    ASSERT_NO_FATAL_FAILURE(InsertOne(subject, RandomKey()));
+    ASSERT_NO_FATAL_FAILURE(ExpectSameFind(subject, RandomKey()));
+    if (step % 500 == 0) {
+      ASSERT_EQ(BrokenStoreRule(), "") << "step " << step;
+      ASSERT_EQ(BrokenSwapRecord(), "") << "step " << step;
+      for (Subject& s : subjects) ASSERT_NO_FATAL_FAILURE(ExpectSameEntries(s));
+    }
   }
 }
 

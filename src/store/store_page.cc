@@ -70,25 +70,28 @@ void SetEntryLength(uint8_t* image, int k, uint16_t length) {
   Store16(image, kDataAt + 2 * (k - 1), length);
 }
 
-// Sum of the lengths of entries 1..k. Every search probe of the person index comes here. Where
-// the host is little-endian like the image, four lengths are read as one 64-bit word and
+// Sum of the lengths of entries from + 1..to. Every search of the person index comes here.
+// Where the host is little-endian like the image, four lengths are read as one 64-bit word and
 // added pairwise within it (two 16-bit lengths always fit a 32-bit lane).
-int32_t LengthsUpTo(const uint8_t* image, int k) {
+int32_t LengthsBetween(const uint8_t* image, int from, int to) {
   const uint8_t* table = image + kDataAt;
   uint64_t sum = 0;
-  int i = 0;
+  int i = from;
   if constexpr (std::endian::native == std::endian::little) {
     constexpr uint64_t kLowHalves = 0x0000FFFF0000FFFFULL;
-    for (; i + 4 <= k; i += 4) {
+    for (; i + 4 <= to; i += 4) {
       uint64_t four;
       std::memcpy(&four, table + 2 * i, sizeof four);
       const uint64_t pairs = (four & kLowHalves) + (four >> 16 & kLowHalves);
       sum += (pairs & 0xFFFFFFFFULL) + (pairs >> 32);
     }
   }
-  for (; i < k; ++i) sum += EntryLength(image, i + 1);
+  for (; i < to; ++i) sum += EntryLength(image, i + 1);
   return static_cast<int32_t>(sum);
 }
+
+// Sum of the lengths of entries 1..k.
+int32_t LengthsUpTo(const uint8_t* image, int k) { return LengthsBetween(image, 0, k); }
 
 // The split both kinds share. When the insertion point is behind the last entry nothing
 // moves, so entries arriving in ascending order fill pages completely; otherwise entries
@@ -115,6 +118,20 @@ bool SplitInHalves(StorePage& page, StorePage& new_page, MoveUpper move_upper) {
 }  // namespace
 
 int16_t ImageCount(const uint8_t* image) { return LoadSigned16(image, kCountAt); }
+
+void ImageEntryAt(const uint8_t* image, int16_t k, const uint8_t*& p, uint16_t& len) {
+  const uint16_t size = Load16(image, kEntrySizeAt);
+  if (size != 0) {
+    len = size;
+    p = image + kDataAt + (k - 1) * len;
+    return;
+  }
+  len = EntryLength(image, k);
+  const int32_t offset = k == ImageCount(image)
+                             ? LoadSigned16(image, kBytesUsedAt) - len
+                             : LengthsUpTo(image, k - 1);
+  p = image + kDataAt + 2 * LoadSigned16(image, kCapacityAt) + offset;
+}
 
 int32_t AccessClock() { return AccessClockValue(); }
 
@@ -187,13 +204,38 @@ bool StorePage::CountsInBounds() const {
 }
 
 void StorePage::EntryAt(int16_t k, const uint8_t*& p, uint16_t& len) const {
-  if (EntrySize() != 0) {
-    len = EntrySize();
-    p = image_ + kDataAt + (k - 1) * len;
-    return;
+  ImageEntryAt(image_, k, p, len);
+}
+
+int16_t StorePage::FirstNotBefore(const void* key, int16_t low, int16_t high) {
+  const uint16_t size = EntrySize();
+  if (size != 0) {
+    const uint8_t* slots = image_ + kDataAt;
+    while (low < high) {
+      const auto mid = static_cast<int16_t>((low + high) / 2);
+      if (Compare(slots + (mid - 1) * size, key) < 0) {
+        low = static_cast<int16_t>(mid + 1);
+      } else {
+        high = mid;
+      }
+    }
+    return low;
   }
-  len = EntryLength(image_, k);
-  p = image_ + kDataAt + 2 * Capacity() + LengthsUpTo(image_, k - 1);
+  // Each entry's place is counted on from the lowest one still in question, so the lengths
+  // added over the whole bisection come to about the page's count once.
+  const uint8_t* contents = image_ + kDataAt + 2 * Capacity();
+  int32_t low_offset = LengthsUpTo(image_, low - 1);
+  while (low < high) {
+    const auto mid = static_cast<int16_t>((low + high) / 2);
+    const int32_t offset = low_offset + LengthsBetween(image_, low - 1, mid - 1);
+    if (Compare(contents + offset, key) < 0) {
+      low_offset = offset + EntryLength(image_, mid);
+      low = static_cast<int16_t>(mid + 1);
+    } else {
+      high = mid;
+    }
+  }
+  return low;
 }
 
 void StorePage::StampAccess() {

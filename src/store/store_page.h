@@ -19,6 +19,8 @@ constexpr uint32_t kPageObjectBytes = kPageBytes + 16;
 
 // The Count field of a page image, read where no page object holds it.
 int16_t ImageCount(const uint8_t* image);
+// Entry k of a page image, as StorePage::EntryAt finds it. REQUIRES: 1 <= k <= Count.
+void ImageEntryAt(const uint8_t* image, int16_t k, const uint8_t*& p, uint16_t& len);
 
 // The program-wide access clock: every GetCurrent on any page advances it by one and stamps
 // that page with the new value.
@@ -73,8 +75,15 @@ class StorePage {
   // Count, Current, BytesUsed and the length table within what the page's shape allows.
   // The cursor may stand past Count (a split leaves it so), never past Capacity.
   bool CountsInBounds() const;
-  // Entry k without moving the cursor or stamping the page. REQUIRES: 1 <= k <= Count.
+  // Entry k without moving the cursor or stamping the page; the first and the last take no
+  // counting. REQUIRES: 1 <= k <= Count.
   void EntryAt(int16_t k, const uint8_t*& p, uint16_t& len) const;
+  // The first of entries low..high that Compare does not put before the key, by bisection,
+  // without moving the cursor or stamping the page. REQUIRES: 1 <= low <= high <= Count; the
+  // entries are in Compare order and entry high is not before the key.
+  int16_t FirstNotBefore(const void* key, int16_t low, int16_t high);
+  // Advances the access clock and stamps this page, as reading its current entry does.
+  void StampAccess();
 
   uint8_t* image() { return image_; }
   const uint8_t* image() const { return image_; }
@@ -82,7 +91,6 @@ class StorePage {
  protected:
   StorePage(int16_t capacity, uint16_t entry_size, int16_t byte_capacity, uint16_t kind_tag);
   virtual ~StorePage() = default;
-  void StampAccess();  // advances the access clock and stamps this page
 
   alignas(8) uint8_t image_[kPageBytes];
 };

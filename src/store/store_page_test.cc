@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -364,6 +365,43 @@ TEST_F(StorePageTest, FactoryRefusesWhenTheCheckFails) {
   StorePage* page = NewTestFixedPage();
   ASSERT_NE(page, nullptr);
   page->Done();
+}
+
+// The bisection within a page finds the first entry not before the key, from any lower end,
+// over entries of many lengths (the variable page counts each place on from the last) and
+// over runs of equal keys; the cursor and the stamp stay as they were.
+TEST_F(StorePageTest, FirstNotBeforeIsTheFirstEntryThatIsNotBeforeTheKey) {
+  for (bool fixed : {false, true}) {
+    SCOPED_TRACE(fixed);
+    StorePage& page = fixed ? NewFixed() : NewVariable();
+    // Keys k00, k02, k02, k04, ...: even numbers, every fourth one twice.
+    std::vector<std::string> keys;
+    for (int i = 0; i < 40; ++i) {
+      const std::string key = Cat({"k", i < 5 ? "0" : "", std::to_string(2 * i)});
+      for (int n = 0; n < (i % 4 == 1 ? 2 : 1); ++n) {
+        keys.push_back(key);
+        page.ToEnd();
+        const auto entry = fixed ? FixedEntry(key, "p")
+                                 : VariableEntry(key, std::string(static_cast<size_t>(i % 7), 'x'));
+        ASSERT_TRUE(page.Insert(entry.data(), static_cast<uint16_t>(entry.size())));
+      }
+    }
+    const auto count = static_cast<int16_t>(keys.size());
+    page.SetCurrent(3);
+    const int32_t stamp = page.Stamp();
+    for (int n = -1; n <= 81; ++n) {
+      const std::string key = Cat({"k", n >= 0 && n < 10 ? "0" : "", std::to_string(n)});
+      const int16_t expected = static_cast<int16_t>(
+          std::lower_bound(keys.begin(), keys.end(), key) - keys.begin() + 1);
+      if (expected > count) continue;  // entry high must not be before the key
+      for (int16_t low = 1; low <= expected; low = static_cast<int16_t>(low + 3)) {
+        EXPECT_EQ(page.FirstNotBefore(KeyOnly(key).data(), low, count), expected)
+            << key << " from " << low;
+      }
+    }
+    EXPECT_EQ(page.Current(), 3);
+    EXPECT_EQ(page.Stamp(), stamp);
+  }
 }
 
 }  // namespace
