@@ -54,10 +54,11 @@ void ResetStoreRegistry() {
   SwapOrderReset();
 }
 
-KeyedStore::KeyedStore(uint16_t longest, StorePageFactory page_maker)
+KeyedStore::KeyedStore(uint16_t longest, StorePageFactory page_maker, uint16_t key_bytes)
     : registry_next_(RegistryFront()),
       swap_identity_(NextSwapIdentity()),
       entry_length_(longest),
+      key_bytes_(key_bytes),
       factory_(page_maker) {
   RegistryFront() = this;
 }
@@ -206,8 +207,8 @@ void KeyedStore::KeepBounds(const StorePage& page, uint16_t block) {
     const uint8_t* entry;
     uint16_t len;
     page.EntryAt(ends[k], entry, len);
-    if (len > width) return;
-    std::memcpy(pair + k * width, entry, len);
+    if (len > width && !cuts_bounds()) return;
+    std::memcpy(pair + k * width, entry, std::min<size_t>(len, width));
   }
   kept.known = true;
 }
@@ -224,15 +225,40 @@ bool KeyedStore::Search(const void* key) {
   if (count_ == 0) return false;
   MakeOrdinalIndex();
   judge_ = nullptr;
-  const int32_t below = EntriesBefore(key);
-  const int32_t equal = below < count_ ? EqualFrom(below + 1, key) : 0;
+  Place last{0, 1, 0};  // before entry 1 of the first page while no entry is before the key
+  const int32_t below = EntriesBefore(key, last);
+  Place next = last;
+  const int32_t equal = below < count_ && PlaceAfter(next) ? EqualFrom(next, key) : 0;
   if (equal == 0) {
     // The bisection keeps an entry before the key at lo and one after it at hi, so it ends
     // with lo on the last entry before the key.
-    Seek(below);
+    if (below == 0) {
+      Seek(0);
+    } else {
+      PlaceCursor(last);
+    }
     return false;
   }
-  Seek(FirstEqualMet(count_, below, equal));
+  const int32_t met = FirstEqualMet(count_, below, equal);
+  if (met == below + 1) {
+    PlaceCursor(next);
+  } else {
+    Seek(met);
+  }
+  return true;
+}
+
+bool KeyedStore::PlaceAfter(Place& place) const {
+  const DirectoryNode& node = *ordinals_[place.node].node;
+  if (place.entry < node.Ref(place.ref).entry_count) {
+    ++place.entry;
+  } else if (place.ref < node.count) {
+    place = Place{place.node, place.ref + 1, 1};
+  } else if (place.node + 1 < ordinals_.size()) {
+    place = Place{place.node + 1, 1, 1};
+  } else {
+    return false;
+  }
   return true;
 }
 
@@ -269,7 +295,7 @@ int16_t KeyedStore::CompareEnd(DirectoryNode& node, int i, PageEnd end, const vo
   return page.Compare(entry, key);
 }
 
-int32_t KeyedStore::EntriesBefore(const void* key) {
+int32_t KeyedStore::EntriesBefore(const void* key, Place& last) {
   // Entries are in key order, so are the nodes' first entries and a node's pages' first
   // entries: the key falls in the last page whose first entry is before it.
   size_t lo = 0;
@@ -299,15 +325,18 @@ int32_t KeyedStore::EntriesBefore(const void* key) {
   const int i = first - 1;
   const int32_t before =
       (k == 0 ? 0 : ordinals_[k - 1].end) + (i == 1 ? 0 : ordinals.ref_ends[i - 2]);
-  if (CompareEnd(node, i, PageEnd::kLast, key) < 0) return before + node.Ref(i).entry_count;
+  if (CompareEnd(node, i, PageEnd::kLast, key) < 0) {
+    last = Place{k, i, node.Ref(i).entry_count};
+    return before + last.entry;
+  }
   // Entry 1 is before the key and the last entry is not.
   StorePage& page = ReadPage(node, i);
   const int16_t count = page.Count();
-  return before + (count < 2 ? 1 : page.FirstNotBefore(key, 2, count)) - 1;
+  last = Place{k, i, (count < 2 ? 1 : page.FirstNotBefore(key, 2, count)) - 1};
+  return before + last.entry;
 }
 
-int32_t KeyedStore::EqualFrom(int32_t n, const void* key) {
-  const Place place = Locate(n);
+int32_t KeyedStore::EqualFrom(const Place& place, const void* key) {
   size_t k = place.node;
   int i = place.ref;
   int32_t entry = place.entry;
@@ -400,16 +429,16 @@ DirectoryNode* KeyedStore::MakeNode() {
   return nodes_.back().get();
 }
 
-FixedStore::FixedStore(uint16_t length, StorePageFactory page_maker)
-    : KeyedStore(length, page_maker) {}
+FixedStore::FixedStore(uint16_t length, StorePageFactory page_maker, uint16_t key_bytes)
+    : KeyedStore(length, page_maker, key_bytes) {}
 
 bool FixedStore::StoreInsert(const void* data) {
   Search(data);
   return InsertAtCursor(data, entry_length());
 }
 
-VariableStore::VariableStore(uint16_t longest, StorePageFactory page_maker)
-    : KeyedStore(longest, page_maker) {}
+VariableStore::VariableStore(uint16_t longest, StorePageFactory page_maker, uint16_t key_bytes)
+    : KeyedStore(longest, page_maker, key_bytes) {}
 
 bool VariableStore::StoreInsert(const void* data, uint16_t len) {
   Search(data);

@@ -1,8 +1,10 @@
 // A keyed store: any number of entries in the order of the page kind's Compare, on pages
 // referenced by a chain of directory nodes of 49 references each. Entries are addressed by
-// ordinal, found by binary search over ordinals and inserted where the search leaves the
-// cursor; a key inserted twice is held twice. Pages may be swapped out at any memory request,
-// so every use of a page goes through LoadPage and no page pointer outlives a request.
+// ordinal, found where a binary search over ordinals finds them and inserted where the search
+// leaves the cursor; a key inserted twice is held twice. The store keeps the first and last
+// entry of every page outside the program's heap, always those of the page as it stands, so
+// that a search reads only the pages its key falls in. Pages may be swapped out at any memory
+// request, so every use of a page goes through LoadPage and no page pointer outlives a request.
 #ifndef MORAX_STORE_KEYED_STORE_H_
 #define MORAX_STORE_KEYED_STORE_H_
 
@@ -68,13 +70,16 @@ class KeyedStore {
   // For the store checker: the kept first and last entry of a block's page, each
   // bound_bytes() long; false when none are kept (an entry was longer).
   bool KeptBoundsOf(uint16_t block, const uint8_t*& first, const uint8_t*& last) const;
-  size_t bound_bytes() const { return entry_length_; }
+  // The bytes kept of each first and last entry: the key's when the store was told it,
+  // otherwise the longest entry's. Only with the key's is a longer entry kept, cut to it.
+  size_t bound_bytes() const { return key_bytes_ != 0 ? key_bytes_ : entry_length_; }
+  bool cuts_bounds() const { return key_bytes_ != 0; }
   // The first node of the chain, for the page cache, the store checker and tests that look at
   // the shape of a store.
   const DirectoryNode* first_node() const { return first_node_; }
 
  protected:
-  KeyedStore(uint16_t entry_length, StorePageFactory factory);
+  KeyedStore(uint16_t entry_length, StorePageFactory factory, uint16_t key_bytes);
 
  private:
   friend class DirectoryNode;
@@ -105,10 +110,14 @@ class KeyedStore {
   int16_t CompareEnd(DirectoryNode& node, int i, PageEnd end, const void* key);
   // Makes reference i's page present and stamps it, as reading an entry does.
   StorePage& ReadPage(DirectoryNode& node, int i);
-  // REQUIRES: the index is made. The number of entries before the key, and of those equal to
-  // it from ordinal n on.
-  int32_t EntriesBefore(const void* key);
-  int32_t EqualFrom(int32_t n, const void* key);
+  // REQUIRES: the index is made. The number of entries before the key, with last left on the
+  // place of the last of them when there are any; and the number of those equal to the key
+  // from the entry at place on.
+  int32_t EntriesBefore(const void* key, Place& last);
+  int32_t EqualFrom(const Place& place, const void* key);
+  // Moves place on to the next entry of the store; false when it is on the last. REQUIRES:
+  // the index is made; place is on an entry of a reference, or on entry 0 of one.
+  bool PlaceAfter(Place& place) const;
   // A present page of the store whose Compare judges the kept entries; nullptr while none.
   StorePage* judge_ = nullptr;
   void MakeOrdinalIndex();
@@ -129,9 +138,9 @@ class KeyedStore {
   std::vector<std::unique_ptr<DirectoryNode>> nodes_;  // in the order made, not chain order
 
   // The first and last entry of each page of this store, present or out, each in
-  // bound_bytes() bytes, zero-padded, outside the program's heap. A block keeps its slot of
-  // bounds_ once it has one; known is false when one of the two entries is longer than
-  // bound_bytes().
+  // bound_bytes() bytes (cut to them when the store cuts), zero-padded, outside the program's
+  // heap. A block keeps its slot of bounds_ once it has one; known is false when one of the
+  // two entries is longer than bound_bytes() and the store does not cut.
   struct KeptBounds {
     static constexpr uint32_t kNoSlot = 0xFFFFFFFF;
     uint32_t slot = kNoSlot;
@@ -145,6 +154,7 @@ class KeyedStore {
   DirectoryNode* current_node_ = nullptr;
   uint32_t swap_identity_;
   uint16_t entry_length_;
+  uint16_t key_bytes_;
   int32_t count_ = 0;
   StorePageFactory factory_;
 
@@ -152,16 +162,19 @@ class KeyedStore {
   uint16_t entry_length() const { return entry_length_; }
 };
 
+// key_bytes, when not 0: the page kind's Compare reads no more than the first key_bytes bytes
+// of an entry, nor past its end, so the store keeps only those of each page's first and last
+// entry.
 class FixedStore : public KeyedStore {
  public:
-  FixedStore(uint16_t entry_length, StorePageFactory factory);
+  FixedStore(uint16_t entry_length, StorePageFactory factory, uint16_t key_bytes = 0);
   bool StoreInsert(const void* data);
 };
 
 class VariableStore : public KeyedStore {
  public:
   // entry_length: the longest entry the store is to hold.
-  VariableStore(uint16_t entry_length, StorePageFactory factory);
+  VariableStore(uint16_t entry_length, StorePageFactory factory, uint16_t key_bytes = 0);
   bool StoreInsert(const void* data, uint16_t len);
 };
 

@@ -180,16 +180,18 @@ TEST_F(KeyedStoreTest, NothingIsReadWhileTheCursorIsOnNoEntry) {
 // With every page out, a search reads back one page to judge the kept entries with (no page of
 // the store being present) and the page that holds the key; every other page is passed by
 // its kept first and last entry. Entries longer than the store's entry length are not kept,
-// and the search then reads each page it passes. Either way the same entry is found.
+// and the search then reads each page it passes, unless the store was told how much of an
+// entry its Compare reads. Either way the same entry is found.
 TEST_F(KeyedStoreTest, ProbesIntoAbsentPagesReadOnlyThePagesThatHoldTheAnswer) {
   struct Case {
     uint16_t entry_length;
+    uint16_t key_bytes;  // told the store: its entries are kept cut to the key field
     bool fewer_reads;
   };
-  for (const Case& c : {Case{92, true}, Case{12, false}}) {
-    SCOPED_TRACE(c.entry_length);
+  for (const Case& c : {Case{92, 0, true}, Case{12, 0, false}, Case{12, kKeyField, true}}) {
+    SCOPED_TRACE(c.entry_length + 1000 * c.key_bytes);
     StartRun(kDefaultHeapBytes);
-    VariableStore store(c.entry_length, NewTestVariablePage);
+    VariableStore store(c.entry_length, NewTestVariablePage, c.key_bytes);
     for (int i = 0; i < 1000; ++i) {
       const auto entry = VariableEntry(NumberedKey(i), Cat({"p", std::to_string(i)}));
       store.Seek(store.Count());

@@ -36,8 +36,9 @@ const char* BrokenRefRule(const PageRef& ref, std::vector<bool>& blocks_seen) {
   return nullptr;
 }
 
-// The first and last entry the store keeps of a page are the image's own, zero-padded, or
-// none are kept because one of them is longer; nullptr when that holds.
+// The first and last entry the store keeps of a page are the image's own, cut to the kept
+// width when the store cuts and zero-padded, or none are kept because one of them is longer
+// and the store does not cut; nullptr when that holds.
 const char* BrokenBoundsRule(const KeyedStore& store, uint16_t block, const uint8_t* image) {
   const size_t width = store.bound_bytes();
   const uint8_t* kept[2];
@@ -48,13 +49,14 @@ const char* BrokenBoundsRule(const KeyedStore& store, uint16_t block, const uint
     const uint8_t* entry;
     uint16_t len;
     ImageEntryAt(image, ends[k], entry, len);
-    if (len > width) {
+    if (len > width && !store.cuts_bounds()) {
       fit = false;
       continue;
     }
     if (!known) continue;
-    if (std::memcmp(kept[k], entry, len) != 0 ||
-        std::any_of(kept[k] + len, kept[k] + width, [](uint8_t b) { return b != 0; })) {
+    const size_t kept_len = std::min<size_t>(len, width);
+    if (std::memcmp(kept[k], entry, kept_len) != 0 ||
+        std::any_of(kept[k] + kept_len, kept[k] + width, [](uint8_t b) { return b != 0; })) {
       return k == 0 ? "its kept first entry is not its page's"
                     : "its kept last entry is not its page's";
     }
