@@ -5,8 +5,8 @@
 // has four fields (surname, place, a four-digit year, the member number) and ends in CR LF,
 // their number is the count the summary reports, and GED.LOG has its pass markers in order.
 // The heap is small, so longer inputs run the stores through the swap file; the same input
-// converted again in a heap that never runs short must give the same extract and log byte
-// for byte.
+// converted again in a heap that never runs short (the run checks that it did not swap) must
+// give the same extract and log byte for byte.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,15 +17,27 @@
 #include "conversion/indexes.h"
 #include "conversion/run_sequence.h"
 #include "fuzz_scratch.h"
+#include "memory/heap.h"
+#include "store/keyed_store.h"
+#include "store/page_cache.h"
+#include "store/swap_file.h"
 
 namespace {
 
 using morax::fuzz::Fail;
 
-// Room for the read buffer and a handful of pages: a few hundred records already swap.
-constexpr uint32_t kHeapBytes = 24 * 1024;
-// No input of the fuzzer's length fills this.
-constexpr uint32_t kRoomyHeapBytes = 1024 * 1024;
+// Room for the read buffer, the memory reserve and two or three pages: some fifty persons
+// with long surnames already swap, so inputs of a few KiB (fuzz/run gives at most 8 KiB)
+// reach the swap file.
+constexpr uint32_t kHeapBytes = 16 * 1024;
+
+// A heap the input cannot fill: the indexes hold less than twice the input's bytes, their
+// pages are at least half full. Far smaller than a fixed large heap, which every run would
+// have to map and poison anew.
+uint32_t RoomyHeapBytes(size_t input_bytes) {
+  constexpr uint32_t kFixedNeeds = 64 * 1024;  // read buffer, reserve, nodes, screen window
+  return kFixedNeeds + static_cast<uint32_t>(16 * input_bytes);
+}
 constexpr char kMember[] = "4711";
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr char kFieldSeparator = '\x04';
@@ -109,8 +121,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input = morax::fuzz::AsText(data, size);
   morax::fuzz::WriteWholeFile("in.ged", input);
   const Outputs small = Convert(input, kHeapBytes);
-  const Outputs roomy = Convert(input, kRoomyHeapBytes);
+  const Outputs roomy = Convert(input, RoomyHeapBytes(size));
+  const morax::SwapFileCounts& swaps = morax::SwapCounts();
+  if (swaps.pages_written != 0 || swaps.pages_read != 0) {
+    Fail("the roomy heap ran short: the runs compared would both swap");
+  }
   if (small.extract != roomy.extract) Fail("swapping changes the extract");
   if (small.log != roomy.log) Fail("swapping changes GED.LOG");
+  // What the input allocated goes with it (the indexes' nodes, the heap's bookkeeping):
+  // libFuzzer runs an input again, with a leak check, whenever it leaves more allocated than
+  // it found.
+  morax::ResetStoreRegistry();
+  morax::PageCacheReset();
+  morax::CreateIndexes();
+  morax::HeapStart(0);
   return 0;
 }

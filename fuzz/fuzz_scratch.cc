@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "platform/interrupts.h"
@@ -59,15 +57,31 @@ void EnterScratchDirectory() {
   RedirectToNull(STDOUT_FILENO, O_WRONLY);
 }
 
+// Plain system calls: the targets write and read files on every input.
 void WriteWholeFile(const char* name, std::string_view bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) Fail(std::string("cannot write ") + name);
+  const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) Fail(std::string("cannot create ") + name);
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) Fail(std::string("cannot write ") + name);
+    done += static_cast<size_t>(n);
+  }
+  if (close(fd) != 0) Fail(std::string("cannot write ") + name);
 }
 
 std::string ReadWholeFile(const char* name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes;
+  const int fd = open(name, O_RDONLY);
+  if (fd < 0) return bytes;
+  char chunk[16 * 1024];
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0) Fail(std::string("cannot read ") + name);
+    if (n == 0) break;
+    bytes.append(chunk, static_cast<size_t>(n));
+  }
+  close(fd);
+  return bytes;
 }
 
 bool FileExists(const char* name) {

@@ -241,5 +241,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckContents(stores->person, persons, person_count, PersonPayload);
   CheckContents(stores->family, families, family_count, FamilyPayload);
   stores.reset();
+  // Everything the input allocated is given back before the next one, the swap file and the
+  // heap's bookkeeping included: libFuzzer runs an input again, with a leak check, whenever it
+  // leaves more allocated than it found.
+  morax::PageCacheReset();
+  morax::HeapStart(0);
   return 0;
 }

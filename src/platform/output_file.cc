@@ -56,7 +56,7 @@ bool OutputFile::TryCreate(const std::string& path) {
 }
 
 void OutputFile::Opened() {
-  if (buffer_ == nullptr) buffer_ = std::make_unique<char[]>(kBufferBytes);
+  if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<char[]>(kBufferBytes);
   size_.store(0);
   FlushAtExitOnce();
   Register(this);

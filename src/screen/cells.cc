@@ -1,5 +1,7 @@
 #include "screen/cells.h"
 
+#include <algorithm>
+
 namespace morax {
 
 namespace {
@@ -20,20 +22,20 @@ void CellModelReset() {
   model.cursor_hidden = false;
 }
 
+// A row at a time: every run clears the screen and its window, and the screen layer is
+// rebuilt for each of many conversions in one process.
 void FillCells(int left, int top, int right, int bottom, uint8_t attribute) {
+  if (right < left) return;
   for (int row = top; row <= bottom; ++row) {
-    for (int column = left; column <= right; ++column) {
-      CellAt(row, column) = {kBlank, attribute};
-    }
+    std::fill_n(&CellAt(row, left), right - left + 1, Cell{kBlank, attribute});
   }
 }
 
 void ScrollWindowUp() {
   const TextWindow& w = model.window;
-  for (int row = w.top; row < w.bottom; ++row) {
-    for (int column = w.left; column <= w.right; ++column) {
-      CellAt(row, column) = CellAt(row + 1, column);
-    }
+  const int width = w.right - w.left + 1;
+  for (int row = w.top; row < w.bottom && width > 0; ++row) {
+    std::copy_n(&CellAt(row + 1, w.left), width, &CellAt(row, w.left));
   }
   FillCells(w.left, w.bottom, w.right, w.bottom, model.text_attribute);
 }

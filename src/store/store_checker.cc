@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "store/block_bitmap.h"
@@ -24,10 +22,12 @@ std::string Where(int store, int node, int ref) {
 }
 
 // The rule a reference breaks, or nullptr.
-const char* BrokenRefRule(const PageRef& ref, std::unordered_set<uint16_t>& blocks_seen) {
+// REQUIRES: blocks_seen has a flag for every block of the bitmap.
+const char* BrokenRefRule(const PageRef& ref, std::vector<bool>& blocks_seen) {
   const BlockBitmap& bitmap = ProgramBlockBitmap();
   if (ref.block == 0 || !bitmap.Test(ref.block)) return "its block is not taken in the bitmap";
-  if (!blocks_seen.insert(ref.block).second) return "its block belongs to another reference too";
+  if (blocks_seen[ref.block]) return "its block belongs to another reference too";
+  blocks_seen[ref.block] = true;
   if (ref.entry_count < 1) return "its page is empty";
   if (ref.pinned && ref.page == nullptr) return "its page is pinned but out";
   if (ref.page == nullptr) return nullptr;
@@ -82,37 +82,39 @@ std::string BrokenSwapOrderRule() {
   if (!std::is_heap(entries.begin(), entries.end(), later)) {
     return "the swap order is not a heap";
   }
-  // By block, as many as the stores hold: the check runs after every operation of the
-  // randomized tests, so it costs what the stores hold, not the range of block numbers.
-  struct Listing {
-    int times = 0;
-    int32_t stamp = 0;
-  };
-  std::unordered_map<uint16_t, Listing> listed;
+  // Sorted by block, as many as the stores hold: the check runs after every operation of the
+  // randomized tests and the fuzzer, so it costs what the stores hold, not the range of block
+  // numbers, and allocates once.
+  std::vector<SwapOrderEntry> listed;
+  listed.reserve(entries.size());
   for (const SwapOrderEntry& e : entries) {
     int slot = 0;
     const DirectoryNode* node = PlacedNode(e.block, slot);
     // Entries of a store that left the registry wait to be dropped when they reach the top.
     if (node == nullptr || !Registered(node->store)) continue;
-    Listing& listing = listed[e.block];
-    ++listing.times;
-    listing.stamp = e.stamp;
+    listed.push_back(e);
   }
+  const auto by_block = [](const SwapOrderEntry& a, const SwapOrderEntry& b) {
+    return a.block < b.block;
+  };
+  std::sort(listed.begin(), listed.end(), by_block);
   for (const KeyedStore* s = StoreRegistry(); s != nullptr; s = s->registry_next()) {
     for (const DirectoryNode* node = s->first_node(); node != nullptr; node = node->next_node) {
       for (int i = 1; i <= node->count; ++i) {
         const PageRef& ref = node->Ref(i);
         int slot = 0;
         const char* broken = nullptr;
-        const auto found = listed.find(ref.block);
-        const Listing listing = found == listed.end() ? Listing{} : found->second;
+        SwapOrderEntry key{};
+        key.block = ref.block;
+        const auto [first, last] = std::equal_range(listed.begin(), listed.end(), key, by_block);
+        const auto times = last - first;
         if (PlacedNode(ref.block, slot) != node || slot != i) {
           broken = " is not placed where its reference stands";
-        } else if (ref.page == nullptr && listing.times != 0) {
+        } else if (ref.page == nullptr && times != 0) {
           broken = " is out but in the swap order";
-        } else if (ref.page != nullptr && listing.times != 1) {
+        } else if (ref.page != nullptr && times != 1) {
           broken = " is present but not once in the swap order";
-        } else if (ref.page != nullptr && listing.stamp > ref.page->Stamp()) {
+        } else if (ref.page != nullptr && first->stamp > ref.page->Stamp()) {
           broken = " stands in the swap order above its stamp";
         }
         if (broken != nullptr) return "block " + std::to_string(ref.block) + broken;
@@ -125,7 +127,7 @@ std::string BrokenSwapOrderRule() {
 }  // namespace
 
 std::string BrokenStoreRule() {
-  std::unordered_set<uint16_t> blocks_seen;
+  std::vector<bool> blocks_seen(size_t{ProgramBlockBitmap().LastBlock()} + 1);
   int refs = 0;
   int store_number = 0;
   for (const KeyedStore* store = StoreRegistry(); store != nullptr;
