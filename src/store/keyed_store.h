@@ -118,7 +118,9 @@ class KeyedStore {
   // Moves place on to the next entry of the store; false when it is on the last. REQUIRES:
   // the index is made; place is on an entry of a reference, or on entry 0 of one.
   bool PlaceAfter(Place& place) const;
-  // A present page of the store whose Compare judges the kept entries; nullptr while none.
+  // A present page of the store whose Compare judges the kept entries, nullptr while none is
+  // known; set within one search only (each search starts without one, as any memory request
+  // between two searches may have taken it away).
   StorePage* judge_ = nullptr;
   void MakeOrdinalIndex();
   // REQUIRES: the index is made; k < its size. The node's reference ends, made if need be.
