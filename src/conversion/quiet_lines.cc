@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "conversion/ansel.h"
+#include "conversion/text_file.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -12,9 +13,6 @@
 namespace morax {
 
 namespace {
-
-constexpr uint8_t kCr = 0x0D;
-constexpr uint8_t kLf = 0x0A;
 
 #if defined(__SSE2__)
 // The bytes are looked at 64 at a time, one bit for each in every mask, so that a line costs
@@ -47,8 +45,8 @@ uint64_t FaultyMarks(const uint8_t* window, uint64_t marks) {
 
 void ClassifyWindow(const uint8_t* p, CharSet char_set, WindowMasks& masks) {
   const __m128i space = _mm_set1_epi8(' ');
-  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
-  const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
+  const __m128i cr = _mm_set1_epi8(static_cast<char>(TextFile::kCr));
+  const __m128i lf = _mm_set1_epi8(static_cast<char>(TextFile::kLf));
   const __m128i at = _mm_set1_epi8('@');
   const __m128i below_marks = _mm_set1_epi8(static_cast<char>(kAnselFirstMark - 1));
   const bool ansel = char_set == CharSet::kAnsel;
@@ -114,7 +112,7 @@ QuietLines CountQuietLines(std::string_view bytes, int16_t record_level, CharSet
       const bool stop = carried_stop || (masks.stops & part) != 0;
       // One branch for all of it: most lines pass.
       if (!deeper | stop | unclosed | (line_end - line_start > kLongestLine)) return counted;
-      const uint8_t partner = data[line_end] ^ (kCr ^ kLf);
+      const uint8_t partner = data[line_end] ^ (TextFile::kCr ^ TextFile::kLf);
       line_start = line_end + 1 + (data[line_end + 1] == partner);
       carried_stop = false;
       carried_last_at = 0;

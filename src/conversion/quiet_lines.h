@@ -3,7 +3,8 @@
 // A line counts only when it is certain that reading it one at a time would log nothing and
 // go on skipping: a one-digit level deeper than the record's, a level blank, only bytes that
 // the character set takes one for one (or ANSEL marks that combine), no @ that could open an
-// identifier without closing it, and a line end (with its partner byte) well inside the bytes.
+// identifier without closing it, at most 200 bytes (a longer one may be cut), and a line end
+// (with its partner byte) inside the whole windows of 64 bytes that the bytes hold.
 // Anything else stops the count at that line, which is then read as usual.
 #ifndef MORAX_CONVERSION_QUIET_LINES_H_
 #define MORAX_CONVERSION_QUIET_LINES_H_

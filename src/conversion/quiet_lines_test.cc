@@ -53,6 +53,10 @@ TEST(QuietLinesTest, CountsOnlyLinesThatReadingWouldPassWithoutAWord) {
       {CharSet::kIbmPc, 0, "1 X\x1A\r\n", false},  // Ctrl-Z ends the input
       {CharSet::kIbmPc, 0, "1 NOTE " + std::string(150, 'n') + "\r\n", true},
       {CharSet::kIbmPc, 0, "1 NOTE " + std::string(300, 'n') + "\r\n", false},  // cut
+      // Lines that go on into the next 64 bytes carry what their start held.
+      {CharSet::kIbmPc, 0, "1 @X" + std::string(70, 'x') + " NOTE\r\n", false},
+      {CharSet::kIbmPc, 0, "1 @X" + std::string(70, 'x') + "@ NOTE\r\n", true},
+      {CharSet::kIbmPc, 0, "1 NOTE\t" + std::string(70, 'x') + "\r\n", false},
       {CharSet::kIbmPc, 1, "1 X\r\n", false},
       {CharSet::kIbmPc, 1, "2 X\r\n", true},
       {CharSet::kIbmPc, 9, "9 X\r\n", false},
@@ -83,10 +87,10 @@ TEST(QuietLinesTest, CountEndsWhereTheProgressIsDueOrTheBytesGrowShort) {
   const QuietLines to_progress = CountQuietLines(bytes, 1, CharSet::kIbmPc, 2 * line + 1);
   EXPECT_EQ(to_progress.lines, 3);
   EXPECT_EQ(to_progress.bytes, 3 * line);
-  // Every line counted lies whole in the bytes, its partner byte and more after it.
+  // Every line counted lies whole in the 64-byte windows of the bytes, its partner with it.
   const QuietLines all = CountQuietLines(bytes, 1, CharSet::kIbmPc, 1 << 30);
   EXPECT_GT(all.lines, 30);
-  EXPECT_LT(all.bytes, bytes.size());
+  EXPECT_LE(all.bytes, bytes.size() / 64 * 64);
   EXPECT_EQ(all.bytes, static_cast<size_t>(all.lines) * line);
   EXPECT_EQ(CountQuietLines(bytes.substr(0, 63), 1, CharSet::kIbmPc, 1 << 30).lines, 0);
 }

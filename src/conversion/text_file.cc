@@ -10,11 +10,11 @@ namespace morax {
 
 namespace {
 
-constexpr uint8_t kCr = 0x0D;
-constexpr uint8_t kLf = 0x0A;
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-bool StopsLine(uint8_t c) { return c == kCr || c == kLf || c == TextFile::kCtrlZ; }
+bool StopsLine(uint8_t c) {
+  return c == TextFile::kCr || c == TextFile::kLf || c == TextFile::kCtrlZ;
+}
 
 bool IsPrintable(uint8_t c) { return c >= 0x20 && c <= 0x7E; }
 
@@ -37,8 +37,8 @@ bool IsPrintable(uint8_t c) { return c >= 0x20 && c <= 0x7E; }
   if (odd == 0) return;
   const auto stop_bytes = [](__m128i bytes) {
     return _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(kCr))),
-                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(kLf)))),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(TextFile::kCr))),
+                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(TextFile::kLf)))),
         _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(TextFile::kCtrlZ))));
   };
   stops = mask(stop_bytes(low)) | mask(stop_bytes(high)) << 16;

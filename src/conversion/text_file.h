@@ -23,6 +23,9 @@ class TextFile {
   static constexpr size_t kStandardBufferBytes = 128;
   static constexpr size_t kMaxLineBytes = 255;
   static constexpr uint8_t kCtrlZ = 0x1A;
+  // The line ends; either one right after the other belongs to it as its partner.
+  static constexpr uint8_t kCr = 0x0D;
+  static constexpr uint8_t kLf = 0x0A;
 
   TextFile() = default;
   TextFile(const TextFile&) = delete;
