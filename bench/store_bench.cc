@@ -116,7 +116,7 @@ Figures Run(uint32_t heap_bytes, const std::vector<Person>& people) {
 
   Figures figures;
   {
-    morax::VariableStore store(kEntryBytes, NewPersonShapedPage);
+    morax::VariableStore store(kEntryBytes, NewPersonShapedPage, kKeyField);
     const auto start = std::chrono::steady_clock::now();
     for (const Person& person : people) store.StoreInsert(person.bytes, person.length);
     const auto inserted = std::chrono::steady_clock::now();

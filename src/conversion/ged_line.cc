@@ -255,14 +255,16 @@ void PassQuietLines(int16_t record_level) {
   TextFile& input = *reader.input;
   for (;;) {
     // A decoded file's place in the file does not follow the read position: a line at a time.
-    const int64_t progress_at =
-        input.decoded() ? 1 : reader.next_percent_check - input.BytesConsumed();
-    const QuietLines quiet = CountQuietLines(input.Buffered(), record_level, CurrentCharSet(),
-                                             progress_at < 1 ? 1 : progress_at);
+    int64_t progress_at = input.decoded() ? 1 : reader.next_percent_check - input.BytesConsumed();
+    if (progress_at < 1) progress_at = 1;
+    const QuietLines quiet =
+        CountQuietLines(input.Buffered(), record_level, CurrentCharSet(), progress_at);
     if (quiet.lines == 0) return;
     input.Pass(quiet.bytes);
     reader.line_no += quiet.lines;
     AdvanceProgress();
+    // A count that ended short of the progress ended at a line to be read.
+    if (static_cast<int64_t>(quiet.bytes) < progress_at) return;
   }
 }
 

@@ -150,12 +150,4 @@ bool DirectoryNode::Next() {
   }
 }
 
-int16_t DirectoryNode::CompareCurrent(const void* key) {
-  StorePage& page = LoadPage(current);
-  uint8_t* entry;
-  uint16_t len;
-  page.GetCurrent(entry, len);
-  return page.Compare(entry, key);
-}
-
 }  // namespace morax

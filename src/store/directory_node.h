@@ -41,8 +41,6 @@ class DirectoryNode {
   void ToFirst();
   void ToLast();
   bool Next();
-  // Compares the entry under the cursor (first) with the key (second).
-  int16_t CompareCurrent(const void* key);
 
   // For the page cache: the page of reference i goes to the swap file (when it changed since
   // it was read) and leaves memory.
