@@ -162,10 +162,12 @@ size_t KeyedStore::NodeOfOrdinal(int32_t n) const {
 void KeyedStore::MakeOrdinalIndex() {
   if (ordinal_index_current_) return;
   ordinals_.clear();
+  first_blocks_.clear();
   int32_t end = 0;
   for (DirectoryNode* node = first_node_; node != nullptr; node = node->next_node) {
     end += node->total;
     ordinals_.push_back(NodeOrdinals{node, end, -1, 0, {}});
+    first_blocks_.push_back(node->count > 0 ? node->Ref(1).block : uint16_t{0});
   }
   ordinal_index_current_ = true;
   current_ordinal_ = -1;
@@ -221,6 +223,16 @@ bool KeyedStore::KeptBoundsOf(uint16_t block, const uint8_t*& first,
   return true;
 }
 
+bool KeyedStore::FirstBlocksAreCurrent() const {
+  if (!ordinal_index_current_) return true;
+  size_t k = 0;
+  for (const DirectoryNode* node = first_node_; node != nullptr; node = node->next_node, ++k) {
+    if (k >= first_blocks_.size() || node->count < 1) return false;
+    if (first_blocks_[k] != node->Ref(1).block) return false;
+  }
+  return k == first_blocks_.size();
+}
+
 bool KeyedStore::Search(const void* key) {
   if (count_ == 0) return false;
   MakeOrdinalIndex();
@@ -270,24 +282,27 @@ StorePage& KeyedStore::ReadPage(DirectoryNode& node, int i) {
   return page;
 }
 
+bool KeyedStore::ComparedByKept(uint16_t block, StorePage* present, PageEnd end,
+                                const void* key, int16_t& c) {
+  if (block >= kept_bounds_.size() || !kept_bounds_[block].known) return false;
+  // Compare belongs to the page kind and reads only its two arguments, so any present page
+  // of the store can judge: the page itself, one read in this search, or the cursor's.
+  StorePage* judge = present != nullptr ? present : judge_;
+  if (judge == nullptr && current_node_ != nullptr && current_node_->current >= 1 &&
+      current_node_->current <= current_node_->count) {
+    judge = current_node_->Ref(current_node_->current).page;
+  }
+  if (judge == nullptr) return false;
+  judge_ = judge;
+  const uint8_t* pair = bounds_.data() + size_t{kept_bounds_[block].slot} * 2 * bound_bytes();
+  c = judge->Compare(end == PageEnd::kFirst ? pair : pair + bound_bytes(), key);
+  return true;
+}
+
 int16_t KeyedStore::CompareEnd(DirectoryNode& node, int i, PageEnd end, const void* key) {
   const PageRef& ref = node.Ref(i);
-  const KeptBounds* kept = ref.block < kept_bounds_.size() ? &kept_bounds_[ref.block] : nullptr;
-  if (kept != nullptr && kept->known) {
-    // Compare belongs to the page kind and reads only its two arguments, so any present page
-    // of the store can judge: the page itself, one read in this search, or the cursor's.
-    StorePage* judge = ref.page;
-    if (judge == nullptr) judge = judge_;
-    if (judge == nullptr && current_node_ != nullptr && current_node_->current >= 1 &&
-        current_node_->current <= current_node_->count) {
-      judge = current_node_->Ref(current_node_->current).page;
-    }
-    if (judge != nullptr) {
-      judge_ = judge;
-      const uint8_t* pair = bounds_.data() + size_t{kept->slot} * 2 * bound_bytes();
-      return judge->Compare(end == PageEnd::kFirst ? pair : pair + bound_bytes(), key);
-    }
-  }
+  int16_t c;
+  if (ComparedByKept(ref.block, ref.page, end, key, c)) return c;
   StorePage& page = ReadPage(node, i);
   const uint8_t* entry;
   uint16_t len;
@@ -302,7 +317,12 @@ int32_t KeyedStore::EntriesBefore(const void* key, Place& last) {
   size_t hi = ordinals_.size();
   while (lo < hi) {
     const size_t mid = (lo + hi) / 2;
-    if (CompareEnd(*ordinals_[mid].node, 1, PageEnd::kFirst, key) < 0) {
+    // The node's first block, from a list of its own: the nodes themselves lie far apart.
+    int16_t c;
+    if (!ComparedByKept(first_blocks_[mid], nullptr, PageEnd::kFirst, key, c)) {
+      c = CompareEnd(*ordinals_[mid].node, 1, PageEnd::kFirst, key);
+    }
+    if (c < 0) {
       lo = mid + 1;
     } else {
       hi = mid;

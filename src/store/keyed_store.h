@@ -74,6 +74,9 @@ class KeyedStore {
   // otherwise the longest entry's. Only with the key's is a longer entry kept, cut to it.
   size_t bound_bytes() const { return key_bytes_ != 0 ? key_bytes_ : entry_length_; }
   bool cuts_bounds() const { return key_bytes_ != 0; }
+  // For the store checker: while the ordinal index is made, its list of the nodes' first
+  // blocks is theirs.
+  bool FirstBlocksAreCurrent() const;
   // The first node of the chain, for the page cache, the store checker and tests that look at
   // the shape of a store.
   const DirectoryNode* first_node() const { return first_node_; }
@@ -108,6 +111,10 @@ class KeyedStore {
   // The sign of comparing the first or last entry of reference i's page with the key, from
   // the kept entries when they are known, otherwise from the page.
   int16_t CompareEnd(DirectoryNode& node, int i, PageEnd end, const void* key);
+  // True with c set when the kept entries of the block's page are known and a present page
+  // (present, if not nullptr, is the block's own) can judge them.
+  bool ComparedByKept(uint16_t block, StorePage* present, PageEnd end, const void* key,
+                      int16_t& c);
   // Makes reference i's page present and stamps it, as reading an entry does.
   StorePage& ReadPage(DirectoryNode& node, int i);
   // REQUIRES: the index is made. The number of entries before the key, with last left on the
@@ -128,6 +135,9 @@ class KeyedStore {
   size_t NodeOfOrdinal(int32_t n) const;
 
   std::vector<NodeOrdinals> ordinals_;
+  // The block of each node's first reference, beside ordinals_ and made with it: a node's
+  // first reference changes only when nodes are added, which has the index made again.
+  std::vector<uint16_t> first_blocks_;
   bool ordinal_index_current_ = false;
   int current_ordinal_ = -1;  // position of current_node_ in ordinals_, -1 when unknown
 

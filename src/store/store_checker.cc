@@ -158,6 +158,10 @@ std::string BrokenStoreRule() {
       if (total != node->total) return where() + "Total is not the sum of its entry counts";
       entries += total;
     }
+    if (!store->FirstBlocksAreCurrent()) {
+      return "store " + std::to_string(store_number) +
+             ": its list of the nodes' first blocks is not theirs";
+    }
     if (entries != store->Count()) {
       return "store " + std::to_string(store_number) + ": Count is not the sum of its nodes";
     }
