@@ -15,8 +15,8 @@ namespace morax {
 namespace {
 
 #if defined(__SSE2__)
-// The bytes are looked at 64 at a time, one bit for each in every mask, so that a line costs
-// a few bit operations and hardly a branch instead of a pass over its bytes.
+// The bytes are looked at 64 at a time, one bit for each in every mask, so that a window costs
+// a few bit operations for all the lines that end in it, instead of a pass over its bytes.
 constexpr size_t kWindowBytes = 64;
 // A longer line is read: it may be cut.
 constexpr size_t kLongestLine = 200;
@@ -151,6 +151,14 @@ bool PassLineByLine(WindowScan& scan, size_t base, const WindowMasks& masks) {
   return true;
 }
 
+// std::popcount is a library call where the processor's count instruction is not assumed.
+int32_t CountBits(uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555;
+  bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
+  return static_cast<int32_t>((bits * 0x0101010101010101) >> 56);
+}
+
 enum class WindowCount { kGoesOn, kEnds, kLineByLine };
 
 // Counts the lines that end in the window all at once, with bit operations on its masks,
@@ -214,7 +222,7 @@ WindowCount CountWholeWindow(WindowScan& scan, size_t base, const WindowMasks& m
   if (static_cast<int64_t>(next_start) >= scan.progress_at) return WindowCount::kLineByLine;
   scan.line_start = next_start;
   scan.carried_last_at = 0;
-  scan.counted.lines += std::popcount(line_ends);
+  scan.counted.lines += CountBits(line_ends);
   scan.counted.bytes = next_start;
   if (ending_start != 0) return WindowCount::kEnds;
   CarryLineOn(scan, base, masks);
