@@ -1,5 +1,6 @@
 #include "conversion/ged_line.h"
 
+#include <bit>
 #include <limits>
 #include <optional>
 #include <string>
@@ -12,6 +13,10 @@
 #include "platform/output_file.h"
 #include "screen/console_output.h"
 #include "text/int_to_str.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace morax {
 
@@ -248,17 +253,47 @@ void ClearLine(GedLineRecord& line, int16_t level) {
 
 void MakeEndOfInputCurrent() { ClearLine(Reader().line, kEndOfInputLevel); }
 
-// Passes over the quiet lines that the buffer holds ahead, counted in the line number and the
-// progress as reading them one at a time would count them.
-void PassQuietLines(int16_t record_level) {
+// Where word first stands in text, npos for nowhere. The search runs over most of the input
+// ahead of a collect: 16 places at a time are tried on the word's first and last byte, which
+// leaves few places to compare whole. REQUIRES: word is not empty.
+size_t FindWord(std::string_view text, std::string_view word) {
+#if defined(__SSE2__)
+  const size_t last = word.size() - 1;
+  const __m128i first_byte = _mm_set1_epi8(word.front());
+  const __m128i last_byte = _mm_set1_epi8(word.back());
+  size_t at = 0;
+  for (; at + last + 16 <= text.size(); at += 16) {
+    const __m128i firsts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    const __m128i lasts =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at + last));
+    auto places = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(firsts, first_byte), _mm_cmpeq_epi8(lasts, last_byte))));
+    for (; places != 0; places &= places - 1) {
+      const size_t place = at + static_cast<size_t>(std::countr_zero(places));
+      if (text.compare(place, word.size(), word) == 0) return place;
+    }
+  }
+  const size_t rest = text.substr(at).find(word);
+  return rest == std::string_view::npos ? rest : at + rest;
+#else
+  return text.find(word);
+#endif
+}
+
+// Passes over the quiet lines that the buffer holds ahead, before the first that holds word
+// (before all of them for an empty word), counted in the line number and the progress as
+// reading them one at a time would count them.
+void PassQuietLines(int16_t record_level, std::string_view word) {
   ReaderState& reader = Reader();
   TextFile& input = *reader.input;
   for (;;) {
     // A decoded file's place in the file does not follow the read position: a line at a time.
     int64_t progress_at = input.decoded() ? 1 : reader.next_percent_check - input.BytesConsumed();
     if (progress_at < 1) progress_at = 1;
-    const QuietLines quiet =
-        CountQuietLines(input.Buffered(), record_level, CurrentCharSet(), progress_at);
+    std::string_view ahead = input.Buffered();
+    // Cut inside the line that holds the word, which is then not whole and not counted.
+    if (!word.empty()) ahead = ahead.substr(0, FindWord(ahead, word));
+    const QuietLines quiet = CountQuietLines(ahead, record_level, CurrentCharSet(), progress_at);
     if (quiet.lines == 0) return;
     input.Pass(quiet.bytes);
     reader.line_no += quiet.lines;
@@ -294,6 +329,10 @@ void ReadGedLine() {
   ParseGedLine(line.raw_text, line);
 }
 
+void PassQuietLinesWithout(int16_t record_level, std::string_view word) {
+  PassQuietLines(record_level, word);
+}
+
 void ReadRecordLine(int16_t record_level) {
   if (EndsAtEndOfInput(record_level)) {
     MakeEndOfInputCurrent();
@@ -306,7 +345,7 @@ void SkipRecord() {
   GedLineRecord& line = Reader().line;
   const int16_t record_level = line.level;
   while (!EndsAtEndOfInput(record_level)) {
-    PassQuietLines(record_level);
+    PassQuietLines(record_level, {});
     std::string_view text = ReadRawLine();
     LineLayout layout;
     ScanLine(text, layout);

@@ -52,6 +52,11 @@ void ReadGedLine();
 // on a negative level; such a record ends at the end of the input instead, where nothing more
 // is read (nor logged) and the end-of-input line becomes current.
 void ReadRecordLine(int16_t record_level);
+// Passes over the lines ahead that SkipRecord would pass over for a record begun on
+// record_level and that do not hold word, up to the first that does; the lines passed are
+// counted as if read and log nothing, the current line stays. Bytes converted under any
+// character set hold word only where the bytes read do. REQUIRES: word is not empty.
+void PassQuietLinesWithout(int16_t record_level, std::string_view word);
 // Reads until a line whose level is not greater than the current one's, or, for a skip begun
 // on a negative level, to the end of the input as ReadRecordLine does.
 void SkipRecord();

@@ -117,9 +117,12 @@ std::string SplitName(std::string_view value) {
 void CollectPerson() {
   const int16_t record_level = GedLine().level;
   const std::string id(GedLine().xref_id);
-  // The only record loop that asks for the end first: a file that ends inside a person
-  // leaves the record's last line current.
+  // The only record loop that asks for the end first: a file that ends inside a person ends
+  // the pass there, with no line past the end read.
   while (!AtEndOfInput()) {
+    // Only the NAME lines count here; the rest need reading only where they log something.
+    PassQuietLinesWithout(record_level, "NAME");
+    if (AtEndOfInput()) return;
     ReadGedLine();
     if (GedLine().level <= record_level) return;
     if (GedLine().tag == "NAME") {

@@ -6,6 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "conversion/ansel.h"
+#include "conversion/char_set.h"
+#include "conversion/ged_line.h"
+#include "conversion/reader_test_support.h"
+#include "conversion/run_log.h"
+#include "conversion/text_file.h"
+#include "screen/screen_start.h"
 #include "store/keyed_store.h"
 #include "store/store_test_support.h"
 
@@ -53,6 +60,13 @@ TEST(CompareKeysTest, ByteOrderThenLength) {
       {"", "A", -1},
       {"A", "", 1},
       {"F1234567890", "F1234567899", 0},  // both cut to ten characters
+      {"I12345678", "I12345679", -1},     // the ninth character decides
+      {"I123456789", "I123456788", 1},    // the tenth character decides
+      {"I1234567", "I12345678", -1},      // a prefix of eight characters
+      {"I12345678", "I123456789", -1},    // a prefix of nine characters
+      {std::string("A\0", 2), "A", 1},   // a zero byte still makes the key longer
+      {std::string("A\0", 2), "A\x01", -1},
+      {std::string("A\0B", 3), std::string("A\0", 2), 1},
   };
   for (const auto& c : cases) {
     const PersonEntry a = MakePersonEntry(c.a, "x");
@@ -63,10 +77,22 @@ TEST(CompareKeysTest, ByteOrderThenLength) {
 }
 
 TEST(CompareKeysTest, IgnoresBytesBehindTheKey) {
-  PersonEntry a = MakePersonEntry("I1", "Berg");
-  PersonEntry b = MakePersonEntry("I1", "Alm");
-  std::memset(a.key + 3, 'z', sizeof a.key - 3);
+  const std::string id = "I123456789";
+  for (size_t length = 0; length <= id.size(); ++length) {
+    PersonEntry a = MakePersonEntry(id.substr(0, length), "Berg");
+    const PersonEntry b = MakePersonEntry(id.substr(0, length), "Alm");
+    std::memset(a.key + 1 + length, 'z', sizeof a.key - 1 - length);
+    EXPECT_EQ(CompareKeys(&a, &b), 0) << length;
+    EXPECT_EQ(CompareKeys(&b, &a), 0) << length;
+  }
+}
+
+TEST(CompareKeysTest, ALengthByteOverTenReadsTenCharacters) {
+  PersonEntry a = MakePersonEntry("I123456789", "Berg");
+  const PersonEntry b = MakePersonEntry("I123456789", "Alm");
+  a.key[0] = 200;
   EXPECT_EQ(CompareKeys(&a, &b), 0);
+  EXPECT_EQ(CompareKeys(&b, &a), 0);
 }
 
 TEST(EntryLayoutTest, PersonEntryIsKeyFieldThenSurname) {
@@ -202,6 +228,79 @@ TEST_F(IndexesTest, ManyPersonsInScatteredOrderAreAllFound) {
   EXPECT_TRUE(SwapFileExists());
   for (int n = 0; n < kPersons; ++n) {
     EXPECT_EQ(SurnameOf("I" + std::to_string(n)), surnames[n]) << n;
+  }
+}
+
+// CollectPerson passes over lines without reading them only where they cannot hold a NAME:
+// through buffers too small to look into it reads every line, through the large one it
+// passes most. Both must find the same surnames, count the same lines and log the same.
+TEST_F(IndexesTest, CollectingPersonsFindsAndLogsAlikeWithAndWithoutPassingLines) {
+  ScratchDirectory scratch;
+  ScreenStartDetached();
+  const std::string deep[] = {
+      "1 NAME Karl /Berg/",  "1 SEX M",          "1 BIRT",           "2 DATE 1 JAN 1900",
+      "2 PLAC Fal\xE8un",    "2 NAME Per /Dal/", "1 NOTE @N1",       "1 NAME G\xE8oran /\xE8" "Ek/",
+      "1 FAMS @F12@",        "3 NOTE a@b",       "1 NAME",           "1 NOTE NAMES /X/",
+      "1 NOTE " + std::string(300, 'n'),        "12 NAME /Lang/",   "1 NAME /Alm/ x",
+  };
+  std::string records;
+  for (int i = 0; i < 300; ++i) {
+    records += "0 @I" + std::to_string(i) + "@ INDI\r\n";
+    for (int j = 0; j <= i % 9; ++j) records += deep[(i * 5 + j) % std::size(deep)] + "\r\n";
+  }
+  records += "0 TRLR\r\n0 @I300@ INDI\r\n";  // a file that ends inside a person
+  for (int j = 0; j < 12; ++j) records += deep[(j * 2 + 1) % std::size(deep)] + "\r\n";
+  WriteWholeFile("in.ged", records);
+  for (CharSet char_set : {CharSet::kIbmPc, CharSet::kAnsel, CharSet::kUtf8}) {
+    auto run = [&](size_t buffer_size) {
+      StartStores();
+      std::vector<uint8_t> buffer(buffer_size);
+      TextFile input;
+      input.SetBuffer(buffer.data(), buffer.size());
+      input.Open("in.ged");
+      GedLineReset();
+      SetCharSet(char_set);
+      SetInputFile(&input);
+      SetInputSize(static_cast<int64_t>(records.size()));
+      CreateRunLog();
+      StartPass("Pass1");
+      std::string seen;
+      ReadGedLine();
+      while (!AtEndOfInput()) {
+        if (GedLine().tag == "INDI") {
+          CollectPerson();
+        } else {
+          SkipRecord();
+        }
+        seen += std::to_string(LineNo()) + "\n";
+      }
+      CloseRunLog();
+      SetInputFile(nullptr);
+      PersonIndex().SeekStart();
+      while (PersonIndex().Next()) {
+        PersonEntry entry{};
+        PersonIndex().CopyCurrent(&entry, sizeof entry);
+        seen += FieldText(entry.key) + " " + FieldText(entry.surname) + "\n";
+      }
+      return seen + ReadWholeFile(kRunLogName);
+    };
+    const std::string line_by_line = run(7);
+    EXPECT_NE(line_by_line.find("I0 Berg"), std::string::npos);
+    EXPECT_NE(line_by_line.find("I300 Dal"), std::string::npos);
+    EXPECT_EQ(run(6400), line_by_line) << static_cast<int>(char_set);
+  }
+  CharSetReset();
+}
+
+// A converted line holds NAME only where the bytes read do, so the bytes tell which lines
+// may be passed: no letter of it comes from another byte.
+TEST(NameLinesTest, NoConvertedByteBecomesALetterOfName) {
+  const std::string letters = "NAME";
+  for (int byte = 0x80; byte < 0x100; ++byte) {
+    EXPECT_EQ(letters.find(static_cast<char>(AnselCharMap[byte])), std::string::npos) << byte;
+  }
+  for (const auto& row : AnselPairs) {
+    for (uint8_t pc : row) EXPECT_EQ(letters.find(static_cast<char>(pc)), std::string::npos);
   }
 }
 
