@@ -1,6 +1,5 @@
 #include "store/keyed_store.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -445,9 +444,9 @@ TEST_F(KeyedStoreTest, KeptEntriesThatAreNotThePagesAreABrokenRule) {
       while (SwapOutOnePage()) {
       }
       EXPECT_EQ(BrokenStoreRule(), "");
-      EXPECT_THAT(BrokenSwapRecord(), ::testing::HasSubstr("kept first entry"));
+      EXPECT_NE(BrokenSwapRecord().find("kept first entry"), std::string::npos);
     } else {
-      EXPECT_THAT(BrokenStoreRule(), ::testing::HasSubstr("kept first entry"));
+      EXPECT_NE(BrokenStoreRule().find("kept first entry"), std::string::npos);
     }
   }
 }
