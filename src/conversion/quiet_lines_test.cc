@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversion/char_set.h"
@@ -17,6 +19,26 @@ namespace {
 
 // Enough lines after the one looked at that it lies well inside the bytes.
 const std::string kTail = std::string(20, 'x') + "\r\n0 TAIL " + std::string(80, 'y') + "\r\n";
+
+// Quiet lines of exactly n bytes (n = 0 or n >= 8), so that what follows lands where a case
+// wants it in the 64-byte windows.
+std::string QuietBytes(size_t n) {
+  std::string lines;
+  for (; n >= 28; n -= 20) lines += "2 " + std::string(16, 'q') + "\r\n";
+  if (n > 0) lines += "2 " + std::string(n - 4, 'q') + "\r\n";
+  return lines;
+}
+
+int32_t LinesIn(const std::string& bytes) {
+  int32_t lines = 0;
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    if (bytes[at] == '\r' || bytes[at] == '\n') {
+      ++lines;
+      at += at + 1 < bytes.size() && bytes[at + 1] == (bytes[at] ^ ('\r' ^ '\n'));
+    }
+  }
+  return lines;
+}
 
 struct LineCase {
   CharSet char_set;
@@ -93,6 +115,97 @@ TEST(QuietLinesTest, CountEndsWhereTheProgressIsDueOrTheBytesGrowShort) {
   EXPECT_LE(all.bytes, bytes.size() / 64 * 64);
   EXPECT_EQ(all.bytes, static_cast<size_t>(all.lines) * line);
   EXPECT_EQ(CountQuietLines(bytes.substr(0, 63), 1, CharSet::kIbmPc, 1 << 30).lines, 0);
+  // A line end last in the bytes has its partner byte out of sight.
+  const std::string before = QuietBytes(120);
+  EXPECT_EQ(CountQuietLines(before + "2 abcde\r", 1, CharSet::kIbmPc, 1 << 30).lines,
+            LinesIn(before));
+}
+
+// What a line holds where two windows meet, or over several of them, decides as it does
+// anywhere else; the count then goes on, or stops at that line.
+TEST(QuietLinesTest, LinesAcrossWindowEdgesCountAsAnywhereElse) {
+  struct EdgeCase {
+    size_t at;         // where the text begins
+    std::string text;  // its lines
+    int32_t counted;   // how many of them count
+    bool through;      // whether the count goes on after them
+  };
+  const std::string limit_line = "1 " + std::string(198, 'x');
+  const EdgeCase cases[] = {
+      {58, "1 ABC\r\n", 1, true},    // CR last in a window, LF first in the next
+      {58, "1 ABC\n\r", 1, true},
+      {57, "1 ABC\r\n", 1, true},    // both last in a window
+      {59, "1 ABC\r\n", 1, true},    // both first in a window
+      {58, "1 ABC\r\r\n", 1, false},  // an empty line after the edge
+      {58, "1 ABC\n\n", 1, false},
+      {57, "1 ABC\r\n\r\n", 1, false},
+      {20, "1 ABC\r\r2 X\r\n", 1, false},  // and inside one
+      {20, "1 ABC\n\n2 X\r\n", 1, false},
+      {20, "1 ABC\r\n\n2 X\r\n", 1, false},
+      {20, "1 ABC\r\n\r2 X\r\n", 1, false},
+      {64, "0 X\r\n", 0, false},     // the level first in a window
+      {63, "0 X\r\n", 0, false},     // and last
+      {63, "1 X\r\n", 1, true},
+      {63, "1\tX\r\n", 0, false},   // the blank after the level in the next window
+      {62, "1 X\r\n", 1, true},
+      {60, "1 X\r\n0 X\r\n", 1, false},
+      {10, limit_line + "\r\n", 1, true},  // over four windows
+      {10, limit_line + "x\r\n", 0, false},
+      {70, limit_line + "x\r\n", 0, false},
+      {20, "1 FAMS @F1@\r\n", 1, true},
+      {20, "1 NOTE @N1\r\n", 0, false},
+      {20, "1 NOTE @N1@ @\r\n", 0, false},
+      {20, "1 NOTE a @x@y\r\n", 1, true},
+      {57, "1 FAMS @F1@\r\n", 1, true},  // the blank last in a window, the @ first
+      {57, "1 NOTE @N1\r\n", 0, false},
+      {56, "1 FAMS @F1@\r\n", 1, true},  // the opening @ last in a window
+      {56, "1 NOTE @N1\r\n", 0, false},
+      {50, "1 NOTE @N" + std::string(70, 'n') + "\r\n", 0, false},
+      {50, "1 NOTE @N" + std::string(70, 'n') + "@\r\n", 1, true},
+      {40, "1 NOTE " + std::string(30, 'n') + "\t\r\n", 0, false},
+  };
+  for (const EdgeCase& c : cases) {
+    const std::string before = QuietBytes(c.at);
+    const std::string after = QuietBytes(100);
+    const std::string bytes = before + c.text + after + "0 TRLR\r\n" + std::string(200, 'z');
+    const int32_t expected = LinesIn(before) + c.counted + (c.through ? LinesIn(after) : 0);
+    EXPECT_EQ(CountQuietLines(bytes, 0, CharSet::kIbmPc, 1 << 30).lines, expected)
+        << c.at << " " << c.text;
+  }
+}
+
+// However the lines fall into windows, counting many at once stops at the same line as
+// counting them one at a time.
+TEST(QuietLinesTest, CountingAtOnceStopsWhereCountingOneByOneDoes) {
+  const std::string texts[] = {"1 NAME Anna /Berg/", "2 CONT abc", "1 FAMS @F1@", "3 X",
+                               "1 NOTE a@b",         "1 NOTE @N1", "1 @X1 NOTE",  "0 X",
+                               "1  X",               "1\tX",       "12 X",        "",
+                               "1 PLAC G\xC3\xB6ra", "1 @",        "1 A @B@ @C",  "2 D"};
+  const std::string ends[] = {"\r\n", "\n\r", "\n", "\r", "\r\n"};
+  std::mt19937 random(11);
+  for (int round = 0; round < 400; ++round) {
+    std::string bytes;
+    const int lines = 5 + static_cast<int>(random() % 40);
+    for (int i = 0; i < lines; ++i) {
+      // Most lines are quiet, so that the count goes far.
+      const size_t pick = random() % 8 == 0 ? random() % std::size(texts) : random() % 4;
+      bytes += texts[pick] + std::string(random() % 50, 'w') + ends[random() % std::size(ends)];
+    }
+    bytes += "0 TRLR\r\n" + std::string(200, 'z');
+    for (CharSet char_set : {CharSet::kIbmPc, CharSet::kUtf8}) {
+      QuietLines one_by_one;
+      for (;;) {
+        const QuietLines one = CountQuietLines(std::string_view(bytes).substr(one_by_one.bytes),
+                                               0, char_set, 1);
+        if (one.lines == 0) break;
+        one_by_one.lines += one.lines;
+        one_by_one.bytes += one.bytes;
+      }
+      const QuietLines at_once = CountQuietLines(bytes, 0, char_set, 1 << 30);
+      EXPECT_EQ(at_once.lines, one_by_one.lines) << round;
+      EXPECT_EQ(at_once.bytes, one_by_one.bytes) << round;
+    }
+  }
 }
 
 // A skip through buffers too small to look into reads every line; through the large one it
