@@ -254,16 +254,7 @@ TEST_F(IndexesTest, CollectingPersonsFindsAndLogsAlikeWithAndWithoutPassingLines
   for (CharSet char_set : {CharSet::kIbmPc, CharSet::kAnsel, CharSet::kUtf8}) {
     auto run = [&](size_t buffer_size) {
       StartStores();
-      std::vector<uint8_t> buffer(buffer_size);
-      TextFile input;
-      input.SetBuffer(buffer.data(), buffer.size());
-      input.Open("in.ged");
-      GedLineReset();
-      SetCharSet(char_set);
-      SetInputFile(&input);
-      SetInputSize(static_cast<int64_t>(records.size()));
-      CreateRunLog();
-      StartPass("Pass1");
+      FirstPassReading pass("in.ged", buffer_size, char_set);
       std::string seen;
       ReadGedLine();
       while (!AtEndOfInput()) {
@@ -274,15 +265,14 @@ TEST_F(IndexesTest, CollectingPersonsFindsAndLogsAlikeWithAndWithoutPassingLines
         }
         seen += std::to_string(LineNo()) + "\n";
       }
-      CloseRunLog();
-      SetInputFile(nullptr);
+      const std::string log = pass.Finish();
       PersonIndex().SeekStart();
       while (PersonIndex().Next()) {
         PersonEntry entry{};
         PersonIndex().CopyCurrent(&entry, sizeof entry);
         seen += FieldText(entry.key) + " " + FieldText(entry.surname) + "\n";
       }
-      return seen + ReadWholeFile(kRunLogName);
+      return seen + log;
     };
     const std::string line_by_line = run(7);
     EXPECT_NE(line_by_line.find("I0 Berg"), std::string::npos);

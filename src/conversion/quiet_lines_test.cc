@@ -228,25 +228,14 @@ TEST(QuietLinesTest, SkippingLandsAndLogsAlikeWithAndWithoutCounting) {
   WriteWholeFile("in.ged", records);
   for (CharSet char_set : {CharSet::kIbmPc, CharSet::kAnsel, CharSet::kUtf8}) {
     auto run = [&](size_t buffer_size) {
-      std::vector<uint8_t> buffer(buffer_size);
-      TextFile input;
-      input.SetBuffer(buffer.data(), buffer.size());
-      input.Open("in.ged");
-      GedLineReset();
-      SetCharSet(char_set);
-      SetInputFile(&input);
-      SetInputSize(static_cast<int64_t>(records.size()));
-      CreateRunLog();
-      StartPass("Pass1");
+      FirstPassReading pass("in.ged", buffer_size, char_set);
       std::string seen;
       ReadGedLine();
       while (!AtEndOfInput()) {
         SkipRecord();
         seen += std::to_string(LineNo()) + " " + std::string(GedLine().raw_text) + "\n";
       }
-      CloseRunLog();
-      SetInputFile(nullptr);
-      return seen + ReadWholeFile(kRunLogName);
+      return seen + pass.Finish();
     };
     const std::string line_by_line = run(7);
     EXPECT_NE(line_by_line.find("Avslutande @ saknas"), std::string::npos);
