@@ -21,13 +21,11 @@ std::string Where(int store, int node, int ref) {
          std::to_string(ref) + ": ";
 }
 
-// The rule a reference breaks, or nullptr.
-// REQUIRES: blocks_seen has a flag for every block of the bitmap.
-const char* BrokenRefRule(const PageRef& ref, std::vector<bool>& blocks_seen) {
+// The rule a reference breaks, or nullptr. Whether its block is also another reference's is
+// checked over all of them at the end (SharedBlock).
+const char* BrokenRefRule(const PageRef& ref) {
   const BlockBitmap& bitmap = ProgramBlockBitmap();
   if (ref.block == 0 || !bitmap.Test(ref.block)) return "its block is not taken in the bitmap";
-  if (blocks_seen[ref.block]) return "its block belongs to another reference too";
-  blocks_seen[ref.block] = true;
   if (ref.entry_count < 1) return "its page is empty";
   if (ref.pinned && ref.page == nullptr) return "its page is pinned but out";
   if (ref.page == nullptr) return nullptr;
@@ -63,6 +61,28 @@ const char* BrokenBoundsRule(const KeyedStore& store, uint16_t block, const uint
   }
   if (known != fit) return "its entries are kept although one is longer, or not although both fit";
   return nullptr;
+}
+
+// Every block of a reference is another than the other references' and taken in the bitmap,
+// which holds no more. Sorting the references' blocks costs what the stores hold, where a flag
+// for every possible block would cost 64 K flags on every call, and the tests call the
+// checker after every operation.
+std::string BrokenBlockRule() {
+  std::vector<uint16_t> blocks;
+  for (const KeyedStore* s = StoreRegistry(); s != nullptr; s = s->registry_next()) {
+    for (const DirectoryNode* node = s->first_node(); node != nullptr; node = node->next_node) {
+      const int refs = std::min<int>(node->count, kNodeRefs);
+      for (int i = 1; i <= refs; ++i) blocks.push_back(node->Ref(i).block);
+    }
+  }
+  std::sort(blocks.begin(), blocks.end());
+  const auto twice = std::adjacent_find(blocks.begin(), blocks.end());
+  if (twice != blocks.end()) return "block " + std::to_string(*twice) + " belongs to two references";
+  if (ProgramBlockBitmap().BlocksTaken() != static_cast<int>(blocks.size())) {
+    return "the bitmap holds " + std::to_string(ProgramBlockBitmap().BlocksTaken()) +
+           " blocks for " + std::to_string(blocks.size()) + " references";
+  }
+  return "";
 }
 
 bool Registered(const KeyedStore* store) {
@@ -127,8 +147,7 @@ std::string BrokenSwapOrderRule() {
 }  // namespace
 
 std::string BrokenStoreRule() {
-  std::vector<bool> blocks_seen(size_t{ProgramBlockBitmap().LastBlock()} + 1);
-  int refs = 0;
+  if (std::string broken = BrokenBlockRule(); !broken.empty()) return broken;
   int store_number = 0;
   for (const KeyedStore* store = StoreRegistry(); store != nullptr;
        store = store->registry_next()) {
@@ -147,13 +166,12 @@ std::string BrokenStoreRule() {
       int64_t total = 0;
       for (int i = 1; i <= node->count; ++i) {
         const PageRef& ref = node->Ref(i);
-        const char* broken = BrokenRefRule(ref, blocks_seen);
+        const char* broken = BrokenRefRule(ref);
         if (broken == nullptr && ref.page != nullptr) {
           broken = BrokenBoundsRule(*store, ref.block, ref.page->image());
         }
         if (broken != nullptr) return Where(store_number, node_number, i) + broken;
         total += node->Ref(i).entry_count;
-        ++refs;
       }
       if (total != node->total) return where() + "Total is not the sum of its entry counts";
       entries += total;
@@ -165,10 +183,6 @@ std::string BrokenStoreRule() {
     if (entries != store->Count()) {
       return "store " + std::to_string(store_number) + ": Count is not the sum of its nodes";
     }
-  }
-  if (ProgramBlockBitmap().BlocksTaken() != refs) {
-    return "the bitmap holds " + std::to_string(ProgramBlockBitmap().BlocksTaken()) +
-           " blocks for " + std::to_string(refs) + " references";
   }
   return BrokenSwapOrderRule();
 }
