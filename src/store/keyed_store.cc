@@ -192,6 +192,9 @@ KeyedStore::NodeOrdinals& KeyedStore::RefEndsOf(size_t k) {
 
 void KeyedStore::KeepBounds(const StorePage& page, uint16_t block) {
   const size_t width = bound_bytes();
+  // Put back once both entries are kept: a page whose entries cannot be kept ends it.
+  const bool every_bound_kept = every_bound_kept_;
+  every_bound_kept_ = false;
   if (width == 0) return;
   if (block >= kept_bounds_.size()) kept_bounds_.resize(size_t{block} + 1);
   KeptBounds& kept = kept_bounds_[block];
@@ -213,6 +216,7 @@ void KeyedStore::KeepBounds(const StorePage& page, uint16_t block) {
     std::memcpy(pair + k * width, entry, std::min<size_t>(len, width));
   }
   kept.known = true;
+  every_bound_kept_ = every_bound_kept;
 }
 
 bool KeyedStore::KeptBoundsOf(uint16_t block, const uint8_t*& first,
@@ -310,7 +314,56 @@ int16_t KeyedStore::CompareEnd(DirectoryNode& node, int i, PageEnd end, const vo
   return page.Compare(entry, key);
 }
 
-int32_t KeyedStore::EntriesBefore(const void* key, Place& last) {
+bool KeyedStore::KeptFirstBefore(StorePage& judge, size_t k, int i, const void* key,
+                                 bool& before) const {
+  const uint16_t block = ordinals_[k].node->Ref(i).block;
+  if (block >= kept_bounds_.size() || !kept_bounds_[block].known) return false;
+  before = judge.Compare(bounds_.data() + size_t{kept_bounds_[block].slot} * 2 * bound_bytes(),
+                         key) < 0;
+  return true;
+}
+
+bool KeyedStore::PageAfter(size_t& k, int& i) const {
+  if (i < ordinals_[k].node->count) {
+    ++i;
+  } else if (k + 1 < ordinals_.size()) {
+    ++k;
+    i = 1;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool KeyedStore::PageByFinger(const void* key, size_t& k, int& i) {
+  if (finger_.ref == 0 || !every_bound_kept_ || current_node_ == nullptr) return false;
+  const int current = current_node_->current;
+  if (current < 1 || current > current_node_->count) return false;
+  StorePage* judge = current_node_->Ref(current).page;
+  if (judge == nullptr) return false;
+  k = finger_.node;
+  i = finger_.ref;
+  if (k >= ordinals_.size() || i > ordinals_[k].node->count ||
+      ordinals_[k].node->Ref(i).block != finger_.block) {
+    return false;
+  }
+  bool before = false;
+  if (!KeptFirstBefore(*judge, k, i, key, before) || !before) return false;
+  // The finger's page, or the one after it: the page whose first entry is before the key
+  // while the next page's is not, or which is the store's last.
+  for (int step = 0; step < 2; ++step) {
+    size_t next_k = k;
+    int next_i = i;
+    if (!PageAfter(next_k, next_i)) return true;
+    if (!KeptFirstBefore(*judge, next_k, next_i, key, before)) return false;
+    if (!before) return true;
+    k = next_k;
+    i = next_i;
+  }
+  return false;
+}
+
+bool KeyedStore::PageByBisection(const void* key, size_t& k, int& i) {
   // Entries are in key order, so are the nodes' first entries and a node's pages' first
   // entries: the key falls in the last page whose first entry is before it.
   size_t lo = 0;
@@ -328,10 +381,9 @@ int32_t KeyedStore::EntriesBefore(const void* key, Place& last) {
       hi = mid;
     }
   }
-  if (lo == 0) return 0;
-  const size_t k = lo - 1;
-  NodeOrdinals& ordinals = RefEndsOf(k);
-  DirectoryNode& node = *ordinals.node;
+  if (lo == 0) return false;
+  k = lo - 1;
+  DirectoryNode& node = *ordinals_[k].node;
   int first = 2;
   int past = node.count + 1;
   while (first < past) {
@@ -342,7 +394,19 @@ int32_t KeyedStore::EntriesBefore(const void* key, Place& last) {
       past = mid;
     }
   }
-  const int i = first - 1;
+  i = first - 1;
+  return true;
+}
+
+int32_t KeyedStore::EntriesBefore(const void* key, Place& last) {
+  size_t k = 0;
+  int i = 0;
+  if (!PageByFinger(key, k, i) && !PageByBisection(key, k, i)) return 0;
+  DirectoryNode& node = *ordinals_[k].node;
+  const uint16_t block = node.Ref(i).block;
+  const int16_t guess = finger_.block == block ? finger_.next_entry : int16_t{0};
+  finger_ = Finger{k, i, block, 0};
+  NodeOrdinals& ordinals = RefEndsOf(k);
   const int32_t before =
       (k == 0 ? 0 : ordinals_[k - 1].end) + (i == 1 ? 0 : ordinals.ref_ends[i - 2]);
   if (CompareEnd(node, i, PageEnd::kLast, key) < 0) {
@@ -352,7 +416,9 @@ int32_t KeyedStore::EntriesBefore(const void* key, Place& last) {
   // Entry 1 is before the key and the last entry is not.
   StorePage& page = ReadPage(node, i);
   const int16_t count = page.Count();
-  last = Place{k, i, (count < 2 ? 1 : page.FirstNotBefore(key, 2, count)) - 1};
+  last = Place{k, i, (count < 2 ? 1 : page.FirstNotBefore(key, 2, count, guess)) - 1};
+  // The next key mostly falls right after this one, or after the entry inserted here.
+  finger_.next_entry = static_cast<int16_t>(last.entry + 2);
   return before + last.entry;
 }
 

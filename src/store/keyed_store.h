@@ -74,6 +74,8 @@ class KeyedStore {
   // otherwise the longest entry's. Only with the key's is a longer entry kept, cut to it.
   size_t bound_bytes() const { return key_bytes_ != 0 ? key_bytes_ : entry_length_; }
   bool cuts_bounds() const { return key_bytes_ != 0; }
+  // For the store checker: true only while every page's first and last entry are kept.
+  bool every_bound_kept() const { return every_bound_kept_; }
   // For the store checker: while the ordinal index is made, its list of the nodes' first
   // blocks is theirs.
   bool FirstBlocksAreCurrent() const;
@@ -121,6 +123,33 @@ class KeyedStore {
   // place of the last of them when there are any; and the number of those equal to the key
   // from the entry at place on.
   int32_t EntriesBefore(const void* key, Place& last);
+  // Pass 2 looks persons and families up, and pass 1 inserts them, mostly in the order of
+  // their ids, so a key mostly falls in the page the last search's key fell in or the one
+  // after it. PageByFinger answers that page (node place k, reference i) when the kept first
+  // entries show it is the last page whose first entry is before the key, which is the page
+  // the bisection in EntriesBefore finds; false leaves the search to the bisection. It
+  // answers only when that bisection would read no page either (every page's entries kept
+  // and the cursor's page present to judge them), so the pages stamped stay the same.
+  bool PageByFinger(const void* key, size_t& k, int& i);
+  // The page after reference i of node place k: false when it is the store's last.
+  bool PageAfter(size_t& k, int& i) const;
+  // Whether the kept first entry of reference i of node place k is before the key, judged
+  // by a present page; false when none is kept. Reads no page and leaves judge_ alone.
+  bool KeptFirstBefore(StorePage& judge, size_t k, int i, const void* key, bool& before) const;
+  // The bisection of EntriesBefore over the kept first entries: false when no page's first
+  // entry is before the key.
+  bool PageByBisection(const void* key, size_t& k, int& i);
+  struct Finger {
+    size_t node = 0;
+    int ref = 0;  // 0 while no search has left a page
+    uint16_t block = 0;
+    // Where the next key's entry likely stands in that page, 0 when not known.
+    int16_t next_entry = 0;
+  };
+  Finger finger_;
+  // False from the first page whose first and last entries could not be kept on; only
+  // while it is true may a search go by the finger.
+  bool every_bound_kept_ = true;
   int32_t EqualFrom(const Place& place, const void* key);
   // Moves place on to the next entry of the store; false when it is on the last. REQUIRES:
   // the index is made; place is on an entry of a reference, or on entry 0 of one.

@@ -170,6 +170,12 @@ std::string BrokenStoreRule() {
         if (broken == nullptr && ref.page != nullptr) {
           broken = BrokenBoundsRule(*store, ref.block, ref.page->image());
         }
+        const uint8_t* first = nullptr;
+        const uint8_t* last = nullptr;
+        if (broken == nullptr && store->every_bound_kept() &&
+            !store->KeptBoundsOf(ref.block, first, last)) {
+          broken = "its entries are not kept although the store says every page's are";
+        }
         if (broken != nullptr) return Where(store_number, node_number, i) + broken;
         total += node->Ref(i).entry_count;
       }

@@ -217,6 +217,56 @@ TEST_P(StoreModelTest, LongRunsOfEqualKeysAgree) {
   }
 }
 
+// Ids inserted and looked up in the order a file holds them (I1, I2, ... sort as I1, I10,
+// I100, ..., so the next id mostly stands in the same page as the last or the one after),
+// each id twice, as a file that uses an id twice has it, with the look-ups in several orders:
+// the search that goes on from the page and entry the last one ended on must land where the
+// bisection does, on hits, misses, equal keys, and keys before and behind every entry.
+TEST_P(StoreModelTest, LookUpsInTheFilesOrderAgree) {
+  StartRun(GetParam(), ScanCheckingSwapHandler);
+  VariableStore variable(92, NewTestVariablePage);
+  FixedStore fixed(33, NewTestFixedPage);
+  Subject subjects[] = {{&variable, false, {}}, {&fixed, true, {}}};
+  constexpr int kIds = 2500;
+  const auto id = [](int n) { return Cat({"I", std::to_string(n)}); };
+  for (int n = 1; n <= kIds; ++n) {
+    for (Subject& subject : subjects) {
+      ASSERT_NO_FATAL_FAILURE(InsertOne(subject, id(n)));
+      if (n % 7 == 0) {
+        ASSERT_NO_FATAL_FAILURE(InsertOne(subject, id(n)));
+      }
+    }
+    if (n % 250 == 0) {
+      ASSERT_EQ(BrokenStoreRule(), "") << "after id " << n;
+    }
+  }
+  struct Order {
+    const char* name;
+    std::vector<std::string> keys;
+  };
+  std::vector<Order> orders = {{"the file's", {}}, {"backwards", {}}, {"each twice", {}},
+                               {"with misses", {}}, {"from the ends", {}}};
+  for (int n = 1; n <= kIds; ++n) {
+    orders[0].keys.push_back(id(n));
+    orders[1].keys.push_back(id(kIds + 1 - n));
+    orders[2].keys.insert(orders[2].keys.end(), {id(n), id(n)});
+    orders[3].keys.insert(orders[3].keys.end(), {id(n), Cat({id(n), "x"}), id(n + kIds)});
+    orders[4].keys.insert(orders[4].keys.end(), {id(n), "", "\xff", id(kIds + 1 - n)});
+  }
+  for (const Order& order : orders) {
+    SCOPED_TRACE(order.name);
+    for (size_t k = 0; k < order.keys.size(); ++k) {
+      for (Subject& subject : subjects) {
+        ASSERT_NO_FATAL_FAILURE(ExpectSameFind(subject, order.keys[k]));
+      }
+      if (k % 500 == 0) {
+        ASSERT_EQ(BrokenStoreRule(), "") << "after look-up " << k;
+      }
+    }
+  }
+  for (Subject& s : subjects) ASSERT_NO_FATAL_FAILURE(ExpectSameEntries(s));
+}
+
 INSTANTIATE_TEST_SUITE_P(HeapSizes, StoreModelTest,
                          ::testing::Values(16u * 1024 * 1024,  // never swaps
                                            kDefaultHeapBytes,  // the program's heap

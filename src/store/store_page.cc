@@ -207,7 +207,22 @@ void StorePage::EntryAt(int16_t k, const uint8_t*& p, uint16_t& len) const {
   ImageEntryAt(image_, k, p, len);
 }
 
-int16_t StorePage::FirstNotBefore(const void* key, int16_t low, int16_t high) {
+int16_t StorePage::FirstNotBefore(const void* key, int16_t low, int16_t high, int16_t guess) {
+  if (low < guess && guess <= high) {
+    const auto before = [&](int16_t k) {
+      const uint8_t* entry;
+      uint16_t len;
+      EntryAt(k, entry, len);
+      return Compare(entry, key) < 0;
+    };
+    if (!before(static_cast<int16_t>(guess - 1))) {
+      high = static_cast<int16_t>(guess - 1);
+    } else if (guess < high && before(guess)) {
+      low = static_cast<int16_t>(guess + 1);
+    } else {
+      return guess;
+    }
+  }
   const uint16_t size = EntrySize();
   if (size != 0) {
     const uint8_t* slots = image_ + kDataAt;

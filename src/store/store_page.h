@@ -80,8 +80,10 @@ class StorePage {
   void EntryAt(int16_t k, const uint8_t*& p, uint16_t& len) const;
   // The first of entries low..high that Compare does not put before the key, by bisection,
   // without moving the cursor or stamping the page. REQUIRES: 1 <= low <= high <= Count; the
-  // entries are in Compare order and entry high is not before the key.
-  int16_t FirstNotBefore(const void* key, int16_t low, int16_t high);
+  // entries are in Compare order and entry high is not before the key. guess is where the
+  // answer is likely: when low < guess <= high, entries guess - 1 and guess are compared
+  // first and only the side they leave open is bisected, which gives the same answer.
+  int16_t FirstNotBefore(const void* key, int16_t low, int16_t high, int16_t guess = 0);
   // Advances the access clock and stamps this page, as reading its current entry does.
   void StampAccess();
 

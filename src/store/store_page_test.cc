@@ -369,7 +369,8 @@ TEST_F(StorePageTest, FactoryRefusesWhenTheCheckFails) {
 
 // The bisection within a page finds the first entry not before the key, from any lower end,
 // over entries of many lengths (the variable page counts each place on from the last) and
-// over runs of equal keys; the cursor and the stamp stay as they were.
+// over runs of equal keys, whatever place is guessed; the cursor and the stamp stay as they
+// were.
 TEST_F(StorePageTest, FirstNotBeforeIsTheFirstEntryThatIsNotBeforeTheKey) {
   for (bool fixed : {false, true}) {
     SCOPED_TRACE(fixed);
@@ -397,6 +398,12 @@ TEST_F(StorePageTest, FirstNotBeforeIsTheFirstEntryThatIsNotBeforeTheKey) {
       for (int16_t low = 1; low <= expected; low = static_cast<int16_t>(low + 3)) {
         EXPECT_EQ(page.FirstNotBefore(KeyOnly(key).data(), low, count), expected)
             << key << " from " << low;
+        // A guess right on the answer, before it, after it, at either end or outside the
+        // range only saves work: the answer stays.
+        for (int16_t guess = 0; guess <= count + 1; ++guess) {
+          EXPECT_EQ(page.FirstNotBefore(KeyOnly(key).data(), low, count, guess), expected)
+              << key << " from " << low << " guessing " << guess;
+        }
       }
     }
     EXPECT_EQ(page.Current(), 3);
