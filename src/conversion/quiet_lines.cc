@@ -9,30 +9,21 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace morax {
 
 namespace {
 
-#if defined(__SSE2__)
 // The bytes are looked at 64 at a time, one bit for each in every mask, so that a window costs
 // a few bit operations for all the lines that end in it, instead of a pass over its bytes.
 constexpr size_t kWindowBytes = 64;
 // A longer line is read: it may be cut.
 constexpr size_t kLongestLine = 200;
 
-struct WindowMasks {
-  uint64_t ends = 0;   // CR and LF
-  uint64_t crs = 0;
-  uint64_t ats = 0;
-  uint64_t blanks = 0;
-  uint64_t levels = 0;  // the digits of the levels deeper than the record's
-  uint64_t stops = 0;   // bytes that a line must not hold to be counted
-};
-
-uint64_t Bits(__m128i lanes, size_t at) {
-  return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lanes))) << at;
-}
+using WindowMasks = QuietWindowMasks;
 
 // The ANSEL marks among marks that do not combine with the byte after them. Two marks in a
 // row count as such a mark (the first takes the second, and no pair ends in a mark); so does
@@ -46,8 +37,43 @@ uint64_t FaultyMarks(const uint8_t* window, uint64_t marks) {
   return faulty;
 }
 
-void ClassifyWindow(const uint8_t* p, CharSet char_set, uint8_t lowest_level,
-                    WindowMasks& masks) {
+// UTF-8 and Windows-1252 lines with a high byte may lose characters: they are read.
+bool HighBytesStop(CharSet char_set) {
+  return ConvertsLines(char_set) && char_set != CharSet::kAnsel;
+}
+
+// The form every other one must agree with, and the one of processors without wider lanes.
+void ClassifyBytes(const uint8_t* p, CharSet char_set, uint8_t lowest_level,
+                   WindowMasks& masks) {
+  const bool ansel = char_set == CharSet::kAnsel;
+  const bool high_stops = HighBytesStop(char_set);
+  WindowMasks found;
+  uint64_t marks = 0;
+  for (size_t i = 0; i < kWindowBytes; ++i) {
+    const uint8_t c = p[i];
+    const uint64_t bit = uint64_t{1} << i;
+    const bool cr = c == TextFile::kCr;
+    const bool end = cr || c == TextFile::kLf;
+    const bool high = c >= 0x80;
+    found.ends |= end ? bit : 0;
+    found.crs |= cr ? bit : 0;
+    found.ats |= c == '@' ? bit : 0;
+    found.blanks |= c == ' ' ? bit : 0;
+    found.levels |= c >= lowest_level && c <= '9' ? bit : 0;
+    found.stops |= (c < ' ' && !end) || (high && high_stops) ? bit : 0;
+    marks |= ansel && c >= kAnselFirstMark ? bit : 0;
+  }
+  if (marks != 0) found.stops |= FaultyMarks(p, marks);
+  masks = found;
+}
+
+#if defined(__SSE2__)
+uint64_t Bits(__m128i lanes, size_t at) {
+  return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lanes))) << at;
+}
+
+[[gnu::always_inline]] inline void Classify16(const uint8_t* p, CharSet char_set,
+                                              uint8_t lowest_level, WindowMasks& masks) {
   const __m128i space = _mm_set1_epi8(' ');
   const __m128i cr = _mm_set1_epi8(static_cast<char>(TextFile::kCr));
   const __m128i lf = _mm_set1_epi8(static_cast<char>(TextFile::kLf));
@@ -56,8 +82,8 @@ void ClassifyWindow(const uint8_t* p, CharSet char_set, uint8_t lowest_level,
   const __m128i lowest = _mm_set1_epi8(static_cast<char>(lowest_level));
   const __m128i highest = _mm_set1_epi8('9');
   const bool ansel = char_set == CharSet::kAnsel;
-  // UTF-8 and Windows-1252 lines with a high byte may lose characters: they are read.
-  const bool high_stops = ConvertsLines(char_set) && !ansel;
+  const bool high_stops = HighBytesStop(char_set);
+  WindowMasks found;
   uint64_t marks = 0;
   for (size_t i = 0; i < kWindowBytes; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
@@ -71,16 +97,97 @@ void ClassifyWindow(const uint8_t* p, CharSet char_set, uint8_t lowest_level,
     const __m128i levels = _mm_cmpeq_epi8(
         _mm_or_si128(_mm_cmplt_epi8(bytes, lowest), _mm_cmpgt_epi8(bytes, highest)),
         _mm_setzero_si128());
-    masks.ends |= Bits(ends, i);
-    masks.crs |= Bits(crs, i);
-    masks.stops |= Bits(stops, i);
-    masks.ats |= Bits(_mm_cmpeq_epi8(bytes, at), i);
-    masks.blanks |= Bits(_mm_cmpeq_epi8(bytes, space), i);
-    masks.levels |= Bits(levels, i);
+    found.ends |= Bits(ends, i);
+    found.crs |= Bits(crs, i);
+    found.stops |= Bits(stops, i);
+    found.ats |= Bits(_mm_cmpeq_epi8(bytes, at), i);
+    found.blanks |= Bits(_mm_cmpeq_epi8(bytes, space), i);
+    found.levels |= Bits(levels, i);
     if (ansel) marks |= Bits(_mm_and_si128(_mm_cmpgt_epi8(bytes, below_marks), high), i);
   }
-  if (marks != 0) masks.stops |= FaultyMarks(p, marks);
+  if (marks != 0) found.stops |= FaultyMarks(p, marks);
+  masks = found;
 }
+#endif
+
+#if defined(__SSE2__) && defined(__GNUC__)
+// The same as Classify16 in half the instructions, for processors that have them: the
+// classification is most of what a count costs.
+[[gnu::target("avx2"), gnu::always_inline]] inline uint64_t Bits32(__m256i lanes, size_t at) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(lanes))) << at;
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void Classify32(const uint8_t* p,
+                                                                   CharSet char_set,
+                                                                   uint8_t lowest_level,
+                                                                   WindowMasks& masks) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i space = _mm256_set1_epi8(' ');
+  const __m256i cr = _mm256_set1_epi8(static_cast<char>(TextFile::kCr));
+  const __m256i lf = _mm256_set1_epi8(static_cast<char>(TextFile::kLf));
+  const __m256i at = _mm256_set1_epi8('@');
+  const __m256i below_marks = _mm256_set1_epi8(static_cast<char>(kAnselFirstMark - 1));
+  const __m256i lowest = _mm256_set1_epi8(static_cast<char>(lowest_level));
+  const __m256i highest = _mm256_set1_epi8('9');
+  const bool ansel = char_set == CharSet::kAnsel;
+  const bool high_stops = HighBytesStop(char_set);
+  WindowMasks found;
+  uint64_t marks = 0;
+  for (size_t i = 0; i < kWindowBytes; i += 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i crs = _mm256_cmpeq_epi8(bytes, cr);
+    const __m256i ends = _mm256_or_si256(crs, _mm256_cmpeq_epi8(bytes, lf));
+    const __m256i high = _mm256_cmpgt_epi8(zero, bytes);
+    __m256i stops =
+        _mm256_andnot_si256(_mm256_or_si256(ends, high), _mm256_cmpgt_epi8(space, bytes));
+    if (high_stops) stops = _mm256_or_si256(stops, high);
+    const __m256i levels = _mm256_cmpeq_epi8(
+        _mm256_or_si256(_mm256_cmpgt_epi8(lowest, bytes), _mm256_cmpgt_epi8(bytes, highest)),
+        zero);
+    found.ends |= Bits32(ends, i);
+    found.crs |= Bits32(crs, i);
+    found.stops |= Bits32(stops, i);
+    found.ats |= Bits32(_mm256_cmpeq_epi8(bytes, at), i);
+    found.blanks |= Bits32(_mm256_cmpeq_epi8(bytes, space), i);
+    found.levels |= Bits32(levels, i);
+    if (ansel) {
+      marks |= Bits32(_mm256_and_si256(_mm256_cmpgt_epi8(bytes, below_marks), high), i);
+    }
+  }
+  if (marks != 0) found.stops |= FaultyMarks(p, marks);
+  masks = found;
+}
+#endif
+
+bool HasLanes(WindowLanes lanes) {
+  switch (lanes) {
+    case WindowLanes::kBytes:
+      return true;
+    case WindowLanes::k16:
+#if defined(__SSE2__)
+      return true;
+#else
+      return false;
+#endif
+    case WindowLanes::k32:
+#if defined(__SSE2__) && defined(__GNUC__)
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx2");
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+WindowLanes WidestLanes() {
+  static const WindowLanes widest = HasLanes(WindowLanes::k32)   ? WindowLanes::k32
+                                    : HasLanes(WindowLanes::k16) ? WindowLanes::k16
+                                                                 : WindowLanes::kBytes;
+  return widest;
+}
+
+uint8_t LowestLevel(int16_t record_level) { return static_cast<uint8_t>('1' + record_level); }
 
 // What a count carries from window to window: where the line being looked at began and what
 // was found of it in the windows before.
@@ -117,7 +224,9 @@ void CarryLineOn(WindowScan& scan, size_t base, const WindowMasks& masks) {
 }
 
 // Counts the window's lines one at a time; false where the count ends.
-bool PassLineByLine(WindowScan& scan, size_t base, const WindowMasks& masks) {
+// Inlined also into the loop of the 32-byte form, which a plain inline function is not.
+[[gnu::always_inline]] inline bool PassLineByLine(WindowScan& scan, size_t base,
+                                                  const WindowMasks& masks) {
   const uint8_t* const data = scan.data;
   for (uint64_t ends = masks.ends & FromLineStart(scan, base); ends != 0;) {
     const auto end_bit = static_cast<size_t>(std::countr_zero(ends));
@@ -165,7 +274,9 @@ enum class WindowCount { kGoesOn, kEnds, kLineByLine };
 // where it can tell the same lines, bytes and carried state that counting them one at a time
 // gives: up to the first line that begins with no deeper level, where the count ends, or
 // through the whole window. Where it cannot tell, the window is left to the line-wise count.
-WindowCount CountWholeWindow(WindowScan& scan, size_t base, const WindowMasks& masks) {
+// Inlined as PassLineByLine is.
+[[gnu::always_inline]] inline WindowCount CountWholeWindow(WindowScan& scan, size_t base,
+                                                           const WindowMasks& masks) {
   const uint8_t* const data = scan.data;
   // The byte after the window tells the partner of a line end.
   if (scan.size - base <= kWindowBytes || scan.carried_stop) return WindowCount::kLineByLine;
@@ -228,33 +339,79 @@ WindowCount CountWholeWindow(WindowScan& scan, size_t base, const WindowMasks& m
   CarryLineOn(scan, base, masks);
   return WindowCount::kGoesOn;
 }
-#endif
 
-}  // namespace
+using Classifier = void (*)(const uint8_t*, CharSet, uint8_t, WindowMasks&);
 
-QuietLines CountQuietLines(std::string_view bytes, int16_t record_level, CharSet char_set,
-                           int64_t progress_at) {
-  QuietLines counted;
-#if defined(__SSE2__)
-  // A deeper level of one digit: a record on level 9 or more is left to the line-wise skip.
-  if (record_level < 0 || record_level >= 9) return counted;
-  const auto lowest_level = static_cast<uint8_t>('1' + record_level);
-  const auto* const data = reinterpret_cast<const uint8_t*>(bytes.data());
-  const size_t size = bytes.size();
-  WindowScan scan{data, size, lowest_level, progress_at, counted};
-  for (size_t base = 0; size - base >= kWindowBytes; base += kWindowBytes) {
+// The form of the classification is chosen once a count, and the loop is written out for
+// each, with the classification inlined in it: the 32-byte form can only be inlined into a
+// function made for the processors that have it, so it has a loop of its own below.
+template <Classifier Classify>
+void CountWindows(WindowScan& scan, CharSet char_set) {
+  for (size_t base = 0; scan.size - base >= kWindowBytes; base += kWindowBytes) {
     WindowMasks masks;
-    ClassifyWindow(data + base, char_set, lowest_level, masks);
+    Classify(scan.data + base, char_set, scan.lowest_level, masks);
     const WindowCount whole = CountWholeWindow(scan, base, masks);
     if (whole == WindowCount::kEnds) break;
     if (whole == WindowCount::kLineByLine && !PassLineByLine(scan, base, masks)) break;
   }
-#else
-  (void)bytes;
-  (void)record_level;
-  (void)char_set;
-  (void)progress_at;
+}
+
+#if defined(__SSE2__) && defined(__GNUC__)
+// Classify32 for a caller made for every processor.
+[[gnu::target("avx2")]] void Classify32Alone(const uint8_t* p, CharSet char_set,
+                                             uint8_t lowest_level, WindowMasks& masks) {
+  Classify32(p, char_set, lowest_level, masks);
+}
+
+[[gnu::target("avx2")]] void CountWindows32(WindowScan& scan, CharSet char_set) {
+  for (size_t base = 0; scan.size - base >= kWindowBytes; base += kWindowBytes) {
+    WindowMasks masks;
+    Classify32(scan.data + base, char_set, scan.lowest_level, masks);
+    const WindowCount whole = CountWholeWindow(scan, base, masks);
+    if (whole == WindowCount::kEnds) break;
+    if (whole == WindowCount::kLineByLine && !PassLineByLine(scan, base, masks)) break;
+  }
+}
 #endif
+
+}  // namespace
+
+bool ProcessorHasLanes(WindowLanes lanes) { return HasLanes(lanes); }
+
+void ClassifyQuietWindow(const uint8_t* window, CharSet char_set, int16_t record_level,
+                         WindowLanes lanes, QuietWindowMasks& masks) {
+  const uint8_t lowest_level = LowestLevel(record_level);
+#if defined(__SSE2__) && defined(__GNUC__)
+  if (lanes == WindowLanes::k32) return Classify32Alone(window, char_set, lowest_level, masks);
+#endif
+#if defined(__SSE2__)
+  if (lanes == WindowLanes::k16) return Classify16(window, char_set, lowest_level, masks);
+#endif
+  ClassifyBytes(window, char_set, lowest_level, masks);
+}
+
+QuietLines CountQuietLines(std::string_view bytes, int16_t record_level, CharSet char_set,
+                           int64_t progress_at) {
+  QuietLines counted;
+  // A deeper level of one digit: a record on level 9 or more is left to the line-wise skip.
+  if (record_level < 0 || record_level >= 9) return counted;
+  const uint8_t lowest_level = LowestLevel(record_level);
+  WindowScan scan{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), lowest_level,
+                  progress_at, counted};
+  switch (WidestLanes()) {
+#if defined(__SSE2__) && defined(__GNUC__)
+    case WindowLanes::k32:
+      CountWindows32(scan, char_set);
+      break;
+#endif
+#if defined(__SSE2__)
+    case WindowLanes::k16:
+      CountWindows<Classify16>(scan, char_set);
+      break;
+#endif
+    default:
+      CountWindows<ClassifyBytes>(scan, char_set);
+  }
   return counted;
 }
 

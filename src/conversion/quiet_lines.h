@@ -17,6 +17,26 @@
 
 namespace morax {
 
+// What one window of 64 bytes holds for the count, one bit for each byte.
+struct QuietWindowMasks {
+  uint64_t ends = 0;   // CR and LF
+  uint64_t crs = 0;
+  uint64_t ats = 0;
+  uint64_t blanks = 0;
+  uint64_t levels = 0;  // the digits of the levels deeper than the record's
+  uint64_t stops = 0;   // bytes that a line must not hold to be counted
+};
+
+// The forms of the classification: a byte at a time, 16 bytes at a time, 32 at a time. Each
+// gives the same masks; a count takes the widest that the processor has.
+enum class WindowLanes { kBytes, k16, k32 };
+
+bool ProcessorHasLanes(WindowLanes lanes);
+
+// REQUIRES: window holds 64 bytes; 0 <= record_level <= 8; ProcessorHasLanes(lanes).
+void ClassifyQuietWindow(const uint8_t* window, CharSet char_set, int16_t record_level,
+                         WindowLanes lanes, QuietWindowMasks& masks);
+
 struct QuietLines {
   size_t bytes = 0;   // the whole lines counted, each with its line end and partner byte
   int32_t lines = 0;

@@ -208,6 +208,108 @@ TEST(QuietLinesTest, CountingAtOnceStopsWhereCountingOneByOneDoes) {
   }
 }
 
+struct ByteCase {
+  std::string bytes;  // placed at bit 5 of a window of 'x'
+  CharSet char_set;
+  int16_t record_level;
+  // What bit 5 is in each mask.
+  bool end, cr, at, blank, level, stop;
+};
+
+uint64_t BitIf(bool set) { return set ? uint64_t{1} << 5 : 0; }
+
+// The byte-at-a-time form is the one the others are held to, so it is held to what each
+// byte is first.
+TEST(QuietLinesTest, ClassificationMarksWhatEachByteIs) {
+  const ByteCase cases[] = {
+      {"\r", CharSet::kIbmPc, 0, true, true, false, false, false, false},
+      {"\n", CharSet::kIbmPc, 0, true, false, false, false, false, false},
+      {"@", CharSet::kIbmPc, 0, false, false, true, false, false, false},
+      {" ", CharSet::kIbmPc, 0, false, false, false, true, false, false},
+      {"0", CharSet::kIbmPc, 0, false, false, false, false, false, false},
+      {"1", CharSet::kIbmPc, 0, false, false, false, false, true, false},
+      {"9", CharSet::kIbmPc, 0, false, false, false, false, true, false},
+      {"3", CharSet::kIbmPc, 3, false, false, false, false, false, false},
+      {"4", CharSet::kIbmPc, 3, false, false, false, false, true, false},
+      {"9", CharSet::kIbmPc, 8, false, false, false, false, true, false},
+      {":", CharSet::kIbmPc, 0, false, false, false, false, false, false},
+      {std::string(1, '\0'), CharSet::kIbmPc, 0, false, false, false, false, false, true},
+      {"\t", CharSet::kIbmPc, 0, false, false, false, false, false, true},
+      {"\x1A", CharSet::kIbmPc, 0, false, false, false, false, false, true},
+      {"\x1F", CharSet::kIbmPc, 0, false, false, false, false, false, true},
+      {"\x7F", CharSet::kIbmPc, 0, false, false, false, false, false, false},
+      {"\x84", CharSet::kIbmPc, 0, false, false, false, false, false, false},
+      {"\xFF", CharSet::kIbmPc, 0, false, false, false, false, false, false},
+      {"\x84", CharSet::kUtf8, 0, false, false, false, false, false, true},
+      {"\xC3", CharSet::kAnsi, 0, false, false, false, false, false, true},
+      {"\xB1", CharSet::kAnsel, 0, false, false, false, false, false, false},
+      {"\xE8" "a", CharSet::kAnsel, 0, false, false, false, false, false, false},
+      {"\xE8" "z", CharSet::kAnsel, 0, false, false, false, false, false, true},
+      {"\xE8\xE8" "a", CharSet::kAnsel, 0, false, false, false, false, false, true},
+      {"\xE8" "a", CharSet::kIbmPc, 0, false, false, false, false, false, false},
+  };
+  for (const ByteCase& c : cases) {
+    std::string window(64, 'x');
+    window.replace(5, c.bytes.size(), c.bytes);
+    QuietWindowMasks masks;
+    ClassifyQuietWindow(reinterpret_cast<const uint8_t*>(window.data()), c.char_set,
+                        c.record_level, WindowLanes::kBytes, masks);
+    const uint64_t bit = uint64_t{1} << 5;
+    EXPECT_EQ(masks.ends & bit, BitIf(c.end)) << window;
+    EXPECT_EQ(masks.crs & bit, BitIf(c.cr)) << window;
+    EXPECT_EQ(masks.ats & bit, BitIf(c.at)) << window;
+    EXPECT_EQ(masks.blanks & bit, BitIf(c.blank)) << window;
+    EXPECT_EQ(masks.levels & bit, BitIf(c.level)) << window;
+    EXPECT_EQ(masks.stops & bit, BitIf(c.stop)) << window;
+  }
+  // A mark last in the window has its partner out of sight.
+  std::string window(64, 'x');
+  window[63] = '\xE8';
+  QuietWindowMasks masks;
+  ClassifyQuietWindow(reinterpret_cast<const uint8_t*>(window.data()), CharSet::kAnsel, 0,
+                      WindowLanes::kBytes, masks);
+  EXPECT_EQ(masks.stops, uint64_t{1} << 63);
+}
+
+bool SameMasks(const QuietWindowMasks& a, const QuietWindowMasks& b) {
+  return a.ends == b.ends && a.crs == b.crs && a.ats == b.ats && a.blanks == b.blanks &&
+         a.levels == b.levels && a.stops == b.stops;
+}
+
+// Every wider form that the processor has gives the masks of the byte-at-a-time form, for
+// windows of the bytes that the count tells apart, in every place of the window.
+TEST(QuietLinesTest, EveryFormOfTheClassificationGivesTheSameMasks) {
+  const char kPalette[] = "\r\n @019:Aaoz\0\t\x1A\x1F\x7F\x80\x84\xB1\xC3\xDF\xE0\xE8\xEA\xFF";
+  const std::string palette(kPalette, sizeof kPalette - 1);
+  const std::string lines = "0 @I1@ NOTE\r\n1 NAME G\xE8oran /Berg/\r\n2 PLAC \xB1od\xE8z\n\r"
+                            "3 NOTE a@b @c\r\r1\tX\x1A 12 X\xC3\xB6\xFF\xE8";
+  std::mt19937 random(64);
+  std::vector<std::string> windows;
+  for (size_t at = 0; at + 64 <= lines.size(); ++at) windows.push_back(lines.substr(at, 64));
+  for (int round = 0; round < 300; ++round) {
+    std::string window;
+    for (int i = 0; i < 64; ++i) window += palette[random() % palette.size()];
+    windows.push_back(window);
+  }
+  const WindowLanes wider[] = {WindowLanes::k16, WindowLanes::k32};
+  for (const std::string& window : windows) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(window.data());
+    for (CharSet char_set : {CharSet::kIbmPc, CharSet::kAnsel, CharSet::kAnsi, CharSet::kUtf8}) {
+      for (int16_t level = 0; level <= 8; ++level) {
+        QuietWindowMasks expected;
+        ClassifyQuietWindow(bytes, char_set, level, WindowLanes::kBytes, expected);
+        for (WindowLanes lanes : wider) {
+          if (!ProcessorHasLanes(lanes)) continue;
+          QuietWindowMasks masks;
+          ClassifyQuietWindow(bytes, char_set, level, lanes, masks);
+          EXPECT_TRUE(SameMasks(masks, expected))
+              << static_cast<int>(lanes) << " " << static_cast<int>(char_set) << " " << level;
+        }
+      }
+    }
+  }
+}
+
 // A skip through buffers too small to look into reads every line; through the large one it
 // passes most of them where they lie. Both must land on the same lines and log the same.
 TEST(QuietLinesTest, SkippingLandsAndLogsAlikeWithAndWithoutCounting) {
