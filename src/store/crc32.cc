@@ -2,6 +2,10 @@
 
 #include <array>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace morax {
 
 namespace {
@@ -90,11 +94,78 @@ uint32_t Block(uint32_t crc, const uint8_t* p) {
   return crc;
 }
 
+#if defined(__x86_64__)
+// Where the processor multiplies without carries, four 16-byte lanes of the message are folded
+// forward by 64 bytes at a time (multiplied by x^(512+-64) mod the polynomial), then into one
+// lane, then reduced to 32 bits by Barrett's method: a page is summed several times faster
+// than by tables, and every page read back from the swap file is. The constants are those
+// powers of x, bit-reflected as the register is.
+constexpr size_t kFoldBytes = 64;
+
+bool CanFold() {
+  static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  return can;
+}
+
+__m128i Load(const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+
+// x's low half times k's low half plus the high halves' product plus next: one lane moved
+// on over the span k is for.
+__attribute__((target("pclmul"))) __m128i Fold(__m128i x, __m128i k, __m128i next) {
+  return _mm_xor_si128(
+      _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+}
+
+// The register after the n bytes at p. REQUIRES: n >= kFoldBytes, n a multiple of 16.
+__attribute__((target("pclmul,sse4.1"))) uint32_t Folded(uint32_t crc, const uint8_t* p,
+                                                          size_t n) {
+  const auto load = Load;
+  const auto fold = Fold;
+  __m128i x1 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+  __m128i x2 = load(p + 16);
+  __m128i x3 = load(p + 32);
+  __m128i x4 = load(p + 48);
+  p += kFoldBytes;
+  n -= kFoldBytes;
+  const __m128i over64 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+  for (; n >= kFoldBytes; n -= kFoldBytes, p += kFoldBytes) {
+    x1 = fold(x1, over64, load(p));
+    x2 = fold(x2, over64, load(p + 16));
+    x3 = fold(x3, over64, load(p + 32));
+    x4 = fold(x4, over64, load(p + 48));
+  }
+  const __m128i over16 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+  x1 = fold(x1, over16, x2);
+  x1 = fold(x1, over16, x3);
+  x1 = fold(x1, over16, x4);
+  for (; n >= 16; n -= 16, p += 16) x1 = fold(x1, over16, load(p));
+
+  // 128 bits to 64, then to 32 by Barrett's reduction.
+  const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, over16, 0x10));
+  const __m128i k5 = _mm_set_epi64x(0, 0x0163cd6124);
+  x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k5, 0x00),
+                     _mm_srli_si128(x1, 4));
+  const __m128i barrett = _mm_set_epi64x(0x01f7011641, 0x01db710641);
+  __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), barrett, 0x10);
+  t = _mm_clmulepi64_si128(_mm_and_si128(t, low32), barrett, 0x00);
+  return static_cast<uint32_t>(_mm_extract_epi32(_mm_xor_si128(x1, t), 1));
+}
+#endif
+
 }  // namespace
 
 uint32_t Crc32(uint32_t crc, const void* data, size_t n) {
   const auto* p = static_cast<const uint8_t*>(data);
   crc = ~crc;
+#if defined(__x86_64__)
+  if (n >= kFoldBytes && CanFold()) {
+    const size_t folded = n & ~size_t{15};
+    crc = Folded(crc, p, folded);
+    p += folded;
+    n -= folded;
+  }
+#endif
   for (; n >= kBlockBytes; n -= kBlockBytes, p += kBlockBytes) crc = Block(crc, p);
   for (; n >= kSlices; n -= kSlices, p += kSlices) crc = Step8(crc, p);
   for (; n > 0; --n, ++p) crc = (crc >> 8) ^ kTables[0][(crc ^ *p) & 0xFFu];

@@ -44,7 +44,10 @@ uint32_t BitwiseCrc32(const std::vector<uint8_t>& bytes) {
 
 TEST(Crc32Test, LongInputsAgreeWithTheBitwiseSum) {
   std::mt19937 random(2048);
-  for (size_t length : {2047u, 2048u, 2049u, 2054u, 4096u, 6151u}) {
+  // From 64 bytes on, where the processor allows, the sum is folded 64 and 16 bytes at a time
+  // and the last few bytes go by the tables.
+  for (size_t length : {63u, 64u, 65u, 79u, 80u, 127u, 128u, 143u, 200u, 2047u, 2048u, 2049u,
+                        2054u, 4096u, 6151u}) {
     std::vector<uint8_t> bytes(length);
     for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
     EXPECT_EQ(Crc32(0, bytes.data(), bytes.size()), BitwiseCrc32(bytes)) << length;
