@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -93,6 +94,10 @@ struct ModelRun {
   uint32_t heap_bytes;
   uint16_t kept_key_bytes;
 };
+
+void PrintTo(const ModelRun& run, std::ostream* out) {
+  *out << run.heap_bytes << " heap bytes, " << run.kept_key_bytes << " key bytes kept";
+}
 
 class StoreModelTest : public StoreRun, public ::testing::WithParamInterface<ModelRun> {
  protected:
