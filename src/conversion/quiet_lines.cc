@@ -379,7 +379,7 @@ void CountWindows(WindowScan& scan, CharSet char_set) {
 bool ProcessorHasLanes(WindowLanes lanes) { return HasLanes(lanes); }
 
 void ClassifyQuietWindow(const uint8_t* window, CharSet char_set, int16_t record_level,
-                         WindowLanes lanes, QuietWindowMasks& masks) {
+                         [[maybe_unused]] WindowLanes lanes, QuietWindowMasks& masks) {
   const uint8_t lowest_level = LowestLevel(record_level);
 #if defined(__SSE2__) && defined(__GNUC__)
   if (lanes == WindowLanes::k32) return Classify32Alone(window, char_set, lowest_level, masks);
