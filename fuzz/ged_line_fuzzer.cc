@@ -179,6 +179,25 @@ bool SameFields(const morax::GedLineRecord& a, const KeptLine& b) {
          a.tag == b.tag && a.value == b.value && a.raw_text == b.raw_text;
 }
 
+// A pass over the quiet lines ahead of the current line, as the collection of a person makes
+// it, passes only lines deeper than the current one and none with the tag NAME, and leaves
+// the current line as it was, also after the end of the input is looked for (which may
+// refill the buffer). Whether the lines passed would have logged anything the log of the whole
+// pass tells.
+void CheckPassOverQuietLines(const ReadLines& reads, size_t current, int16_t level) {
+  morax::PassQuietLinesWithout(level, "NAME");
+  morax::AtEndOfInput();
+  if (!SameFields(morax::GedLine(), reads.lines[current])) {
+    Fail("a pass over quiet lines changes the current line");
+  }
+  const auto consumed = static_cast<size_t>(morax::LineNo());
+  if (consumed > reads.lines.size() - 1) Fail("a pass over quiet lines goes past the input");
+  for (size_t k = current + 1; k < consumed; ++k) {
+    if (reads.lines[k].level <= level) Fail("a pass over quiet lines passes a line not deeper");
+    if (reads.lines[k].tag == "NAME") Fail("a pass over quiet lines passes a NAME line");
+  }
+}
+
 // The second pass reads the same input with SkipRecord where the choices say so: a skip from
 // line i of level L must end on the first later line of level L or less, with that line's
 // fields as a plain read gives them; at the end of the input a skip of level 0 or more ends
@@ -192,16 +211,21 @@ void CheckSkips(std::string_view bytes, bool ansel, size_t buffer_size, const Re
   {
     const Pass pass(ansel, buffer_size, static_cast<int32_t>(bytes.size()));
     morax::ReadGedLine();
-    size_t current = 0;
+    size_t current = 0;  // the line GedLine() holds; LineNo() lines have been consumed
     while (!morax::AtEndOfInput()) {
       choices = choices * 1103515245u + 12345u;
-      if ((choices >> 16) % 3 != 0) {
+      const uint32_t way = (choices >> 16) % 4;
+      if (way >= 2) {
         morax::ReadGedLine();
-        ++current;
+        current = static_cast<size_t>(morax::LineNo()) - 1;
         continue;
       }
       const int16_t level = morax::GedLine().level;
-      size_t k = current + 1;
+      if (way == 1) {
+        CheckPassOverQuietLines(reads, current, level);
+        continue;
+      }
+      size_t k = static_cast<size_t>(morax::LineNo());
       while (k < n && reads.lines[k].level > level) ++k;
       morax::SkipRecord();
       current = k;

@@ -98,10 +98,12 @@ class Reader {
   size_t at_ = 0;
 };
 
+// Built as the program builds its indexes, keeping the key field alone of each page's first
+// and last entry.
 struct Stores {
   Stores()
-      : person(sizeof(morax::PersonEntry), morax::NewPersonPage),
-        family(sizeof(morax::FamilyEntry), morax::NewFamilyPage) {}
+      : person(sizeof(morax::PersonEntry), morax::NewPersonPage, morax::kKeyFieldBytes),
+        family(sizeof(morax::FamilyEntry), morax::NewFamilyPage, morax::kKeyFieldBytes) {}
   morax::VariableStore person;
   morax::FixedStore family;
 };

@@ -291,6 +291,9 @@ void PassQuietLines(int16_t record_level, std::string_view word) {
     int64_t progress_at = input.decoded() ? 1 : reader.next_percent_check - input.BytesConsumed();
     if (progress_at < 1) progress_at = 1;
     std::string_view ahead = input.Buffered();
+    // The last byte buffered stays unread, as after every line read: asking for the end of
+    // the input then never refills the buffer under the current line.
+    if (!ahead.empty()) ahead.remove_suffix(1);
     // Cut inside the line that holds the word, which is then not whole and not counted.
     if (!word.empty()) ahead = ahead.substr(0, FindWord(ahead, word));
     const QuietLines quiet = CountQuietLines(ahead, record_level, CurrentCharSet(), progress_at);

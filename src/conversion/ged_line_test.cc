@@ -375,6 +375,33 @@ TEST_F(GedLineTest, SkippingGivesTheSameLinesAndLogForEveryBufferSize) {
   EXPECT_EQ(Log(), expected_log);
 }
 
+// A pass over quiet lines leaves the line it began on whole, also when the lines it passes
+// end at the last byte the buffer holds: asking for the end of the input after it must not
+// refill the buffer under that line. The input goes on after its Ctrl-Z, so a refill would
+// put those bytes under the line.
+TEST(GedLineQuietPassTest, PassingQuietLinesLeavesTheCurrentLineWhole) {
+  ScratchDirectory scratch;
+  ScreenStartDetached();
+  std::string file = "0 HEAD " + std::string(45, 'x') + "\r\n0 @I1@ INDI\r\n";
+  for (int i = 0; i < 12; ++i) file += "1 " + std::string(12, 'q') + "\r\n";
+  file += "\x1A" + std::string(100000, 'Z');  // progress steps far apart: one count
+  WriteWholeFile("in.ged", file);
+  for (size_t buffer_size = 240; buffer_size <= 272; ++buffer_size) {
+    SCOPED_TRACE(buffer_size);
+    FirstPassReading pass("in.ged", buffer_size, CharSet::kIbmPc);
+    ReadGedLine();
+    ReadGedLine();
+    ASSERT_EQ(GedLine().raw_text, "0 @I1@ INDI");
+    PassQuietLinesWithout(0, "NAME");
+    AtEndOfInput();
+    EXPECT_EQ(GedLine().raw_text, "0 @I1@ INDI");
+    EXPECT_EQ(GedLine().tag, "INDI");
+    SkipRecord();
+    EXPECT_EQ(LineNo(), 15);
+    EXPECT_TRUE(AtEndOfInput());
+  }
+}
+
 TEST_F(GedLineTest, AnselLinesAreConvertedAndFaultyMarksLoggedAsRead) {
   // 0xE8 a is a-diaeresis; 0xE2 z and a mark at the end of the line have no combination.
   const std::string raw = "1 PLAC M\xe8" "alar\xe2z\xe8";

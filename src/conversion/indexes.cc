@@ -15,8 +15,6 @@ constexpr size_t kMaxSurnameBytes = 80;
 constexpr size_t kMaxNameBytes = 80;
 // The longest person entry: the whole entry with a surname of the longest length.
 constexpr uint16_t kPersonMaxEntryBytes = sizeof(PersonEntry);
-constexpr uint16_t kKeyFieldBytes = sizeof(PersonEntry::key);
-static_assert(sizeof(FamilyEntry::key) == kKeyFieldBytes);
 
 std::optional<VariableStore> person_index;
 std::optional<FixedStore> family_index;
@@ -78,7 +76,6 @@ void CreateIndexes() {
   // Dropped newest first, so that each leaves the front of the registry.
   family_index.reset();
   person_index.reset();
-  // CompareKeys reads only the key field, which starts every entry.
   person_index.emplace(kPersonMaxEntryBytes, NewPersonPage, kKeyFieldBytes);
   family_index.emplace(static_cast<uint16_t>(sizeof(FamilyEntry)), NewFamilyPage, kKeyFieldBytes);
   persons_read = 0;

@@ -31,6 +31,11 @@ struct FamilyEntry {
 };
 static_assert(sizeof(FamilyEntry) == 33);
 
+// The key field that starts every entry, the only bytes CompareKeys reads: what the indexes
+// keep of each page's first and last entry.
+constexpr uint16_t kKeyFieldBytes = sizeof(PersonEntry::key);
+static_assert(sizeof(FamilyEntry::key) == kKeyFieldBytes);
+
 int16_t CompareKeys(const void* a, const void* b);
 
 // An entry with the id cut to kMaxKeyBytes and the surname to 80 characters; the bytes behind

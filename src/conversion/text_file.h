@@ -64,7 +64,8 @@ class TextFile {
   }
   // Moves the read position over the first bytes of Buffered().
   // REQUIRES: bytes <= Buffered().size(), and they are whole lines, each with its line end
-  // and the partner byte that belongs to it.
+  // and the partner byte that belongs to it. A caller still using the line NextLine gave
+  // must pass fewer than all: with nothing left, AtEnd refills the buffer under that line.
   void Pass(size_t bytes) { position_ += bytes; }
   // The input is a UTF-16 file read as its decoded text, where BytesConsumed does not move
   // with the read position.

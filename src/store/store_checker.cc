@@ -210,6 +210,9 @@ std::string BrokenSwapRecord() {
         if (!PeekSwapRecord(ref.block, image.data(), store->swap_identity())) {
           return where + "its record does not pass its check";
         }
+        if (!ImageCountsInBounds(image.data())) {
+          return where + "its record's counts are out of bounds";
+        }
         if (ImageCount(image.data()) != ref.entry_count) {
           return where + "its record holds another entry count";
         }

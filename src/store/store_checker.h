@@ -21,9 +21,9 @@ namespace morax {
 //   - the swap order has one entry for each present page, none above its page's stamp.
 // Reads no page back, so it changes nothing, swap counts included.
 std::string BrokenStoreRule();
-// The first page out in the swap file whose record does not pass its check, holds another
-// entry count than its reference or other first and last entries than its store keeps, or
-// "". Reads every such record (without counting it).
+// The first page out in the swap file whose record does not pass its check, has counts out
+// of its bounds, holds another entry count than its reference or other first and last entries
+// than its store keeps, or "". Reads every such record (without counting it).
 std::string BrokenSwapRecord();
 
 }  // namespace morax

@@ -87,9 +87,19 @@ struct Subject {
   int serial = 0;
 };
 
-class StoreModelTest : public StoreRun, public ::testing::WithParamInterface<uint32_t> {
+// A heap size, and how many key bytes the stores keep of each page's first and last entry:
+// all of an entry that fits (0), or the key field alone, as the program's indexes keep.
+struct ModelRun {
+  uint32_t heap_bytes;
+  uint16_t kept_key_bytes;
+};
+
+class StoreModelTest : public StoreRun, public ::testing::WithParamInterface<ModelRun> {
  protected:
   std::mt19937 random_{20261222};
+
+  void StartModelRun() { StartRun(GetParam().heap_bytes, ScanCheckingSwapHandler); }
+  uint16_t KeptKeyBytes() const { return GetParam().kept_key_bytes; }
 
   int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }
 
@@ -153,9 +163,9 @@ class StoreModelTest : public StoreRun, public ::testing::WithParamInterface<uin
 };
 
 TEST_P(StoreModelTest, BothKindsAgreeWithASortedListThroughout) {
-  StartRun(GetParam(), ScanCheckingSwapHandler);
-  VariableStore variable(92, NewTestVariablePage);
-  FixedStore fixed(33, NewTestFixedPage);
+  StartModelRun();
+  VariableStore variable(92, NewTestVariablePage, KeptKeyBytes());
+  FixedStore fixed(33, NewTestFixedPage, KeptKeyBytes());
   Subject subjects[] = {{&variable, false, {}}, {&fixed, true, {}}};
 
   constexpr int kSteps = 16000;
@@ -187,7 +197,7 @@ TEST_P(StoreModelTest, BothKindsAgreeWithASortedListThroughout) {
 
   // The heap sizes are chosen to run the cache from idle to thrashing; make sure they did.
   const int64_t pages_read = SwapCounts().pages_read;
-  if (GetParam() >= 16 * 1024 * 1024) {
+  if (GetParam().heap_bytes >= 16 * 1024 * 1024) {
     EXPECT_EQ(pages_read, 0);
     EXPECT_FALSE(SwapFileExists());
   } else {
@@ -200,10 +210,10 @@ TEST_P(StoreModelTest, BothKindsAgreeWithASortedListThroughout) {
 // of them out: the search counts whole pages of equal keys from their kept first and last
 // entry, and must still land where the bisection over ordinals meets the run.
 TEST_P(StoreModelTest, LongRunsOfEqualKeysAgree) {
-  StartRun(GetParam(), ScanCheckingSwapHandler);
+  StartModelRun();
   pool_size_ = 3;
-  VariableStore variable(92, NewTestVariablePage);
-  FixedStore fixed(33, NewTestFixedPage);
+  VariableStore variable(92, NewTestVariablePage, KeptKeyBytes());
+  FixedStore fixed(33, NewTestFixedPage, KeptKeyBytes());
   Subject subjects[] = {{&variable, false, {}}, {&fixed, true, {}}};
   for (int step = 1; step <= 3000; ++step) {
     Subject& subject = subjects[step % 2];
@@ -223,9 +233,9 @@ TEST_P(StoreModelTest, LongRunsOfEqualKeysAgree) {
 // the search that goes on from the page and entry the last one ended on must land where the
 // bisection does, on hits, misses, equal keys, and keys before and behind every entry.
 TEST_P(StoreModelTest, LookUpsInTheFilesOrderAgree) {
-  StartRun(GetParam(), ScanCheckingSwapHandler);
-  VariableStore variable(92, NewTestVariablePage);
-  FixedStore fixed(33, NewTestFixedPage);
+  StartModelRun();
+  VariableStore variable(92, NewTestVariablePage, KeptKeyBytes());
+  FixedStore fixed(33, NewTestFixedPage, KeptKeyBytes());
   Subject subjects[] = {{&variable, false, {}}, {&fixed, true, {}}};
   constexpr int kIds = 2500;
   const auto id = [](int n) { return Cat({"I", std::to_string(n)}); };
@@ -267,13 +277,22 @@ TEST_P(StoreModelTest, LookUpsInTheFilesOrderAgree) {
   for (Subject& s : subjects) ASSERT_NO_FATAL_FAILURE(ExpectSameEntries(s));
 }
 
-INSTANTIATE_TEST_SUITE_P(HeapSizes, StoreModelTest,
-                         ::testing::Values(16u * 1024 * 1024,  // never swaps
-                                           kDefaultHeapBytes,  // the program's heap
-                                           96u * 1024,         // a few dozen pages
-                                           24u * 1024),        // a handful of pages
-                         [](const ::testing::TestParamInfo<uint32_t>& heap) {
-                           return std::to_string(heap.param / 1024) + "KiB";
+// Each heap size with all of the first and last entries kept, and with their keys alone.
+std::vector<ModelRun> ModelRuns() {
+  std::vector<ModelRun> runs;
+  for (uint32_t heap_bytes : {16u * 1024 * 1024,  // never swaps
+                              kDefaultHeapBytes,  // the program's heap
+                              96u * 1024,         // a few dozen pages
+                              24u * 1024}) {      // a handful of pages
+    for (uint16_t kept : {uint16_t{0}, uint16_t{kKeyField}}) runs.push_back({heap_bytes, kept});
+  }
+  return runs;
+}
+
+INSTANTIATE_TEST_SUITE_P(HeapSizes, StoreModelTest, ::testing::ValuesIn(ModelRuns()),
+                         [](const ::testing::TestParamInfo<ModelRun>& run) {
+                           return std::to_string(run.param.heap_bytes / 1024) + "KiB" +
+                                  (run.param.kept_key_bytes == 0 ? "" : "_KeysKept");
                          });
 
 }  // namespace

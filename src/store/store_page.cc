@@ -196,14 +196,24 @@ PageShape StorePage::Shape() const {
   return PageShape{Capacity(), EntrySize(), ByteCapacity(), Load16(image_, kKindTagAt)};
 }
 
-bool StorePage::CountsInBounds() const {
+bool ImageCountsInBounds(const uint8_t* image) {
+  const int32_t capacity = LoadSigned16(image, kCapacityAt);
+  const int32_t count = ImageCount(image);
+  const int32_t current = LoadSigned16(image, kCurrentAt);
+  const int32_t used = LoadSigned16(image, kBytesUsedAt);
   // The cursor of a page split under it may stand past its Count until it is positioned.
-  const int16_t count = Count();
-  if (count < 0 || count > Capacity() || Current() < 0 || Current() > Capacity()) return false;
-  if (EntrySize() != 0) return BytesUsed() == 0;
-  const int16_t used = BytesUsed();
-  return used >= 0 && used <= ByteCapacity() && LengthsUpTo(image_, count) == used;
+  if (capacity < 0 || count < 0 || count > capacity || current < 0 || current > capacity) {
+    return false;
+  }
+  if (const uint16_t size = Load16(image, kEntrySizeAt); size != 0) {
+    return used == 0 && kDataAt + capacity * size <= kPageBytes;
+  }
+  const int32_t byte_capacity = LoadSigned16(image, kByteCapacityAt);
+  return byte_capacity >= 0 && kDataAt + 2 * capacity + byte_capacity <= kPageBytes &&
+         used >= 0 && used <= byte_capacity && LengthsUpTo(image, count) == used;
 }
+
+bool StorePage::CountsInBounds() const { return ImageCountsInBounds(image_); }
 
 void StorePage::EntryAt(int16_t k, const uint8_t*& p, uint16_t& len) const {
   ImageEntryAt(image_, k, p, len);

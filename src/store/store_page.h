@@ -19,6 +19,10 @@ constexpr uint32_t kPageObjectBytes = kPageBytes + 16;
 
 // The Count field of a page image, read where no page object holds it.
 int16_t ImageCount(const uint8_t* image);
+// Whether a page image's shape fits in its 2048 bytes and its counts and length table lie
+// within its shape, as StorePage::CountsInBounds; for an image read from a record, before
+// anything is read through its counts.
+bool ImageCountsInBounds(const uint8_t* image);
 // Entry k of a page image, as StorePage::EntryAt finds it. REQUIRES: 1 <= k <= Count.
 void ImageEntryAt(const uint8_t* image, int16_t k, const uint8_t*& p, uint16_t& len);
 

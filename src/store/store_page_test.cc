@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,42 @@ class StorePageTest : public StoreRun {
 uint16_t Le16(const uint8_t* image, int at) { return image[at] | image[at + 1] << 8; }
 uint32_t Le32(const uint8_t* image, int at) {
   return Le16(image, at) | static_cast<uint32_t>(Le16(image, at + 2)) << 16;
+}
+
+// An image read back from a record is only read through its counts once they hold: a shape
+// that does not fit in the page, counts past it or a length table that does not add up to
+// BytesUsed would send the reads outside the 2048 bytes.
+TEST_F(StorePageTest, ImageCountsOutOfTheirBoundsAreTold) {
+  struct Case {
+    const char* what;
+    int at;        // the header field spoiled
+    int16_t value;
+  };
+  const Case variable_cases[] = {
+      {"a capacity past the page", 0, 30000},   {"a negative capacity", 0, -1},
+      {"a byte capacity past the page", 4, 2040}, {"a count past the capacity", 6, 30000},
+      {"a negative count", 6, -1},              {"more bytes used than the lengths", 8, 1},
+      {"a cursor past the capacity", 10, 30000},
+  };
+  const Case fixed_cases[] = {
+      {"a capacity past the page", 0, 100}, {"bytes used on a fixed page", 8, 1},
+  };
+  for (bool fixed : {false, true}) {
+    StorePage& page = fixed ? NewFixed() : NewVariable();
+    FillInOrder(page, 3);
+    std::vector<uint8_t> image(page.image(), page.image() + kPageBytes);
+    ASSERT_TRUE(ImageCountsInBounds(image.data()));
+    for (const Case& c : fixed ? std::span<const Case>(fixed_cases)
+                               : std::span<const Case>(variable_cases)) {
+      SCOPED_TRACE(c.what);
+      std::vector<uint8_t> spoiled = image;
+      const auto old_value = static_cast<int16_t>(Le16(spoiled.data(), c.at));
+      const auto value = static_cast<uint16_t>(c.at == 8 ? old_value + c.value : c.value);
+      spoiled[c.at] = static_cast<uint8_t>(value);
+      spoiled[c.at + 1] = static_cast<uint8_t>(value >> 8);
+      EXPECT_FALSE(ImageCountsInBounds(spoiled.data()));
+    }
+  }
 }
 
 TEST_F(StorePageTest, VariableImageHoldsHeaderLengthTableAndPackedContents) {
