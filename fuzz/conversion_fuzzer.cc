@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // it found.
   morax::ResetStoreRegistry();
   morax::PageCacheReset();
-  morax::CreateIndexes();
+  morax::DropIndexes();
   morax::HeapStart(0);
   return 0;
 }

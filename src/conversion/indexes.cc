@@ -72,10 +72,14 @@ std::string FieldText(const uint8_t* field) {
 StorePage* NewPersonPage() { return MakeStorePage<PersonPage>(); }
 StorePage* NewFamilyPage() { return MakeStorePage<FamilyPage>(); }
 
-void CreateIndexes() {
-  // Dropped newest first, so that each leaves the front of the registry.
+void DropIndexes() {
+  // Newest first, so that each leaves the front of the registry.
   family_index.reset();
   person_index.reset();
+}
+
+void CreateIndexes() {
+  DropIndexes();
   person_index.emplace(kPersonMaxEntryBytes, NewPersonPage, kKeyFieldBytes);
   family_index.emplace(static_cast<uint16_t>(sizeof(FamilyEntry)), NewFamilyPage, kKeyFieldBytes);
   persons_read = 0;

@@ -72,7 +72,11 @@ StorePage* NewFamilyPage();
 // registry) and zeroes the three counters. May be called again after the store modules have
 // been reset; the stores of the earlier call are then dropped.
 void CreateIndexes();
-// REQUIRES: CreateIndexes has been called.
+// Drops both stores, with what they hold outside the heap, so that a process that runs many
+// conversions (the fuzzer) can give back all a run allocated. REQUIRES: the store modules
+// have been reset since the stores were made, so that they touch no page of a heap gone.
+void DropIndexes();
+// REQUIRES: CreateIndexes has been called, and DropIndexes not since.
 VariableStore& PersonIndex();
 FixedStore& FamilyIndex();
 

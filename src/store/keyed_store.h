@@ -57,6 +57,10 @@ class KeyedStore {
   // "Minnet fullt", since the store cannot go on half changed.
   bool InsertAtCursor(const void* data, uint16_t len);
   // The entry under the cursor (stamping its page); false when the cursor is on no entry.
+  // With mark_dirty the caller may change the entry in place, the page then going back to the
+  // swap file when it is swapped out. REQUIRES: such a change leaves the entry's first
+  // bound_bytes() bytes (the key the searches order by) as they were: the store keeps those of
+  // each page's first and last entry, and would search by stale copies.
   bool CurrentEntry(uint8_t*& p, uint16_t& len, bool mark_dirty);
 
   int32_t Count() const { return count_; }

@@ -33,7 +33,6 @@ namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the user's umask
 
-
 // An open for reading does not wait: a named pipe that no program writes to would hold it
 // for ever. Once open, the file reads as usual (waiting for bytes); a pipe is then found out
 // by its size.

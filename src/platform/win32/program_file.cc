@@ -21,7 +21,6 @@ constexpr DWORD kDeviceFailure = ERROR_GEN_FAILURE;
 
 HANDLE HandleOf(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-
 // Others may read and write the files meanwhile, as they could on the PC; the program's own
 // guard against one file under two names is SameFile.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
