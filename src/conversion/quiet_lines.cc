@@ -42,7 +42,7 @@ bool HighBytesStop(CharSet char_set) {
   return ConvertsLines(char_set) && char_set != CharSet::kAnsel;
 }
 
-// The form every other one must agree with, and the one of processors without wider lanes.
+// The form every other one must agree with.
 void ClassifyBytes(const uint8_t* p, CharSet char_set, uint8_t lowest_level,
                    WindowMasks& masks) {
   const bool ansel = char_set == CharSet::kAnsel;
@@ -180,14 +180,15 @@ bool HasLanes(WindowLanes lanes) {
   return false;
 }
 
+uint8_t LowestLevel(int16_t record_level) { return static_cast<uint8_t>('1' + record_level); }
+
+#if defined(__SSE2__)
 WindowLanes WidestLanes() {
   static const WindowLanes widest = HasLanes(WindowLanes::k32)   ? WindowLanes::k32
                                     : HasLanes(WindowLanes::k16) ? WindowLanes::k16
                                                                  : WindowLanes::kBytes;
   return widest;
 }
-
-uint8_t LowestLevel(int16_t record_level) { return static_cast<uint8_t>('1' + record_level); }
 
 // What a count carries from window to window: where the line being looked at began and what
 // was found of it in the windows before.
@@ -373,13 +374,14 @@ void CountWindows(WindowScan& scan, CharSet char_set) {
   }
 }
 #endif
+#endif  // __SSE2__
 
 }  // namespace
 
 bool ProcessorHasLanes(WindowLanes lanes) { return HasLanes(lanes); }
 
 void ClassifyQuietWindow(const uint8_t* window, CharSet char_set, int16_t record_level,
-                         WindowLanes lanes, QuietWindowMasks& masks) {
+                         [[maybe_unused]] WindowLanes lanes, QuietWindowMasks& masks) {
   const uint8_t lowest_level = LowestLevel(record_level);
 #if defined(__SSE2__) && defined(__GNUC__)
   if (lanes == WindowLanes::k32) return Classify32Alone(window, char_set, lowest_level, masks);
@@ -395,23 +397,23 @@ QuietLines CountQuietLines(std::string_view bytes, int16_t record_level, CharSet
   QuietLines counted;
   // A deeper level of one digit: a record on level 9 or more is left to the line-wise skip.
   if (record_level < 0 || record_level >= 9) return counted;
-  const uint8_t lowest_level = LowestLevel(record_level);
-  WindowScan scan{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), lowest_level,
-                  progress_at, counted};
-  switch (WidestLanes()) {
-#if defined(__SSE2__) && defined(__GNUC__)
-    case WindowLanes::k32:
-      CountWindows32(scan, char_set);
-      break;
-#endif
 #if defined(__SSE2__)
-    case WindowLanes::k16:
-      CountWindows<Classify16>(scan, char_set);
-      break;
-#endif
-    default:
-      CountWindows<ClassifyBytes>(scan, char_set);
+  WindowScan scan{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                  LowestLevel(record_level), progress_at, counted};
+#if defined(__GNUC__)
+  if (WidestLanes() == WindowLanes::k32) {
+    CountWindows32(scan, char_set);
+    return counted;
   }
+#endif
+  CountWindows<Classify16>(scan, char_set);
+#else
+  // A byte at a time, the classification costs more than reading the lines one by one does
+  // (a third more on a file of persons as NOTE records), so they are read.
+  (void)bytes;
+  (void)char_set;
+  (void)progress_at;
+#endif
   return counted;
 }
 

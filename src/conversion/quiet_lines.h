@@ -28,7 +28,8 @@ struct QuietWindowMasks {
 };
 
 // The forms of the classification: a byte at a time, 16 bytes at a time, 32 at a time. Each
-// gives the same masks; a count takes the widest that the processor has.
+// gives the same masks; a count takes the widest that the processor has, and where that is
+// the byte-wise one, which costs more than reading the lines, counts none.
 enum class WindowLanes { kBytes, k16, k32 };
 
 bool ProcessorHasLanes(WindowLanes lanes);

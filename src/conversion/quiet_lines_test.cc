@@ -29,6 +29,9 @@ std::string QuietBytes(size_t n) {
   return lines;
 }
 
+// A processor without 16-byte lanes counts no lines: they are all read.
+bool CountsLines() { return ProcessorHasLanes(WindowLanes::k16); }
+
 int32_t LinesIn(const std::string& bytes) {
   int32_t lines = 0;
   for (size_t at = 0; at < bytes.size(); ++at) {
@@ -50,6 +53,7 @@ struct LineCase {
 // Whether the first line of the bytes is counted: a line that reading would log, or that would
 // end the skip, must never be.
 TEST(QuietLinesTest, CountsOnlyLinesThatReadingWouldPassWithoutAWord) {
+  if (!CountsLines()) GTEST_SKIP();
   const LineCase cases[] = {
       {CharSet::kIbmPc, 0, "1 NAME Anna /Berg/\r\n", true},
       {CharSet::kIbmPc, 0, "1 FAMS @F1@\r\n", true},
@@ -103,6 +107,7 @@ TEST(QuietLinesTest, CountsOnlyLinesThatReadingWouldPassWithoutAWord) {
 }
 
 TEST(QuietLinesTest, CountEndsWhereTheProgressIsDueOrTheBytesGrowShort) {
+  if (!CountsLines()) GTEST_SKIP();
   std::string bytes;
   for (int i = 0; i < 40; ++i) bytes += "2 CONT line " + std::to_string(i % 10) + "\r\n";
   const size_t line = 15;
@@ -124,6 +129,7 @@ TEST(QuietLinesTest, CountEndsWhereTheProgressIsDueOrTheBytesGrowShort) {
 // What a line holds where two windows meet, or over several of them, decides as it does
 // anywhere else; the count then goes on, or stops at that line.
 TEST(QuietLinesTest, LinesAcrossWindowEdgesCountAsAnywhereElse) {
+  if (!CountsLines()) GTEST_SKIP();
   struct EdgeCase {
     size_t at;         // where the text begins
     std::string text;  // its lines

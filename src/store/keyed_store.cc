@@ -21,6 +21,7 @@ uint32_t NextSwapIdentity() {
 // entries being `below` before the key, `equal` equal to it and the rest after it: it probes
 // the first entry, the last, then (lo + hi) / 2 until it meets one. REQUIRES: equal >= 1.
 int32_t FirstEqualMet(int32_t count, int32_t below, int32_t equal) {
+  if (equal == 1) return below + 1;  // the only one there is to meet
   const auto sign = [&](int32_t n) { return n <= below ? -1 : n <= below + equal ? 0 : 1; };
   if (sign(1) == 0) return 1;
   if (sign(count) == 0) return count;

@@ -127,9 +127,11 @@ void ImageEntryAt(const uint8_t* image, int16_t k, const uint8_t*& p, uint16_t& 
     return;
   }
   len = EntryLength(image, k);
-  const int32_t offset = k == ImageCount(image)
-                             ? LoadSigned16(image, kBytesUsedAt) - len
-                             : LengthsUpTo(image, k - 1);
+  // Counted from the nearer end: the entries after k end where the used bytes do.
+  const int16_t count = ImageCount(image);
+  const int32_t offset =
+      k - 1 <= count - k ? LengthsUpTo(image, k - 1)
+                         : LoadSigned16(image, kBytesUsedAt) - LengthsBetween(image, k - 1, count);
   p = image + kDataAt + 2 * LoadSigned16(image, kCapacityAt) + offset;
 }
 
