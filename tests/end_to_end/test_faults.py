@@ -14,7 +14,7 @@ import subprocess
 
 import pytest
 
-from build_target import command, error_number
+from build_target import WINDOWS, command, error_number
 
 FAULTS = "morax_faults"
 EIO = error_number("device fault")
@@ -59,11 +59,15 @@ def run_faults(workdir, ged, failing=None, heap=None, stdin=b"", args=None):
         env["MORAX_FAIL_OPERATION"] = str(failing)
     if heap is not None:
         env["MORAX_FAULTS_HEAP"] = str(heap)
-    try:
-        done = subprocess.run([*command(FAULTS), *(args or ["in.ged", "ut.txt", "4711"])],
-                              cwd=workdir, input=stdin, capture_output=True, timeout=30, env=env)
-    except subprocess.TimeoutExpired:
-        return {"failing": failing, "hang": True}
+    for _ in range(WINE_START_ATTEMPTS):
+        try:
+            done = subprocess.run([*command(FAULTS), *(args or ["in.ged", "ut.txt", "4711"])],
+                                  cwd=workdir, input=stdin, capture_output=True, timeout=30,
+                                  env=env)
+        except subprocess.TimeoutExpired:
+            return {"failing": failing, "hang": True}
+        if not wine_did_not_start(done, workdir):
+            break
     text = done.stdout.decode("utf-8", errors="replace")
     shown = [line for line in text.replace("\r\n", "\n").split("\n") if line]
     return {
@@ -77,6 +81,17 @@ def run_faults(workdir, ged, failing=None, heap=None, stdin=b"", args=None):
         "log_lines": log_lines(workdir),
         "files": sorted(p.name for p in workdir.iterdir()),
     }
+
+
+# Under Wine, with hundreds of runs a sweep at once on a loaded machine, now and then a program
+# never starts: status 1, not a byte on either output, nothing created. Every way the program
+# itself ends writes a line, so such a run is started again.
+WINE_START_ATTEMPTS = 3 if WINDOWS else 1
+
+
+def wine_did_not_start(done, workdir):
+    return (WINDOWS and done.returncode == 1 and not done.stdout and not done.stderr
+            and sorted(p.name for p in workdir.iterdir()) == ["in.ged"])
 
 
 def log_lines(workdir):
@@ -121,7 +136,9 @@ def judge(result):
         return f"N={n}: the run went on to its end (status {result['status']})", None
     match = REPORT.fullmatch(result["last_line"])
     if not match:
-        return f"N={n}: last line {result['last_line']!r} is no run-time error report", None
+        return (f"N={n}: last line {result['last_line']!r} is no run-time error report "
+                f"(status {result['status']}, files {result['files']}, "
+                f"standard error {result['stderr'][:300]!r})"), None
     number, operation, path = match.groups()
     if int(number) != EIO or result["status"] != EIO:
         return f"N={n}: report {number}, status {result['status']}, wanted {EIO}", None
