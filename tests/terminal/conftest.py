@@ -180,8 +180,8 @@ def morax_pid(term):
             try:
                 if pathlib.Path(f"/proc/{pid}/comm").read_text().strip() == "morax":
                     return int(pid)
-            except FileNotFoundError:
-                pass
+            except (FileNotFoundError, ProcessLookupError):
+                pass  # a child that ended between the listing and the read (ESRCH from proc)
         time.sleep(0.005)
     raise AssertionError("the shell did not start morax")
 
