@@ -280,10 +280,11 @@ size_t FindWord(std::string_view text, std::string_view word) {
 #endif
 }
 
-// Passes over the quiet lines that the buffer holds ahead, before the first that holds word
-// (before all of them for an empty word), counted in the line number and the progress as
+}  // namespace
+
+// The quiet lines the buffer holds ahead are counted in the line number and the progress as
 // reading them one at a time would count them.
-void PassQuietLines(int16_t record_level, std::string_view word) {
+void PassQuietLinesWithout(int16_t record_level, std::string_view word) {
   ReaderState& reader = Reader();
   TextFile& input = *reader.input;
   for (;;) {
@@ -305,8 +306,6 @@ void PassQuietLines(int16_t record_level, std::string_view word) {
     if (static_cast<int64_t>(quiet.bytes) < progress_at) return;
   }
 }
-
-}  // namespace
 
 const GedLineRecord& GedLine() { return Reader().line; }
 
@@ -332,10 +331,6 @@ void ReadGedLine() {
   ParseGedLine(line.raw_text, line);
 }
 
-void PassQuietLinesWithout(int16_t record_level, std::string_view word) {
-  PassQuietLines(record_level, word);
-}
-
 void ReadRecordLine(int16_t record_level) {
   if (EndsAtEndOfInput(record_level)) {
     MakeEndOfInputCurrent();
@@ -348,7 +343,7 @@ void SkipRecord() {
   GedLineRecord& line = Reader().line;
   const int16_t record_level = line.level;
   while (!EndsAtEndOfInput(record_level)) {
-    PassQuietLines(record_level, {});
+    PassQuietLinesWithout(record_level, {});
     std::string_view text = ReadRawLine();
     LineLayout layout;
     ScanLine(text, layout);

@@ -53,10 +53,11 @@ void ReadGedLine();
 // is read (nor logged) and the end-of-input line becomes current.
 void ReadRecordLine(int16_t record_level);
 // Passes over the lines ahead that SkipRecord would pass over for a record begun on
-// record_level and that do not hold word, up to the first that does; the lines passed are
-// counted as if read and log nothing, the current line stays. REQUIRES: word is not empty
-// and no byte becomes one of its letters when converted, so that a line holds it as
-// converted only where its bytes do (NAME qualifies; HUSB does not, ANSEL makes a U of 0xAD).
+// record_level and that do not hold word, up to the first that does (an empty word: up to the
+// first line that needs reading, as SkipRecord passes them); the lines passed are counted as
+// if read and log nothing, the current line stays. REQUIRES: no byte becomes one of word's
+// letters when converted, so that a line holds it as converted only where its bytes do (NAME
+// qualifies; HUSB does not, ANSEL makes a U of 0xAD).
 void PassQuietLinesWithout(int16_t record_level, std::string_view word);
 // Reads until a line whose level is not greater than the current one's, or, for a skip begun
 // on a negative level, to the end of the input as ReadRecordLine does.

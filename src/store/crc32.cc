@@ -119,26 +119,24 @@ __attribute__((target("pclmul"))) __m128i Fold(__m128i x, __m128i k, __m128i nex
 // The register after the n bytes at p. REQUIRES: n >= kFoldBytes, n a multiple of 16.
 __attribute__((target("pclmul,sse4.1"))) uint32_t Folded(uint32_t crc, const uint8_t* p,
                                                           size_t n) {
-  const auto load = Load;
-  const auto fold = Fold;
-  __m128i x1 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
-  __m128i x2 = load(p + 16);
-  __m128i x3 = load(p + 32);
-  __m128i x4 = load(p + 48);
+  __m128i x1 = _mm_xor_si128(Load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+  __m128i x2 = Load(p + 16);
+  __m128i x3 = Load(p + 32);
+  __m128i x4 = Load(p + 48);
   p += kFoldBytes;
   n -= kFoldBytes;
   const __m128i over64 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
   for (; n >= kFoldBytes; n -= kFoldBytes, p += kFoldBytes) {
-    x1 = fold(x1, over64, load(p));
-    x2 = fold(x2, over64, load(p + 16));
-    x3 = fold(x3, over64, load(p + 32));
-    x4 = fold(x4, over64, load(p + 48));
+    x1 = Fold(x1, over64, Load(p));
+    x2 = Fold(x2, over64, Load(p + 16));
+    x3 = Fold(x3, over64, Load(p + 32));
+    x4 = Fold(x4, over64, Load(p + 48));
   }
   const __m128i over16 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
-  x1 = fold(x1, over16, x2);
-  x1 = fold(x1, over16, x3);
-  x1 = fold(x1, over16, x4);
-  for (; n >= 16; n -= 16, p += 16) x1 = fold(x1, over16, load(p));
+  x1 = Fold(x1, over16, x2);
+  x1 = Fold(x1, over16, x3);
+  x1 = Fold(x1, over16, x4);
+  for (; n >= 16; n -= 16, p += 16) x1 = Fold(x1, over16, Load(p));
 
   // 128 bits to 64, then to 32 by Barrett's reduction.
   const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);

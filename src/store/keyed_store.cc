@@ -289,7 +289,9 @@ StorePage& KeyedStore::ReadPage(DirectoryNode& node, int i) {
 
 bool KeyedStore::ComparedByKept(uint16_t block, StorePage* present, PageEnd end,
                                 const void* key, int16_t& c) {
-  if (block >= kept_bounds_.size() || !kept_bounds_[block].known) return false;
+  const uint8_t* first;
+  const uint8_t* last;
+  if (!KeptBoundsOf(block, first, last)) return false;
   // Compare belongs to the page kind and reads only its two arguments, so any present page
   // of the store can judge: the page itself, one read in this search, or the cursor's.
   StorePage* judge = present != nullptr ? present : judge_;
@@ -299,8 +301,7 @@ bool KeyedStore::ComparedByKept(uint16_t block, StorePage* present, PageEnd end,
   }
   if (judge == nullptr) return false;
   judge_ = judge;
-  const uint8_t* pair = bounds_.data() + size_t{kept_bounds_[block].slot} * 2 * bound_bytes();
-  c = judge->Compare(end == PageEnd::kFirst ? pair : pair + bound_bytes(), key);
+  c = judge->Compare(end == PageEnd::kFirst ? first : last, key);
   return true;
 }
 
@@ -317,10 +318,10 @@ int16_t KeyedStore::CompareEnd(DirectoryNode& node, int i, PageEnd end, const vo
 
 bool KeyedStore::KeptFirstBefore(StorePage& judge, size_t k, int i, const void* key,
                                  bool& before) const {
-  const uint16_t block = ordinals_[k].node->Ref(i).block;
-  if (block >= kept_bounds_.size() || !kept_bounds_[block].known) return false;
-  before = judge.Compare(bounds_.data() + size_t{kept_bounds_[block].slot} * 2 * bound_bytes(),
-                         key) < 0;
+  const uint8_t* first;
+  const uint8_t* last;
+  if (!KeptBoundsOf(ordinals_[k].node->Ref(i).block, first, last)) return false;
+  before = judge.Compare(first, key) < 0;
   return true;
 }
 
