@@ -156,18 +156,40 @@ template <HighBytes kHigh>
   return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(lanes))) << at;
 }
 
+// The bytes Classify32 compares with, made once a count and held in registers: the compiler
+// would otherwise make each constant again where it is used, three instructions a window.
+struct Lanes32 {
+  __m256i space, cr, lf, at, below_marks, below_lowest, highest;
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i HeldLanes(char byte) {
+  __m256i lanes = _mm256_set1_epi8(byte);
+  asm("" : "+x"(lanes));  // no longer a constant to the compiler
+  return lanes;
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline Lanes32 MakeLanes32(uint8_t lowest_level) {
+  return {HeldLanes(' '),
+          HeldLanes(static_cast<char>(TextFile::kCr)),
+          HeldLanes(static_cast<char>(TextFile::kLf)),
+          HeldLanes('@'),
+          HeldLanes(static_cast<char>(kAnselFirstMark - 1)),
+          HeldLanes(static_cast<char>(lowest_level - 1)),
+          HeldLanes('9')};
+}
+
 template <HighBytes kHigh>
 [[gnu::target("avx2"), gnu::always_inline]] inline void Classify32(const uint8_t* p,
-                                                                   uint8_t lowest_level,
+                                                                   const Lanes32& lanes,
                                                                    WindowMasks& masks) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i space = _mm256_set1_epi8(' ');
-  const __m256i cr = _mm256_set1_epi8(static_cast<char>(TextFile::kCr));
-  const __m256i lf = _mm256_set1_epi8(static_cast<char>(TextFile::kLf));
-  const __m256i at = _mm256_set1_epi8('@');
-  const __m256i below_marks = _mm256_set1_epi8(static_cast<char>(kAnselFirstMark - 1));
-  const __m256i below_lowest = _mm256_set1_epi8(static_cast<char>(lowest_level - 1));
-  const __m256i highest = _mm256_set1_epi8('9');
+  const __m256i space = lanes.space;
+  const __m256i cr = lanes.cr;
+  const __m256i lf = lanes.lf;
+  const __m256i at = lanes.at;
+  const __m256i below_marks = lanes.below_marks;
+  const __m256i below_lowest = lanes.below_lowest;
+  const __m256i highest = lanes.highest;
   WindowMasks found;
   uint64_t marks = 0;
   for (size_t i = 0; i < kWindowBytes; i += 32) {
@@ -328,19 +350,20 @@ template <bool kCountInstruction>
                                                            uint64_t blank_before) {
   const uint8_t* const data = scan.data;
   // A line begun before the window may have been carried by the line-wise count, which
-  // looks at its start only where it ends. (Where none is, the window's start is looked at.)
+  // looks at its start only where it ends: where it begins with no deeper level, the count
+  // ends at the window's start. (Where none is carried, the window's start is looked at.)
   const bool carried_line = scan.line_start < base;
-  if (carried_line & !BeginsDeeper(scan, carried_line ? scan.line_start : base)) {
-    return WindowCount::kEnds;
-  }
-  uint64_t part = FromLineStart(scan, base);
+  const bool carried_shallow =
+      carried_line & !BeginsDeeper(scan, carried_line ? scan.line_start : base);
+  const size_t skipped = scan.line_start - std::min(scan.line_start, base);
+  uint64_t part = ~uint64_t{0} << skipped;
   const uint64_t all_ends = masks.ends & part;
   const uint64_t run_ends = all_ends & ~(all_ends >> 1);
-  const uint64_t first_start = part & ~(part << 1) & (uint64_t{0} - !carried_line);
-  const uint64_t starts = (run_ends << 1) | first_start;
+  const uint64_t starts = (run_ends << 1) | (uint64_t{!carried_line} << skipped);
   // Each line begins with a deeper level's digit and a blank; the first that does not ends
   // the count (a blank in the next window is looked at there, where the line is carried).
-  const uint64_t shallow = (starts & ~masks.levels) | (((starts << 1) & ~masks.blanks) >> 1);
+  const uint64_t shallow = (starts & ~masks.levels) |
+                           (((starts << 1) & ~masks.blanks) >> 1) | uint64_t{carried_shallow};
   const uint64_t ending_start = shallow & (~shallow + 1);
   part &= ending_start - 1;  // all of it where no line ends the count
   // A line end and its partner byte are a CR and an LF; any other run of line ends holds an
@@ -350,17 +373,16 @@ template <bool kCountInstruction>
   const uint64_t odd_pairs = pairs & ((pairs >> 1) | ~(masks.crs ^ (masks.crs >> 1)));
   const uint64_t line_ends = ends & ~(pairs << 1);
   // The last @ of a line must not follow a blank: from each @ after a blank, the carry runs
-  // up to the next @ or line end, and must not land on a line end.
+  // up to the next @ or line end, and must not land on a line end. An @ of the carried line
+  // that does carries from the window's start.
   const uint64_t ats = masks.ats & part;
   const uint64_t events = ats | line_ends;
-  const uint64_t landed = (~events + ((ats & blank_before) << 1)) & events;
-  const uint64_t first_event = events & (~events + 1);
-  const uint64_t open_first = scan.carried_open ? first_event & line_ends : 0;
+  const uint64_t landed =
+      (~events + ((ats & blank_before) << 1) + uint64_t{scan.carried_open}) & events;
   const size_t first_end = base + static_cast<size_t>(std::countr_zero(line_ends));
   // (Where no line ends in the window, a line already too long cannot be counted either.)
   const bool too_long = first_end - scan.line_start > kLongestLine;
-  if ((((masks.stops & part) | odd_pairs | (landed & line_ends) | open_first) != 0) |
-      too_long) {
+  if ((((masks.stops & part) | odd_pairs | (landed & line_ends)) != 0) | too_long) {
     return WindowCount::kLineByLine;
   }
   if (line_ends == 0) {
@@ -369,11 +391,12 @@ template <bool kCountInstruction>
     return WindowCount::kGoesOn;
   }
   // The next line begins after the last line end and its partner: where the count ends, at
-  // the line that ends it, since a line begins right after a line end.
+  // the line that ends it, since a line begins right after a line end. Only a line end last
+  // in the window has its partner out of the masks.
   const auto last_bit = static_cast<size_t>(63 - std::countl_zero(ends));
-  const uint8_t partner = data[base + last_bit] ^ (TextFile::kCr ^ TextFile::kLf);
-  const size_t next_start = base + last_bit + 1 +
-                            ((line_ends >> last_bit) & (data[base + last_bit + 1] == partner));
+  const uint8_t partner = data[base + 63] ^ (TextFile::kCr ^ TextFile::kLf);
+  const size_t next_start =
+      base + last_bit + 1 + ((line_ends >> 63) & (data[base + kWindowBytes] == partner));
   if (static_cast<int64_t>(next_start) >= scan.progress_at) return WindowCount::kLineByLine;
   scan.line_start = next_start;
   scan.counted.lines += kCountInstruction ? std::popcount(line_ends) : CountBits(line_ends);
@@ -411,11 +434,11 @@ void CountWindows16(WindowScan& scan) {
                                              uint8_t lowest_level, WindowMasks& masks) {
   switch (HighBytesOf(char_set)) {
     case HighBytes::kKept:
-      return Classify32<HighBytes::kKept>(p, lowest_level, masks);
+      return Classify32<HighBytes::kKept>(p, MakeLanes32(lowest_level), masks);
     case HighBytes::kStop:
-      return Classify32<HighBytes::kStop>(p, lowest_level, masks);
+      return Classify32<HighBytes::kStop>(p, MakeLanes32(lowest_level), masks);
     case HighBytes::kMarks:
-      return Classify32<HighBytes::kMarks>(p, lowest_level, masks);
+      return Classify32<HighBytes::kMarks>(p, MakeLanes32(lowest_level), masks);
   }
 }
 
@@ -423,11 +446,12 @@ void CountWindows16(WindowScan& scan) {
 // it, so it has a loop of its own.
 template <HighBytes kHigh>
 [[gnu::target("avx2,bmi,lzcnt,popcnt")]] void CountWindows32(WindowScan& scan) {
+  const Lanes32 lanes = MakeLanes32(scan.lowest_level);
   size_t base = 0;
   uint64_t blanks_before = 0;
   for (; scan.size - base > kWindowBytes; base += kWindowBytes) {
     WindowMasks masks;
-    Classify32<kHigh>(scan.data + base, scan.lowest_level, masks);
+    Classify32<kHigh>(scan.data + base, lanes, masks);
     const uint64_t blank_before = (masks.blanks << 1) | (blanks_before >> 63);
     blanks_before = masks.blanks;
     const WindowCount whole = CountWholeWindow<true>(scan, base, masks, blank_before);
@@ -436,7 +460,7 @@ template <HighBytes kHigh>
   }
   if (scan.size - base < kWindowBytes) return;
   WindowMasks masks;
-  Classify32<kHigh>(scan.data + base, scan.lowest_level, masks);
+  Classify32<kHigh>(scan.data + base, lanes, masks);
   PassLineByLine(scan, base, masks);
 }
 #endif
