@@ -44,40 +44,13 @@ uint64_t MarksOutOfPairs(uint64_t marks) {
   return (marks & (marks >> 1)) | (marks & (uint64_t{1} << (kWindowBytes - 1)));
 }
 
-// The ANSEL marks among marks that do not combine with the byte after them, a mark at a
-// time: the form the others are held to.
-uint64_t FaultyMarksOneByOne(const uint8_t* window, uint64_t marks) {
+// The ANSEL marks among marks that do not combine with the byte after them; only those
+// among unsure are looked up, the rest being known to combine.
+uint64_t FaultyMarks(const uint8_t* window, uint64_t marks, uint64_t unsure = ~uint64_t{0}) {
   uint64_t faulty = MarksOutOfPairs(marks);
-  for (uint64_t rest = marks & ~faulty; rest != 0; rest &= rest - 1) {
+  for (uint64_t rest = marks & ~faulty & unsure; rest != 0; rest &= rest - 1) {
     const auto at = static_cast<size_t>(std::countr_zero(rest));
     if (!AnselPairCombines(window[at], window[at + 1])) faulty |= uint64_t{1} << at;
-  }
-  return faulty;
-}
-
-// 1 where the byte at the window's place at does not combine with the byte after it, as if
-// it were a mark (a byte that is none gives some answer, for the caller to drop).
-// REQUIRES: at < kWindowBytes - 1.
-[[gnu::always_inline]] inline uint64_t PairFails(const uint8_t* window, size_t at) {
-  const size_t row = static_cast<uint8_t>(window[at] - kAnselFirstMark) % AnselPairs.size();
-  return AnselPairs[row][window[at + 1]] == 0;
-}
-
-// The same, for the wide forms. Nine windows in ten of names and places hold at most two
-// marks, and whether and how many a window holds is as good as random: the first and the
-// last are looked up without a branch (in a window with none, two bytes that are no marks),
-// and only the marks between them go one at a time. Inlined, to find its bits by the 32-byte
-// form's instructions there.
-[[gnu::always_inline]] inline uint64_t FaultyMarks(const uint8_t* window, uint64_t marks) {
-  uint64_t faulty = MarksOutOfPairs(marks);
-  uint64_t rest = marks & ~faulty;  // none in the window's last place
-  const auto first = static_cast<size_t>(std::countr_zero(rest | (uint64_t{1} << 62)));
-  const auto last = static_cast<size_t>(63 - std::countl_zero(rest | 1));
-  faulty |= ((PairFails(window, first) << first) | (PairFails(window, last) << last)) & rest;
-  rest &= ~((uint64_t{1} << first) | (uint64_t{1} << last));
-  for (; rest != 0; rest &= rest - 1) {
-    const auto at = static_cast<size_t>(std::countr_zero(rest));
-    faulty |= PairFails(window, at) << at;
   }
   return faulty;
 }
@@ -102,7 +75,7 @@ void ClassifyBytes(const uint8_t* p, CharSet char_set, uint8_t lowest_level,
     found.stops |= (c < ' ' && !end) || (high && high_bytes == HighBytes::kStop) ? bit : 0;
     marks |= high_bytes == HighBytes::kMarks && c >= kAnselFirstMark ? bit : 0;
   }
-  found.stops |= FaultyMarksOneByOne(p, marks);
+  found.stops |= FaultyMarks(p, marks);
   masks = found;
 }
 
@@ -118,7 +91,8 @@ template <HighBytes kHigh>
   const __m128i cr = _mm_set1_epi8(static_cast<char>(TextFile::kCr));
   const __m128i lf = _mm_set1_epi8(static_cast<char>(TextFile::kLf));
   const __m128i at = _mm_set1_epi8('@');
-  const __m128i below_marks = _mm_set1_epi8(static_cast<char>(kAnselFirstMark - 1));
+  const __m128i first_mark = _mm_set1_epi8(static_cast<char>(kAnselFirstMark));
+  const __m128i last_control = _mm_set1_epi8(' ' - 1);
   const __m128i below_lowest = _mm_set1_epi8(static_cast<char>(lowest_level - 1));
   const __m128i highest = _mm_set1_epi8('9');
   WindowMasks found;
@@ -127,11 +101,13 @@ template <HighBytes kHigh>
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     const __m128i crs = _mm_cmpeq_epi8(bytes, cr);
     const __m128i ends = _mm_or_si128(crs, _mm_cmpeq_epi8(bytes, lf));
-    // As signed bytes the high ones are negative: below 0x20, and above 0xDF only the marks.
-    const __m128i high = _mm_cmplt_epi8(bytes, _mm_setzero_si128());
-    __m128i stops = _mm_andnot_si128(_mm_or_si128(ends, high), _mm_cmplt_epi8(bytes, space));
-    if constexpr (kHigh == HighBytes::kStop) stops = _mm_or_si128(stops, high);
-    // The high bytes are negative, below every digit.
+    // A byte is at most (at least) another where it is the lesser (greater) of the two.
+    const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, last_control), bytes);
+    __m128i stops = _mm_andnot_si128(ends, controls);
+    if constexpr (kHigh == HighBytes::kStop) {
+      stops = _mm_or_si128(stops, _mm_cmplt_epi8(bytes, _mm_setzero_si128()));
+    }
+    // As signed bytes the high ones are negative, below every digit.
     const __m128i levels =
         _mm_andnot_si128(_mm_cmpgt_epi8(bytes, highest), _mm_cmpgt_epi8(bytes, below_lowest));
     found.ends |= Bits(ends, i);
@@ -141,7 +117,7 @@ template <HighBytes kHigh>
     found.blanks |= Bits(_mm_cmpeq_epi8(bytes, space), i);
     found.levels |= Bits(levels, i);
     if constexpr (kHigh == HighBytes::kMarks) {
-      marks |= Bits(_mm_and_si128(_mm_cmpgt_epi8(bytes, below_marks), high), i);
+      marks |= Bits(_mm_cmpeq_epi8(_mm_max_epu8(bytes, first_mark), bytes), i);
     }
   }
   if constexpr (kHigh == HighBytes::kMarks) found.stops |= FaultyMarks(p, marks);
@@ -150,6 +126,42 @@ template <HighBytes kHigh>
 #endif
 
 #if defined(__SSE2__) && defined(__GNUC__)
+// The diaeresis and the ring, the marks of nine in ten marked letters in Swedish names and
+// places, whose pairs with the letters after them the 32-byte form tells in its lanes (the
+// others are looked up a mark at a time): whether a mark is one of them and the number of
+// the group of four bits that tells its letters, by the mark's low half; for each letter
+// from 0x40 to 0x7F, by its low half, the bit of its high half in each mark's group.
+// Made from the table of pairs, so that they agree with it.
+struct QuickMarkTables {
+  std::array<uint8_t, 16> group_of_mark{};
+  std::array<uint8_t, 16> letters_by_low_half{};
+  std::array<uint8_t, 16> bit_of_high_half{};
+};
+constexpr uint8_t kQuickMarks[] = {0xE8, 0xEA};
+static_assert(kQuickMarks[0] >> 4 == 0xE && kQuickMarks[1] >> 4 == 0xE &&
+              (kQuickMarks[0] & 0x0F) != (kQuickMarks[1] & 0x0F));
+// A mark's byte less this is its low half for a mark from 0xE0 to 0xEF, and has its high bit
+// set, which a shuffle looks up as 0, for the marks from 0xF0.
+constexpr uint8_t kQuickMarkShift = 0x70;
+
+QuickMarkTables MakeQuickMarkTables() {
+  QuickMarkTables tables;
+  for (int high_half = 4; high_half < 8; ++high_half) {
+    tables.bit_of_high_half[high_half] = static_cast<uint8_t>(0x11 << (high_half - 4));
+  }
+  for (int group = 0; group < 2; ++group) {
+    const uint8_t mark = kQuickMarks[group];
+    tables.group_of_mark[mark & 0x0F] = static_cast<uint8_t>(0x0F << (4 * group));
+    for (int letter = 0x40; letter < 0x80; ++letter) {
+      if (!AnselPairCombines(mark, static_cast<uint8_t>(letter))) continue;
+      tables.letters_by_low_half[letter & 0x0F] |=
+          static_cast<uint8_t>(1 << (letter / 16 - 4 + 4 * group));
+    }
+  }
+  return tables;
+}
+
+
 // The same as Classify16 in half the instructions, for processors that have them: the
 // classification is most of what a count costs.
 [[gnu::target("avx2"), gnu::always_inline]] inline uint64_t Bits32(__m256i lanes, size_t at) {
@@ -159,7 +171,8 @@ template <HighBytes kHigh>
 // The bytes Classify32 compares with, made once a count and held in registers: the compiler
 // would otherwise make each constant again where it is used, three instructions a window.
 struct Lanes32 {
-  __m256i space, cr, lf, at, below_marks, below_lowest, highest;
+  __m256i space, cr, lf, at, first_mark, last_control, below_lowest, highest;
+  __m256i low_half, quick_mark_shift, group_of_mark, letters_by_low_half, bit_of_high_half;
 };
 
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i HeldLanes(char byte) {
@@ -168,38 +181,54 @@ struct Lanes32 {
   return lanes;
 }
 
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i TableLanes(
+    const std::array<uint8_t, 16>& table) {
+  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&table)));
+}
+
 [[gnu::target("avx2"), gnu::always_inline]] inline Lanes32 MakeLanes32(uint8_t lowest_level) {
+  static const QuickMarkTables tables = MakeQuickMarkTables();
   return {HeldLanes(' '),
           HeldLanes(static_cast<char>(TextFile::kCr)),
           HeldLanes(static_cast<char>(TextFile::kLf)),
           HeldLanes('@'),
-          HeldLanes(static_cast<char>(kAnselFirstMark - 1)),
+          HeldLanes(static_cast<char>(kAnselFirstMark)),
+          HeldLanes(' ' - 1),
           HeldLanes(static_cast<char>(lowest_level - 1)),
-          HeldLanes('9')};
+          HeldLanes('9'),
+          HeldLanes(0x0F),
+          HeldLanes(kQuickMarkShift),
+          TableLanes(tables.group_of_mark),
+          TableLanes(tables.letters_by_low_half),
+          TableLanes(tables.bit_of_high_half)};
 }
 
 template <HighBytes kHigh>
 [[gnu::target("avx2"), gnu::always_inline]] inline void Classify32(const uint8_t* p,
                                                                    const Lanes32& lanes,
                                                                    WindowMasks& masks) {
-  const __m256i zero = _mm256_setzero_si256();
   const __m256i space = lanes.space;
   const __m256i cr = lanes.cr;
   const __m256i lf = lanes.lf;
   const __m256i at = lanes.at;
-  const __m256i below_marks = lanes.below_marks;
+  const __m256i first_mark = lanes.first_mark;
+  const __m256i last_control = lanes.last_control;
   const __m256i below_lowest = lanes.below_lowest;
   const __m256i highest = lanes.highest;
   WindowMasks found;
   uint64_t marks = 0;
+  uint64_t unsure_marks = 0;
+  const __m256i halves[] = {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))};
   for (size_t i = 0; i < kWindowBytes; i += 32) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i bytes = halves[i / 32];
     const __m256i crs = _mm256_cmpeq_epi8(bytes, cr);
     const __m256i ends = _mm256_or_si256(crs, _mm256_cmpeq_epi8(bytes, lf));
-    const __m256i high = _mm256_cmpgt_epi8(zero, bytes);
-    __m256i stops =
-        _mm256_andnot_si256(_mm256_or_si256(ends, high), _mm256_cmpgt_epi8(space, bytes));
-    if constexpr (kHigh == HighBytes::kStop) stops = _mm256_or_si256(stops, high);
+    const __m256i controls = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, last_control), bytes);
+    __m256i stops = _mm256_andnot_si256(ends, controls);
+    if constexpr (kHigh == HighBytes::kStop) {
+      stops = _mm256_or_si256(stops, _mm256_cmpgt_epi8(_mm256_setzero_si256(), bytes));
+    }
     const __m256i levels = _mm256_andnot_si256(_mm256_cmpgt_epi8(bytes, highest),
                                                _mm256_cmpgt_epi8(bytes, below_lowest));
     found.ends |= Bits32(ends, i);
@@ -209,10 +238,24 @@ template <HighBytes kHigh>
     found.blanks |= Bits32(_mm256_cmpeq_epi8(bytes, space), i);
     found.levels |= Bits32(levels, i);
     if constexpr (kHigh == HighBytes::kMarks) {
-      marks |= Bits32(_mm256_and_si256(_mm256_cmpgt_epi8(bytes, below_marks), high), i);
+      marks |= Bits32(_mm256_cmpeq_epi8(_mm256_max_epu8(bytes, first_mark), bytes), i);
+      // The bytes one place on, from the loaded ones: the window's last byte has none (0),
+      // and a mark there is faulty anyway.
+      const __m256i next = _mm256_alignr_epi8(
+          i == 0 ? _mm256_permute2x128_si256(bytes, halves[1], 0x21)
+                 : _mm256_permute2x128_si256(bytes, bytes, 0x81),
+          bytes, 1);
+      const __m256i high_halves = _mm256_and_si256(_mm256_srli_epi16(next, 4), lanes.low_half);
+      const __m256i letter_bits =
+          _mm256_and_si256(_mm256_shuffle_epi8(lanes.letters_by_low_half, next),
+                           _mm256_shuffle_epi8(lanes.bit_of_high_half, high_halves));
+      const __m256i group = _mm256_shuffle_epi8(
+          lanes.group_of_mark, _mm256_sub_epi8(bytes, lanes.quick_mark_shift));
+      unsure_marks |= Bits32(
+          _mm256_cmpeq_epi8(_mm256_and_si256(letter_bits, group), _mm256_setzero_si256()), i);
     }
   }
-  if constexpr (kHigh == HighBytes::kMarks) found.stops |= FaultyMarks(p, marks);
+  if constexpr (kHigh == HighBytes::kMarks) found.stops |= FaultyMarks(p, marks, unsure_marks);
   masks = found;
 }
 #endif
