@@ -126,7 +126,7 @@ template <HighBytes kHigh>
 #endif
 
 #if defined(__SSE2__) && defined(__GNUC__)
-// The diaeresis and the ring, the marks of nine in ten marked letters in Swedish names and
+// The diaeresis and the ring, the marks of most marked letters in Swedish names and
 // places, whose pairs with the letters after them the 32-byte form tells in its lanes (the
 // others are looked up a mark at a time): whether a mark is one of them and the number of
 // the group of four bits that tells its letters, by the mark's low half; for each letter
@@ -161,17 +161,17 @@ QuickMarkTables MakeQuickMarkTables() {
   return tables;
 }
 
-
 // The same as Classify16 in half the instructions, for processors that have them: the
 // classification is most of what a count costs.
 [[gnu::target("avx2"), gnu::always_inline]] inline uint64_t Bits32(__m256i lanes, size_t at) {
   return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(lanes))) << at;
 }
 
-// The bytes Classify32 compares with, made once a count and held in registers: the compiler
-// would otherwise make each constant again where it is used, three instructions a window.
+// The bytes Classify32 compares with, made once for the program and read from memory where
+// they are used: the compiler would otherwise make each constant again where it is used,
+// three instructions a window, or hold them all in registers and save them at each count.
 struct Lanes32 {
-  __m256i space, cr, lf, at, first_mark, last_control, below_lowest, highest;
+  __m256i space, cr, lf, at, first_mark, last_control, highest;
   __m256i low_half, quick_mark_shift, group_of_mark, letters_by_low_half, bit_of_high_half;
 };
 
@@ -186,15 +186,18 @@ struct Lanes32 {
   return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&table)));
 }
 
-[[gnu::target("avx2"), gnu::always_inline]] inline Lanes32 MakeLanes32(uint8_t lowest_level) {
-  static const QuickMarkTables tables = MakeQuickMarkTables();
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i BelowLowest32(uint8_t lowest_level) {
+  return _mm256_set1_epi8(static_cast<char>(lowest_level - 1));
+}
+
+[[gnu::target("avx2")]] Lanes32 MakeConstantLanes32() {
+  const QuickMarkTables tables = MakeQuickMarkTables();
   return {HeldLanes(' '),
           HeldLanes(static_cast<char>(TextFile::kCr)),
           HeldLanes(static_cast<char>(TextFile::kLf)),
           HeldLanes('@'),
           HeldLanes(static_cast<char>(kAnselFirstMark)),
           HeldLanes(' ' - 1),
-          HeldLanes(static_cast<char>(lowest_level - 1)),
           HeldLanes('9'),
           HeldLanes(0x0F),
           HeldLanes(kQuickMarkShift),
@@ -203,9 +206,16 @@ struct Lanes32 {
           TableLanes(tables.bit_of_high_half)};
 }
 
+[[gnu::target("avx2")]] const Lanes32& ConstantLanes32() {
+  static const Lanes32 lanes = MakeConstantLanes32();
+  return lanes;
+}
+
+// below_lowest: every lane the byte below the lowest deeper level's digit.
 template <HighBytes kHigh>
 [[gnu::target("avx2"), gnu::always_inline]] inline void Classify32(const uint8_t* p,
                                                                    const Lanes32& lanes,
+                                                                   __m256i below_lowest,
                                                                    WindowMasks& masks) {
   const __m256i space = lanes.space;
   const __m256i cr = lanes.cr;
@@ -213,7 +223,6 @@ template <HighBytes kHigh>
   const __m256i at = lanes.at;
   const __m256i first_mark = lanes.first_mark;
   const __m256i last_control = lanes.last_control;
-  const __m256i below_lowest = lanes.below_lowest;
   const __m256i highest = lanes.highest;
   WindowMasks found;
   uint64_t marks = 0;
@@ -477,11 +486,14 @@ void CountWindows16(WindowScan& scan) {
                                              uint8_t lowest_level, WindowMasks& masks) {
   switch (HighBytesOf(char_set)) {
     case HighBytes::kKept:
-      return Classify32<HighBytes::kKept>(p, MakeLanes32(lowest_level), masks);
+      return Classify32<HighBytes::kKept>(p, ConstantLanes32(), BelowLowest32(lowest_level),
+                                       masks);
     case HighBytes::kStop:
-      return Classify32<HighBytes::kStop>(p, MakeLanes32(lowest_level), masks);
+      return Classify32<HighBytes::kStop>(p, ConstantLanes32(), BelowLowest32(lowest_level),
+                                       masks);
     case HighBytes::kMarks:
-      return Classify32<HighBytes::kMarks>(p, MakeLanes32(lowest_level), masks);
+      return Classify32<HighBytes::kMarks>(p, ConstantLanes32(), BelowLowest32(lowest_level),
+                                       masks);
   }
 }
 
@@ -489,12 +501,13 @@ void CountWindows16(WindowScan& scan) {
 // it, so it has a loop of its own.
 template <HighBytes kHigh>
 [[gnu::target("avx2,bmi,lzcnt,popcnt")]] void CountWindows32(WindowScan& scan) {
-  const Lanes32 lanes = MakeLanes32(scan.lowest_level);
+  const Lanes32& lanes = ConstantLanes32();
+  const __m256i below_lowest = BelowLowest32(scan.lowest_level);
   size_t base = 0;
   uint64_t blanks_before = 0;
   for (; scan.size - base > kWindowBytes; base += kWindowBytes) {
     WindowMasks masks;
-    Classify32<kHigh>(scan.data + base, lanes, masks);
+    Classify32<kHigh>(scan.data + base, lanes, below_lowest, masks);
     const uint64_t blank_before = (masks.blanks << 1) | (blanks_before >> 63);
     blanks_before = masks.blanks;
     const WindowCount whole = CountWholeWindow<true>(scan, base, masks, blank_before);
@@ -503,7 +516,7 @@ template <HighBytes kHigh>
   }
   if (scan.size - base < kWindowBytes) return;
   WindowMasks masks;
-  Classify32<kHigh>(scan.data + base, lanes, masks);
+  Classify32<kHigh>(scan.data + base, lanes, below_lowest, masks);
   PassLineByLine(scan, base, masks);
 }
 #endif
