@@ -43,12 +43,18 @@ void RemoveLeadingBlanks(std::string_view& text) {
   while (!text.empty() && text.front() == kBlank) text.remove_prefix(1);
 }
 
-// The text before the first blank; the whole text when there is none.
-std::string_view FirstWord(std::string_view text) {
-  return text.substr(0, text.find(kBlank));
+// Where the first blank stands, the text's size when there is none. A date's words are a few
+// characters each, which a plain loop passes faster than a call of the library's search.
+size_t FirstBlank(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] != kBlank) ++i;
+  return i;
 }
 
-bool HasBlank(std::string_view text) { return text.find(kBlank) != std::string_view::npos; }
+// The text before the first blank; the whole text when there is none.
+std::string_view FirstWord(std::string_view text) { return text.substr(0, FirstBlank(text)); }
+
+bool HasBlank(std::string_view text) { return FirstBlank(text) < text.size(); }
 
 bool IsQualifier(std::string_view word) {
   if (word.size() != 3) return false;

@@ -47,19 +47,31 @@ constexpr uint64_t ShortTagCode(std::string_view tag) {
   return code;
 }
 
-constexpr std::array<uint64_t, kEventTags.size()> kEventTagCodes = [] {
-  std::array<uint64_t, kEventTags.size()> codes{};
-  for (size_t i = 0; i < kEventTags.size(); ++i) codes[i] = ShortTagCode(kEventTags[i]);
-  return codes;
+// Every line of a person or family asks whether its tag is an event tag, so the codes stand
+// in a table of 64 places by a hash of the code, each after the places of the codes before it
+// with the same hash; a tag is then one or two comparisons.
+constexpr size_t kEventTagPlaces = 64;
+constexpr size_t EventTagPlace(uint64_t code) {
+  return static_cast<size_t>((code * 0x9E3779B97F4A7C15ULL) >> 58);
+}
+constexpr std::array<uint64_t, kEventTagPlaces> kEventTagTable = [] {
+  std::array<uint64_t, kEventTagPlaces> table{};  // 0 is no tag's code: every code has a length
+  for (std::string_view tag : kEventTags) {
+    const uint64_t code = ShortTagCode(tag);
+    size_t place = EventTagPlace(code);
+    while (table[place] != 0) place = (place + 1) % kEventTagPlaces;
+    table[place] = code;
+  }
+  return table;
 }();
 
-// Asked for every line of a person or family; the tags are compared as numbers, not texts.
 bool IsEventTag() {
   const std::string_view tag = GedLine().tag;
   if (tag.size() < 3 || tag.size() > 4) return false;
   const uint64_t code = ShortTagCode(tag);
-  for (uint64_t event : kEventTagCodes) {
-    if (code == event) return true;
+  for (size_t place = EventTagPlace(code); kEventTagTable[place] != 0;
+       place = (place + 1) % kEventTagPlaces) {
+    if (kEventTagTable[place] == code) return true;
   }
   return false;
 }
