@@ -440,10 +440,15 @@ int32_t KeyedStore::EqualFrom(const Place& place, const void* key) {
       equal += node.Ref(i).entry_count;
     } else {
       StorePage& page = ReadPage(node, i);
-      for (; entry <= page.Count(); ++entry) {
-        const uint8_t* stored;
-        uint16_t len;
-        page.EntryAt(static_cast<int16_t>(entry), stored, len);
+      const int16_t count = page.Count();
+      const uint8_t* stored;
+      uint16_t len;
+      for (const int32_t from = entry; entry <= count; ++entry) {
+        if (entry == from) {
+          page.EntryAt(static_cast<int16_t>(entry), stored, len);
+        } else {
+          page.EntryAfter(static_cast<int16_t>(entry - 1), stored, len);
+        }
         if (page.Compare(stored, key) != 0) return equal;
         ++equal;
       }

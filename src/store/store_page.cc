@@ -239,20 +239,24 @@ void StorePage::EntryAt(int16_t k, const uint8_t*& p, uint16_t& len) const {
   ImageEntryAt(image_, k, p, len);
 }
 
+void StorePage::EntryAfter(int16_t k, const uint8_t*& p, uint16_t& len) const {
+  // Entries lie one after the other on both kinds of page.
+  p += len;
+  if (EntrySize() == 0) len = EntryLength(image_, k + 1);
+}
+
 int16_t StorePage::FirstNotBefore(const void* key, int16_t low, int16_t high, int16_t guess) {
   if (low < guess && guess <= high) {
-    const auto before = [&](int16_t k) {
-      const uint8_t* entry;
-      uint16_t len;
-      EntryAt(k, entry, len);
-      return Compare(entry, key) < 0;
-    };
-    if (!before(static_cast<int16_t>(guess - 1))) {
+    const uint8_t* entry;
+    uint16_t len;
+    EntryAt(static_cast<int16_t>(guess - 1), entry, len);
+    if (Compare(entry, key) >= 0) {
       high = static_cast<int16_t>(guess - 1);
-    } else if (guess < high && before(guess)) {
-      low = static_cast<int16_t>(guess + 1);
     } else {
-      return guess;
+      if (guess == high) return guess;
+      EntryAfter(static_cast<int16_t>(guess - 1), entry, len);
+      if (Compare(entry, key) >= 0) return guess;
+      low = static_cast<int16_t>(guess + 1);
     }
   }
   const uint16_t size = EntrySize();
