@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "conversion/dates.h"
 #include "conversion/ged_line.h"
@@ -35,7 +36,9 @@ struct ExtractionState {
   std::string second_surname;
   std::string event_date;
   std::string event_place;
-  std::string line;  // the extract line being built
+  // The extract line being built: a surname, a place and a member number of at most 80
+  // characters each, a year, the separators and the line end.
+  std::array<char, 256> line;
 };
 ExtractionState state;
 
@@ -83,17 +86,29 @@ void KeepToField(std::string& text) {
   }
 }
 
+// Appends text at out, answering where it ends.
+char* Put(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
 void WriteExtractLine(const std::string& surname) {
   if (surname.empty()) return;
-  // One text for all lines of the run, so that a line costs no allocation.
-  std::string& line = state.line;
-  line.assign(surname);
-  line.push_back(kSeparator);
-  line.append(state.event_place);
-  line.push_back(kSeparator);
-  line.append(state.event_date, 0, kYearBytes);
-  line.append(state.line_end);
-  state.extract_file->Write(line);
+  const std::string_view year = std::string_view(state.event_date).substr(0, kYearBytes);
+  const std::string_view separator(&kSeparator, 1);
+  const std::string_view parts[] = {surname,    separator, state.event_place,
+                                    separator, year,      state.line_end};
+  size_t size = 0;
+  for (std::string_view part : parts) size += part.size();
+  // Each text is cut to its field's length, so a line fits the buffer; should one not, its
+  // parts go one by one, which writes the same bytes.
+  if (size > state.line.size()) {
+    for (std::string_view part : parts) state.extract_file->Write(part);
+  } else {
+    char* end = state.line.data();
+    for (std::string_view part : parts) end = Put(end, part);
+    state.extract_file->Write(std::string_view(state.line.data(), size));
+  }
   ++LinesWritten();
 }
 
