@@ -285,7 +285,7 @@ bool HasLanes(WindowLanes lanes) {
       // for it, which every processor with AVX2 has.
       __builtin_cpu_init();
       return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-             __builtin_cpu_supports("lzcnt") && __builtin_cpu_supports("popcnt");
+             __builtin_cpu_supports("popcnt");
 #else
       return false;
 #endif
@@ -500,7 +500,7 @@ void CountWindows16(WindowScan& scan) {
 // The 32-byte form can only be inlined into a function made for the processors that have
 // it, so it has a loop of its own.
 template <HighBytes kHigh>
-[[gnu::target("avx2,bmi,lzcnt,popcnt")]] void CountWindows32(WindowScan& scan) {
+[[gnu::target("avx2,bmi,popcnt")]] void CountWindows32(WindowScan& scan) {
   const Lanes32& lanes = ConstantLanes32();
   const __m256i below_lowest = BelowLowest32(scan.lowest_level);
   size_t base = 0;
