@@ -372,10 +372,10 @@ bool VariablePage::Insert(const void* data, uint16_t len) {
   SetCount(image_, static_cast<int16_t>(count + 1));
   SetBytesUsed(image_, used + len);
   SetEntryLength(image_, current + 1, len);
-  uint8_t* entry;
-  uint16_t entry_len;
-  GetCurrent(entry, entry_len);
-  std::memcpy(entry, data, entry_len);
+  // The new entry starts where the ones before it end, and is read as the cursor's entry
+  // is, which stamps the page.
+  StampAccess();
+  std::memcpy(contents + before, data, len);
   return true;
 }
 
