@@ -81,9 +81,23 @@ bool IsEventTag() {
 
 // Makes a text fit to stand as a field: the line keeps exactly four fields and one line end.
 void KeepToField(std::string& text) {
-  for (char& c : text) {
+  const auto mend = [](char& c) {
     if (c == kSeparator || c == '\r' || c == '\n') c = kReplacement;
+  };
+  // The bytes to mend are all below 14 and seldom in a text, so eight bytes at a time are
+  // passed over when none of them is that low (a borrow from the subtraction of 14 from
+  // each byte reaches its top bit exactly when some byte is lower).
+  constexpr uint64_t kEachByte = 0x0101010101010101ULL;
+  constexpr uint64_t kLowestKept = 14;
+  static_assert(kSeparator < kLowestKept && '\r' < kLowestKept && '\n' < kLowestKept);
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, text.data() + i, sizeof eight);
+    if (((eight - kEachByte * kLowestKept) & ~eight & kEachByte * 0x80) == 0) continue;
+    for (size_t j = i; j < i + 8; ++j) mend(text[j]);
   }
+  for (; i < text.size(); ++i) mend(text[i]);
 }
 
 // Appends text at out, answering where it ends.
