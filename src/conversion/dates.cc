@@ -109,12 +109,22 @@ std::optional<int> YearNumber(std::string_view year_text) {
   return *year;
 }
 
-// The last `width` decimal digits of value, with leading zeros. REQUIRES: value >= 0.
-void WriteDigits(int value, int width, char* out) {
-  for (int i = width - 1; i >= 0; --i) {
-    out[i] = static_cast<char>('0' + value % 10);
-    value /= 10;
+// Two decimal digits of every number below 100, so that a date's figures are written two at
+// a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int n = 0; n < 100; ++n) {
+    pairs[2 * n] = static_cast<char>('0' + n / 10);
+    pairs[2 * n + 1] = static_cast<char>('0' + n % 10);
   }
+  return pairs;
+}();
+
+// The last two decimal digits of value. REQUIRES: value >= 0.
+void WriteTwoDigits(int value, char* out) {
+  const int pair = value % 100;
+  out[0] = kDigitPairs[2 * pair];
+  out[1] = kDigitPairs[2 * pair + 1];
 }
 
 }  // namespace
@@ -154,11 +164,12 @@ bool DateFromValue(std::string_view value, DateDigits& date) {
   if (!year) return false;
   // Four digits for the year, two each for month and day, all with leading zeros. Four
   // characters read as a number without a minus sign come to at most 9999.
-  WriteDigits(*year, 4, date.digits);
+  WriteTwoDigits(*year / 100, date.digits);
+  WriteTwoDigits(*year, date.digits + 2);
   date.size = 4;
   if (month != 0 || day != 0) {
-    WriteDigits(month, 2, date.digits + 4);
-    WriteDigits(day, 2, date.digits + 6);
+    WriteTwoDigits(month, date.digits + 4);
+    WriteTwoDigits(day, date.digits + 6);
     date.size = 8;
   }
   return true;

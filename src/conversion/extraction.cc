@@ -42,12 +42,14 @@ struct ExtractionState {
 };
 ExtractionState state;
 
-// A tag of up to four bytes as one number: its bytes and its length, so that no two texts
-// share a number. Every event tag has three or four letters.
+// A tag of three or four bytes as one number: its bytes and its length, so that no two texts
+// share a number. Every event tag has three or four letters. Tags of both lengths come in no
+// order, so the fourth byte is taken without a loop whose end would be guessed wrong.
+// REQUIRES: 3 <= tag.size() <= 4.
 constexpr uint64_t ShortTagCode(std::string_view tag) {
-  uint64_t code = tag.size();
-  for (size_t i = 0; i < tag.size(); ++i) code |= uint64_t{static_cast<uint8_t>(tag[i])} << (8 * i + 8);
-  return code;
+  const auto byte = [&](size_t i) { return uint64_t{static_cast<uint8_t>(tag[i])}; };
+  const uint64_t fourth = tag.size() == 4 ? byte(3) : 0;
+  return tag.size() | byte(0) << 8 | byte(1) << 16 | byte(2) << 24 | fourth << 32;
 }
 
 // Every line of a person or family asks whether its tag is an event tag, so the codes stand
@@ -81,9 +83,38 @@ bool IsEventTag() {
 
 // Makes a text fit to stand as a field: the line keeps exactly four fields and one line end.
 void KeepToField(std::string& text) {
-  for (char& c : text) {
+  const auto mend = [](char& c) {
     if (c == kSeparator || c == '\r' || c == '\n') c = kReplacement;
+  };
+  // The bytes to mend are all below 14 and seldom in a text, so eight bytes at a time are
+  // passed over when none of them is that low (a borrow from the subtraction of 14 from
+  // each byte reaches its top bit exactly when some byte is lower).
+  constexpr uint64_t kEachByte = 0x0101010101010101ULL;
+  constexpr uint64_t kLowestKept = 14;
+  static_assert(kSeparator < kLowestKept && '\r' < kLowestKept && '\n' < kLowestKept);
+  const auto any_low = [&](const char* eight_bytes) {
+    uint64_t eight;
+    std::memcpy(&eight, eight_bytes, sizeof eight);
+    return ((eight - kEachByte * kLowestKept) & ~eight & kEachByte * 0x80) != 0;
+  };
+  const size_t size = text.size();
+  if (size < 8) {
+    // Padded with bytes that need no mending, so that the end is found without a loop.
+    char eight[8] = {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'};
+    if (size > 0) std::memcpy(eight, text.data(), size);
+    if (any_low(eight)) {
+      for (char& c : text) mend(c);
+    }
+    return;
   }
+  const auto mend_eight = [&](size_t at) {
+    if (any_low(text.data() + at)) {
+      for (size_t j = at; j < at + 8; ++j) mend(text[j]);
+    }
+  };
+  for (size_t at = 0; at + 8 < size; at += 8) mend_eight(at);
+  // The last eight may overlap the eight before them; mending twice changes nothing.
+  mend_eight(size - 8);
 }
 
 // Appends text at out, answering where it ends.

@@ -76,7 +76,14 @@ KeyedStore::~KeyedStore() {
 
 bool KeyedStore::StoreFind(const void* key, void* dest, size_t dest_size) {
   if (!Search(key)) return false;
-  CopyCurrent(dest, dest_size);
+  if (found_.page == nullptr) {
+    CopyCurrent(dest, dest_size);
+  } else {
+    // The entry under the cursor, as CopyCurrent would read it: no memory was asked for
+    // since the search read it, and reading it stamps its page.
+    found_.page->StampAccess();
+    std::memcpy(dest, found_.entry, std::min<size_t>(found_.len, dest_size));
+  }
   return true;
 }
 
@@ -239,6 +246,7 @@ bool KeyedStore::FirstBlocksAreCurrent() const {
 }
 
 bool KeyedStore::Search(const void* key) {
+  found_ = FoundEntry{};
   if (count_ == 0) return false;
   MakeOrdinalIndex();
   judge_ = nullptr;
@@ -260,6 +268,7 @@ bool KeyedStore::Search(const void* key) {
   if (met == below + 1) {
     PlaceCursor(next);
   } else {
+    found_ = FoundEntry{};
     Seek(met);
   }
   return true;
@@ -450,9 +459,12 @@ int32_t KeyedStore::EqualFrom(const Place& place, const void* key) {
           page.EntryAfter(static_cast<int16_t>(entry - 1), stored, len);
         }
         if (page.Compare(stored, key) != 0) return equal;
+        if (equal == 0) found_ = FoundEntry{&page, stored, len};
         ++equal;
       }
     }
+    // The next page may have to be read, which may take the found one away.
+    found_ = FoundEntry{};
     entry = 1;
     if (++i > node.count) {
       i = 1;
