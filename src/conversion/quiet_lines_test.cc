@@ -188,7 +188,8 @@ TEST(QuietLinesTest, CountingAtOnceStopsWhereCountingOneByOneDoes) {
                                "1 NOTE a@b",         "1 NOTE @N1", "1 @X1 NOTE",  "0 X",
                                "1  X",               "1\tX",       "12 X",        "",
                                "1 PLAC G\xC3\xB6ra", "1 @",        "1 A @B@ @C",  "2 D",
-                               "1 PLAC \xEA" "Asa",  "1 X \xE2" "e\xE8" "a", "1 X \xE8z", "1 X \xE8\xE8" "a"};
+                               "1 PLAC \xEA" "Asa",  "1 X \xE8z", "1 X \xE8\xE8" "a",
+                               "1 X \xE2" "e\xE8" "a"};
   const std::string ends[] = {"\r\n", "\n\r", "\n", "\r", "\r\n"};
   std::mt19937 random(11);
   for (int round = 0; round < 400; ++round) {
