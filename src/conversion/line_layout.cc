@@ -1,0 +1,186 @@
+#include "conversion/line_layout.h"
+
+#include <bit>
+#include <limits>
+#include <optional>
+
+#include "conversion/read_number.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace morax {
+
+namespace {
+
+constexpr std::string_view kLevelNotNumeric = "\"Level number\" \x84r ej numeriskt";
+constexpr std::string_view kDefinitionUnclosed =
+    "Avslutande @ saknas i definition av \"Cross Reference Identifier\"";
+constexpr std::string_view kReferenceUnclosed =
+    "Avslutande @ saknas i referens till \"Cross Reference Identifier\"";
+
+// The level text read as a number the 16-bit field can hold; false when it is empty or not
+// such a number. The one-digit level of nearly every line is read directly.
+bool ReadLevelText(std::string_view text, int16_t& level) {
+  if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') {
+    level = static_cast<int16_t>(text[0] - '0');
+    return true;
+  }
+  if (text.empty()) return false;
+  std::optional<int32_t> number = ReadNumber(text);
+  if (!number || *number < std::numeric_limits<int16_t>::min() ||
+      *number > std::numeric_limits<int16_t>::max()) {
+    return false;
+  }
+  level = static_cast<int16_t>(*number);
+  return true;
+}
+
+// The searches of a scan a byte at a time. Each answers the first place at or after from that
+// holds what it looks for, or the line's size.
+class BytewiseSearch {
+ public:
+  explicit BytewiseSearch(std::string_view text) : text_(text) {}
+
+  uint32_t Blank(uint32_t from) const { return Find(from, [](char c) { return c == ' '; }); }
+  uint32_t NonBlank(uint32_t from) const { return Find(from, [](char c) { return c != ' '; }); }
+  uint32_t At(uint32_t from) const { return Find(from, [](char c) { return c == '@'; }); }
+
+ private:
+  template <typename Holds>
+  uint32_t Find(uint32_t from, Holds holds) const {
+    while (from < text_.size() && !holds(text_[from])) ++from;
+    return from;
+  }
+
+  std::string_view text_;
+};
+
+#if defined(__SSE2__)
+// The same searches over the bit masks of the first 32 bytes, so that a search is a shift and
+// a count of zeros, not a loop that ends at a different byte on every line (which the branch
+// predictor cannot follow). A bit at the line's end, or at bit 32 for a longer line, stops
+// every search there; a longer line's search that reaches bit 32 goes on a byte at a time.
+// Nearly every line is short enough for the masks to hold it whole, which leaves the search
+// nothing to test.
+template <bool kWholeLine>
+class BlockSearch {
+ public:
+  // REQUIRES: kLineScanBlock bytes from text.data() may be read.
+  explicit BlockSearch(std::string_view text) : text_(text) {
+    const auto* p = reinterpret_cast<const __m128i*>(text.data());
+    const __m128i low = _mm_loadu_si128(p);
+    const __m128i high = _mm_loadu_si128(p + 1);
+    const auto mask = [&](char c) {
+      const __m128i lanes = _mm_set1_epi8(c);
+      return static_cast<uint64_t>(static_cast<uint32_t>(
+                 _mm_movemask_epi8(_mm_cmpeq_epi8(low, lanes)))) |
+             static_cast<uint64_t>(static_cast<uint32_t>(
+                 _mm_movemask_epi8(_mm_cmpeq_epi8(high, lanes))))
+                 << 16;
+    };
+    const size_t seen = text.size() < kLineScanBlock ? text.size() : kLineScanBlock;
+    const uint64_t stop = uint64_t{1} << seen;
+    const uint64_t inside = stop - 1;
+    const uint64_t blanks = mask(' ') & inside;
+    blanks_ = blanks | stop;
+    non_blanks_ = (~blanks & inside) | stop;
+    ats_ = (mask('@') & inside) | stop;
+  }
+
+  uint32_t Blank(uint32_t from) const { return Find(blanks_, from, &BytewiseSearch::Blank); }
+  uint32_t NonBlank(uint32_t from) const {
+    return Find(non_blanks_, from, &BytewiseSearch::NonBlank);
+  }
+  uint32_t At(uint32_t from) const { return Find(ats_, from, &BytewiseSearch::At); }
+
+ private:
+  using Rest = uint32_t (BytewiseSearch::*)(uint32_t) const;
+
+  // REQUIRES: from <= text_.size(). Only a longer line has places past the masks.
+  uint32_t Find(uint64_t bits, uint32_t from, Rest rest) const {
+    if constexpr (kWholeLine) {
+      (void)rest;
+      return static_cast<uint32_t>(std::countr_zero(bits >> from << from));
+    }
+    if (from > kLineScanBlock) return (BytewiseSearch(text_).*rest)(from);
+    const auto at = static_cast<uint32_t>(std::countr_zero(bits >> from << from));
+    if (at < kLineScanBlock || text_.size() <= kLineScanBlock) return at;
+    return (BytewiseSearch(text_).*rest)(kLineScanBlock);
+  }
+
+  std::string_view text_;
+  uint64_t blanks_;
+  uint64_t non_blanks_;
+  uint64_t ats_;
+};
+#endif
+
+// The id between the "@" before from and the next "@": false when there is no closing one.
+template <typename Search>
+bool FindEnclosedId(const Search& search, uint32_t size, uint32_t from, uint32_t& begin,
+                    uint32_t& end) {
+  const uint32_t close = search.At(from);
+  if (close == size) return false;
+  begin = from;
+  end = close;
+  return true;
+}
+
+template <typename Search>
+void Scan(std::string_view raw_text, const Search& search, LineLayout& layout) {
+  const char* const text = raw_text.data();
+  const auto size = static_cast<uint32_t>(raw_text.size());
+  uint32_t blank = search.Blank(0);
+  if (blank == size || !ReadLevelText({text, blank}, layout.level)) {
+    layout.level = 0;
+    layout.fault = kLevelNotNumeric;
+    return;
+  }
+  uint32_t at = search.NonBlank(blank + 1);
+
+  if (at != size && text[at] == '@') {
+    if (!FindEnclosedId(search, size, at + 1, layout.xref_begin, layout.xref_end)) {
+      layout.fault = kDefinitionUnclosed;
+      return;
+    }
+    at = search.NonBlank(layout.xref_end + 1);
+  }
+
+  blank = search.Blank(at);
+  layout.tag_begin = at;
+  layout.tag_end = blank;
+  if (blank == size) return;
+  at = blank + 1;
+  layout.rest = at;
+
+  // The pointer is looked for in the value as it stands before trimming.
+  if (at != size && text[at] == '@' &&
+      !FindEnclosedId(search, size, at + 1, layout.pointer_begin, layout.pointer_end)) {
+    layout.fault = kReferenceUnclosed;
+  }
+}
+
+}  // namespace
+
+void ScanLine(std::string_view raw_text, size_t room, LineLayout& layout) {
+#if defined(__SSE2__)
+  if (room >= kLineScanBlock) {
+    if (raw_text.size() <= kLineScanBlock) {
+      Scan(raw_text, BlockSearch<true>(raw_text), layout);
+    } else {
+      Scan(raw_text, BlockSearch<false>(raw_text), layout);
+    }
+    return;
+  }
+#endif
+  (void)room;
+  ScanLineBytewise(raw_text, layout);
+}
+
+void ScanLineBytewise(std::string_view raw_text, LineLayout& layout) {
+  Scan(raw_text, BytewiseSearch(raw_text), layout);
+}
+
+}  // namespace morax
