@@ -80,13 +80,14 @@ class BlockSearch {
                  _mm_movemask_epi8(_mm_cmpeq_epi8(high, lanes))))
                  << 16;
     };
+    // The bytes past the line lie above the stop bit, which every search meets first; only
+    // the bytes that are not blanks need cutting off there.
     const size_t seen = text.size() < kLineScanBlock ? text.size() : kLineScanBlock;
     const uint64_t stop = uint64_t{1} << seen;
-    const uint64_t inside = stop - 1;
-    const uint64_t blanks = mask(' ') & inside;
+    const uint64_t blanks = mask(' ');
     blanks_ = blanks | stop;
-    non_blanks_ = (~blanks & inside) | stop;
-    ats_ = (mask('@') & inside) | stop;
+    non_blanks_ = (~blanks & (stop - 1)) | stop;
+    ats_ = mask('@') | stop;
   }
 
   uint32_t Blank(uint32_t from) const { return Find(blanks_, from, &BytewiseSearch::Blank); }

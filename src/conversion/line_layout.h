@@ -24,6 +24,8 @@ struct LineLayout {
   uint32_t rest = 0;  // after the tag and its blank, the value before trimming; 0 for none
   uint32_t pointer_begin = 0;
   uint32_t pointer_end = 0;
+
+  friend bool operator==(const LineLayout&, const LineLayout&) = default;
 };
 
 // The bytes from the line's start that may be read: the scan looks at a whole block of them at
