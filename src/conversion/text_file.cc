@@ -104,6 +104,7 @@ void TextFile::SetBuffer(uint8_t* buffer, size_t size) {
 void TextFile::Open(const std::string& path) {
   if (file_.is_open()) file_.Close();
   file_.OpenForReading(path);
+  ahead_.Reset();
   buffer_ = read_buffer_;
   capacity_ = read_capacity_;
   position_ = 0;
@@ -120,7 +121,8 @@ void TextFile::ReadStartOfInput() {
   // The first bytes are read on their own, so that a read buffer of any size can tell them.
   filled_ = 0;
   while (filled_ < sizeof start_bytes_) {
-    const size_t got = file_.ReadSome(start_bytes_ + filled_, sizeof start_bytes_ - filled_);
+    const size_t got =
+        ahead_.ReadSome(file_, start_bytes_ + filled_, sizeof start_bytes_ - filled_);
     if (got == 0) break;
     filled_ += got;
   }
@@ -140,7 +142,7 @@ void TextFile::ReadStartOfInput() {
 void TextFile::DecodeUtf16File(std::string_view start, Utf16Order order) {
   std::string file(start);
   uint8_t chunk[1 << 16];
-  while (size_t got = file_.ReadSome(chunk, sizeof chunk)) {
+  while (size_t got = ahead_.ReadSome(file_, chunk, sizeof chunk)) {
     file.append(reinterpret_cast<const char*>(chunk), got);
   }
   // Detection has seen the first two bytes: one of FF and FE there is the mark.
@@ -157,6 +159,7 @@ int64_t TextFile::DecodedBytesConsumed() const { return decoded_places_.FileOffs
 
 void TextFile::Close() {
   file_.Close();
+  ahead_.Reset();
   position_ = 0;
   filled_ = 0;
   buffer_offset_ = 0;
@@ -170,7 +173,7 @@ bool TextFile::Available() {
   buffer_ = read_buffer_;  // after the first bytes, which were read on their own
   capacity_ = read_capacity_;
   position_ = 0;
-  filled_ = file_.ReadSome(buffer_, capacity_);
+  filled_ = ahead_.ReadSome(file_, buffer_, capacity_);
   if (filled_ == 0) physical_end_ = true;
   return filled_ != 0;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/read_ahead.h"
 #include "conversion/utf16.h"
 #include "platform/program_file.h"
 
@@ -108,6 +109,7 @@ class TextFile {
   void DecodeUtf16File(std::string_view start, Utf16Order order);
 
   ProgramFile file_;
+  ReadAhead ahead_;  // every read of file_ goes through it
   uint8_t standard_buffer_[kStandardBufferBytes] = {};
   uint8_t start_bytes_[3] = {};  // enough to tell a UTF-8 byte-order mark
   uint8_t* read_buffer_ = standard_buffer_;
