@@ -31,8 +31,8 @@ constexpr int kProgressRow = 10;
 constexpr int16_t kWholeInput = 100;
 
 struct ReaderState {
-  // The room of a converted line is taken once.
-  ReaderState() { converted.reserve(kMaxLineBytes); }
+  // The room of a converted line is taken once, with the bytes that a scan of it may read.
+  ReaderState() { converted.reserve(kMaxLineBytes + kLineScanBlock); }
 
   GedLineRecord line;
   std::string converted;  // the current line's text where the character set changed it
@@ -143,8 +143,11 @@ std::string_view ReadRawLine(size_t& room) {
   // faulty encoding would only garble the log.
   if (faults.unicode.bad_encoding) LogLineEntry(reader.line_no, kBadEncoding, raw_text);
   if (faults.unicode.unmapped) LogLineEntry(reader.line_no, kNoPcForm, raw_text);
+  // Zeros after the line give the scan its room: they end no search early.
+  const size_t size = raw_text.size();
+  raw_text.append(kLineScanBlock, '\0');
   room = raw_text.size();
-  return raw_text;
+  return {raw_text.data(), size};
 }
 
 void ParseLine(std::string_view raw_text, size_t room, GedLineRecord& line) {

@@ -103,12 +103,18 @@ class BlockSearch {
   uint32_t Find(uint64_t bits, uint32_t from, Rest rest) const {
     if constexpr (kWholeLine) {
       (void)rest;
-      return static_cast<uint32_t>(std::countr_zero(bits >> from << from));
+      return FirstBit(bits >> from << from);
     }
     if (from > kLineScanBlock) return (BytewiseSearch(text_).*rest)(from);
-    const auto at = static_cast<uint32_t>(std::countr_zero(bits >> from << from));
+    const uint32_t at = FirstBit(bits >> from << from);
     if (at < kLineScanBlock || text_.size() <= kLineScanBlock) return at;
     return (BytewiseSearch(text_).*rest)(kLineScanBlock);
+  }
+
+  // The bits always hold the stop bit, which bit 63 never passes: the count needs no test
+  // for zero.
+  static uint32_t FirstBit(uint64_t bits) {
+    return static_cast<uint32_t>(std::countr_zero(bits | uint64_t{1} << 63));
   }
 
   std::string_view text_;
@@ -120,7 +126,7 @@ class BlockSearch {
 
 // The id between the "@" before from and the next "@": false when there is no closing one.
 template <typename Search>
-bool FindEnclosedId(const Search& search, uint32_t size, uint32_t from, uint32_t& begin,
+[[gnu::always_inline]] inline bool FindEnclosedId(const Search& search, uint32_t size, uint32_t from, uint32_t& begin,
                     uint32_t& end) {
   const uint32_t close = search.At(from);
   if (close == size) return false;
@@ -129,17 +135,13 @@ bool FindEnclosedId(const Search& search, uint32_t size, uint32_t from, uint32_t
   return true;
 }
 
+// The fields after the level, whose text ends at the blank at from - 1.
 template <typename Search>
-void Scan(std::string_view raw_text, const Search& search, LineLayout& layout) {
+[[gnu::always_inline]] inline void ScanAfterLevel(std::string_view raw_text, const Search& search, uint32_t from,
+                    LineLayout& layout) {
   const char* const text = raw_text.data();
   const auto size = static_cast<uint32_t>(raw_text.size());
-  uint32_t blank = search.Blank(0);
-  if (blank == size || !ReadLevelText({text, blank}, layout.level)) {
-    layout.level = 0;
-    layout.fault = kLevelNotNumeric;
-    return;
-  }
-  uint32_t at = search.NonBlank(blank + 1);
+  uint32_t at = search.NonBlank(from);
 
   if (at != size && text[at] == '@') {
     if (!FindEnclosedId(search, size, at + 1, layout.xref_begin, layout.xref_end)) {
@@ -149,7 +151,7 @@ void Scan(std::string_view raw_text, const Search& search, LineLayout& layout) {
     at = search.NonBlank(layout.xref_end + 1);
   }
 
-  blank = search.Blank(at);
+  const uint32_t blank = search.Blank(at);
   layout.tag_begin = at;
   layout.tag_end = blank;
   if (blank == size) return;
@@ -163,9 +165,21 @@ void Scan(std::string_view raw_text, const Search& search, LineLayout& layout) {
   }
 }
 
-}  // namespace
+template <typename Search>
+void Scan(std::string_view raw_text, const Search& search, LineLayout& layout) {
+  const uint32_t blank = search.Blank(0);
+  if (blank == raw_text.size() || !ReadLevelText(raw_text.substr(0, blank), layout.level)) {
+    layout.level = 0;
+    layout.fault = kLevelNotNumeric;
+    return;
+  }
+  ScanAfterLevel(raw_text, search, blank + 1, layout);
+}
 
-void ScanLine(std::string_view raw_text, size_t room, LineLayout& layout) {
+// Every line but a short one with a one-digit level where the room is enough, apart, so that
+// the scan of those, nearly every line, makes no call and keeps to a few registers.
+[[gnu::noinline]] void ScanOtherLine(std::string_view raw_text, size_t room,
+                                     LineLayout& layout) {
 #if defined(__SSE2__)
   if (room >= kLineScanBlock) {
     if (raw_text.size() <= kLineScanBlock) {
@@ -178,6 +192,20 @@ void ScanLine(std::string_view raw_text, size_t room, LineLayout& layout) {
 #endif
   (void)room;
   ScanLineBytewise(raw_text, layout);
+}
+
+}  // namespace
+
+void ScanLine(std::string_view raw_text, size_t room, LineLayout& layout) {
+#if defined(__SSE2__)
+  if (room >= kLineScanBlock && raw_text.size() <= kLineScanBlock && raw_text.size() >= 2 &&
+      raw_text[1] == ' ' && raw_text[0] >= '0' && raw_text[0] <= '9') {
+    layout.level = static_cast<int16_t>(raw_text[0] - '0');
+    ScanAfterLevel(raw_text, BlockSearch<true>(raw_text), 2, layout);
+    return;
+  }
+#endif
+  ScanOtherLine(raw_text, room, layout);
 }
 
 void ScanLineBytewise(std::string_view raw_text, LineLayout& layout) {

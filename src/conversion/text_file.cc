@@ -233,8 +233,11 @@ std::string_view TextFile::ReadLineAcrossBuffers() {
     break;
   }
   last_line_plain_ = plain;
+  // Zeros after the line give a scan of it room to read ahead, as a line in the buffer has.
+  const size_t size = line.size();
+  line.append(kLineRoom, '\0');
   last_line_room_ = line.size();
-  return line;
+  return {line.data(), size};
 }
 
 }  // namespace morax

@@ -53,8 +53,9 @@ class TextFile {
   // True when every byte of the line that NextLine or ReadLine gave last is printable ASCII
   // (0x20 to 0x7E), which every character set keeps as it is. False says nothing.
   bool last_line_plain() const { return last_line_plain_; }
-  // How many bytes from the start of the line that NextLine gave last may be read: at least
-  // its size, more where it lies in the buffer, whose further bytes a scan may look at.
+  // How many bytes from the start of the line that NextLine gave last may be read: to the end
+  // of what the buffer holds where the line lies there, else kLineRoom more than its size.
+  static constexpr size_t kLineRoom = 32;
   size_t last_line_room() const { return last_line_room_; }
 
   // True when nothing, or a Ctrl-Z, follows the read position.
