@@ -31,13 +31,20 @@ uint32_t Bits(Lanes low, Lanes high) {
          static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16;
 }
 
-// For each of the 32 bytes at p, a bit where the byte is outside the printable range.
-uint32_t OddBytes32(const uint8_t* p) {
-  // Adding 0x60 moves 0x20..0x7E, and only those, to the signed bytes below -33.
-  const auto printable = [](Lanes bytes) {
-    return _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x60)), _mm_set1_epi8(-33));
+// For each of the 32 bytes at p, a bit: the bytes outside the printable range in odd, the
+// control bytes (below 0x20, where the line stops are) in controls.
+void Classify32(const uint8_t* p, uint32_t& odd, uint32_t& controls) {
+  // Adding 0x60 moves 0x20..0x7E, and only those, to the signed bytes below -33, and
+  // 0x00..0x1F, and only those, to the signed bytes above 95.
+  const auto shift = [](Lanes bytes) { return _mm_add_epi8(bytes, _mm_set1_epi8(0x60)); };
+  const auto printable = [](Lanes shifted) {
+    return _mm_cmplt_epi8(shifted, _mm_set1_epi8(-33));
   };
-  return ~Bits(printable(Load(p)), printable(Load(p + 16)));
+  const auto control = [](Lanes shifted) { return _mm_cmpgt_epi8(shifted, _mm_set1_epi8(95)); };
+  const Lanes low = shift(Load(p));
+  const Lanes high = shift(Load(p + 16));
+  odd = ~Bits(printable(low), printable(high));
+  controls = Bits(control(low), control(high));
 }
 
 // For each of the 32 bytes at p, a bit where the byte stops a line.
@@ -53,38 +60,55 @@ uint32_t StopBytes32(const uint8_t* p) {
 }
 #endif
 
-// The first CR, LF or Ctrl-Z in [p, end), or end; plain tells whether every byte before it is
-// printable ASCII. Lines are mostly printable text shorter than 32 bytes, so the search goes
-// 32 bytes at a time where it can: one step finds most line ends, and where the first byte
-// outside the printable range stops the line, nothing else needs looking at.
-[[gnu::always_inline]] inline const uint8_t* FindStop(const uint8_t* p, const uint8_t* end,
-                                                      bool& plain) {
-  bool odd_before = false;
-#if defined(__SSE2__)
-  while (end - p >= 32) {
-    const uint32_t odd = OddBytes32(p);
-    if (odd != 0) {
-      const int first_odd = std::countr_zero(odd);
-      if (StopsLine(p[first_odd])) {
-        plain = !odd_before;
-        return p + first_odd;
-      }
-      // A byte that is neither: the line is not plain, and its end is looked for apart.
-      odd_before = true;
-      if (const uint32_t stops = StopBytes32(p); stops != 0) {
-        plain = false;
-        return p + std::countr_zero(stops);
-      }
-    }
-    p += 32;
-  }
-#endif
+// FindStop a byte at a time.
+const uint8_t* FindStopBytewise(const uint8_t* p, const uint8_t* end, bool odd_before,
+                                bool& plain) {
   while (p < end && !StopsLine(*p)) {
     odd_before |= !IsPrintable(*p);
     ++p;
   }
   plain = !odd_before;
   return p;
+}
+
+#if defined(__SSE2__)
+// FindStop from a block of 32 bytes at p whose first control byte does not stop the line:
+// apart, so that the search of every other line keeps to a few registers.
+[[gnu::noinline]] const uint8_t* FindStopPastControl(const uint8_t* p, const uint8_t* end,
+                                                     bool& plain) {
+  for (; end - p >= 32; p += 32) {
+    if (const uint32_t stops = StopBytes32(p); stops != 0) {
+      plain = false;
+      return p + std::countr_zero(stops);
+    }
+  }
+  return FindStopBytewise(p, end, true, plain);
+}
+#endif
+
+// The first CR, LF or Ctrl-Z in [p, end), or end; plain tells whether every byte before it is
+// printable ASCII. Lines are mostly printable text shorter than 32 bytes, so the search goes
+// 32 bytes at a time where it can: one step finds most line ends. The first control byte is
+// nearly always the line end (a tab or another control byte is rare), so only a line that
+// holds one needs the stops told apart.
+[[gnu::always_inline]] inline const uint8_t* FindStop(const uint8_t* p, const uint8_t* end,
+                                                      bool& plain) {
+  bool odd_before = false;
+#if defined(__SSE2__)
+  for (; end - p >= 32; p += 32) {
+    uint32_t odd, controls;
+    Classify32(p, odd, controls);
+    if (controls != 0) {
+      const int at = std::countr_zero(controls);
+      if (!StopsLine(p[at])) return FindStopPastControl(p, end, plain);
+      // The line end is itself an odd byte: the line is plain when it is the first.
+      plain = !odd_before && std::countr_zero(odd) == at;
+      return p + at;
+    }
+    odd_before |= odd != 0;
+  }
+#endif
+  return FindStopBytewise(p, end, odd_before, plain);
 }
 
 }  // namespace
