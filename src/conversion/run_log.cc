@@ -41,6 +41,7 @@ class EntryWriter {
     std::memcpy(at_, text.data(), text.size());
     at_ += text.size();
   }
+  void AppendDecimal(int32_t value) { at_ += WriteDecimal(value, at_); }
 
  private:
   const size_t size_;
@@ -63,13 +64,12 @@ void LogText(std::string_view text) {
 }
 
 void LogLineEntry(int32_t line_no, std::string_view message, std::string_view raw_text) {
-  char number[kDecimalCapacity];
-  const size_t digits = WriteDecimal(line_no, number);
+  const size_t digits = DecimalLength(line_no);
   message = Cut(message, kMaxLogText);
   raw_text = Cut(raw_text, kMaxLogRawText);
   EntryWriter entry(digits + kNumberEnd.size() + message.size() + kMessageEnd.size() +
                     raw_text.size() + kLineEnd.size());
-  entry.Append({number, digits});
+  entry.AppendDecimal(line_no);
   entry.Append(kNumberEnd);
   entry.Append(message);
   entry.Append(kMessageEnd);

@@ -76,9 +76,9 @@ void OutputFile::Write(std::string_view bytes) {
   size_.store(size + bytes.size(), std::memory_order_release);
 }
 
-char* OutputFile::Reserve(size_t bytes) {
-  if (bytes > kBufferBytes - size_.load(std::memory_order_relaxed)) Flush();
-  return buffer_.get() + size_.load(std::memory_order_relaxed);
+char* OutputFile::ReserveAfterFlush() {
+  Flush();
+  return buffer_.get();
 }
 
 void OutputFile::Flush() {

@@ -43,7 +43,11 @@ class OutputFile {
   // Room for bytes at the buffer's end, written out first when they do not fit, as Write
   // does: a caller builds the bytes there in place, and they join the file only at Commit,
   // whole. REQUIRES: bytes <= kBufferBytes; Commit with at most bytes before any other use.
-  char* Reserve(size_t bytes);
+  char* Reserve(size_t bytes) {
+    const size_t size = size_.load(std::memory_order_relaxed);
+    if (bytes > kBufferBytes - size) return ReserveAfterFlush();
+    return buffer_.get() + size;
+  }
   void Commit(size_t bytes) {
     size_.store(size_.load(std::memory_order_relaxed) + bytes, std::memory_order_release);
   }
@@ -60,6 +64,8 @@ class OutputFile {
 
  private:
   void Opened();
+  // Reserve where the bytes do not fit.
+  char* ReserveAfterFlush();
 
   ProgramFile file_;
   std::unique_ptr<char[]> buffer_;

@@ -29,14 +29,20 @@ size_t DigitCount(uint32_t magnitude) {
   return below + ((magnitude | 1) >= kPowersOfTen[below] ? 1 : 0);
 }
 
+// Unsigned, so that the most negative value has its magnitude too, and 32 bits wide, whose
+// division is a cheap multiplication: the run log writes a number for every entry.
+uint32_t Magnitude(int32_t value) {
+  return value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+}
+
 }  // namespace
 
+size_t DecimalLength(int32_t value) { return DigitCount(Magnitude(value)) + (value < 0 ? 1 : 0); }
+
 size_t WriteDecimal(int32_t value, char* out) {
-  // Unsigned, so that the most negative value has its magnitude too, and 32 bits wide, whose
-  // division is a cheap multiplication: the run log writes a number for every entry. The
-  // length is known first, so the digits go straight to their places, two a step.
+  // The length is known first, so the digits go straight to their places, two a step.
   const bool negative = value < 0;
-  uint32_t magnitude = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  uint32_t magnitude = Magnitude(value);
   const size_t length = DigitCount(magnitude) + (negative ? 1 : 0);
   char* first = out + length;
   for (; magnitude >= 100; magnitude /= 100) {
