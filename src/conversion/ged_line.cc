@@ -30,6 +30,10 @@ constexpr std::string_view kNoPcForm =
 constexpr int kProgressRow = 10;
 constexpr int16_t kWholeInput = 100;
 
+// A line the input copied (across two buffers) leaves the scan its block, as the reader's
+// copy of a converted line does.
+static_assert(TextFile::kLineRoom >= kLineScanBlock);
+
 struct ReaderState {
   // The room of a converted line is taken once, with the bytes that a scan of it may read.
   ReaderState() { converted.reserve(kMaxLineBytes + kLineScanBlock); }

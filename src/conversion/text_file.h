@@ -55,8 +55,8 @@ class TextFile {
   bool last_line_plain() const { return last_line_plain_; }
   // How many bytes from the start of the line that NextLine gave last may be read: to the end
   // of what the buffer holds where the line lies there, else kLineRoom more than its size.
-  static constexpr size_t kLineRoom = 32;
   size_t last_line_room() const { return last_line_room_; }
+  static constexpr size_t kLineRoom = 32;
 
   // True when nothing, or a Ctrl-Z, follows the read position.
   bool AtEnd() {
