@@ -2,7 +2,7 @@
 """The speed targets, measured as ratios against `wc -l` run twice over the same file in the
 same run (the program reads its input twice).
 
-Prints, each time the best of --repeat runs:
+Prints, each time the best of --repeat runs, with `wc -l` and the program taken in turn:
   - the bare passes (read, parse, skip and log only) on two files: the generated register of
     --persons persons with every INDI and FAM record turned into a NOTE record, and the
     source-records file of passes_bench.py; target: at most 3 times `wc -l` twice;
@@ -51,13 +51,24 @@ def verdict(ratio, target):
     return f"{ratio:7.2f}x  (target <= {target:g}x)  {'ok' if ratio <= target else 'MISSED'}"
 
 
-def best(repeat, argv, cwd):
-    return min(timed(argv, cwd)[0] for _ in range(repeat))
+def wc_twice_once(name, cwd):
+    return timed(["wc", "-l", name], cwd)[0] + timed(["wc", "-l", name], cwd)[0]
 
 
 def wc_twice(repeat, name, cwd):
-    return min(timed(["wc", "-l", name], cwd)[0] + timed(["wc", "-l", name], cwd)[0]
-               for _ in range(repeat))
+    return min(wc_twice_once(name, cwd) for _ in range(repeat))
+
+
+def best_against_wc(repeat, name, programs, cwd):
+    """The best of `repeat` rounds of `wc -l` twice and a run of each program on name, taken
+    in turn within each round, so that a machine that speeds up or slows down during the
+    benchmark moves the baseline with the runs it is the yardstick of."""
+    baseline, bests = float("inf"), [float("inf")] * len(programs)
+    for _ in range(repeat):
+        baseline = min(baseline, wc_twice_once(name, cwd))
+        for i, program in enumerate(programs):
+            bests[i] = min(bests[i], timed([str(program), name, "ut.ort", MEMBER], cwd)[0])
+    return baseline, bests
 
 
 def counted_run(counted, heap, name, workdir):
@@ -125,15 +136,12 @@ def main(argv):
         (workdir / "notes.ged").write_bytes(note_only(register))
         load("passes_bench").generate(workdir / "sources.ged", args.source_megabytes, False)
 
-        def run(program, name):
-            return best(args.repeat, [str(program), name, "ut.ort", MEMBER], workdir)
-
         print(f"Bare passes (best of {args.repeat}):")
         for name, label in (("notes.ged", f"register of {args.persons} as NOTE records"),
                             ("sources.ged", "source records")):
             size = (workdir / name).stat().st_size
             subprocess.run(["cat", name], cwd=workdir, stdout=subprocess.DEVNULL)  # warm
-            baseline, passes = wc_twice(args.repeat, name, workdir), run(shipped, name)
+            baseline, (passes,) = best_against_wc(args.repeat, name, [shipped], workdir)
             print(f"  {label:40} {size / 1e6:6.1f} MB  wc -l twice {baseline * 1000:7.1f} ms  "
                   f"morax {passes * 1000:7.1f} ms  {verdict(passes / baseline, TARGET_BARE)}")
 
@@ -142,8 +150,8 @@ def main(argv):
         if status != 0:
             print(f"  skipped: the run ended with status {status}: {shown}")
         else:
-            baseline = wc_twice(args.repeat, "register.ged", workdir)
-            default_heap, never_swaps = run(shipped, "register.ged"), run(big, "register.ged")
+            baseline, (default_heap, never_swaps) = best_against_wc(
+                args.repeat, "register.ged", [shipped, big], workdir)
             peak = peak_rss([str(shipped), "register.ged", "ut.ort", MEMBER], workdir)
             print(f"  wc -l twice {baseline * 1000:7.1f} ms")
             print(f"  default heap {default_heap:7.3f} s  "

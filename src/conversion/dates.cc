@@ -4,7 +4,6 @@
 
 #include "conversion/ged_line.h"
 #include "conversion/read_number.h"
-#include "text/int_to_str.h"
 
 namespace morax {
 
@@ -14,33 +13,54 @@ constexpr size_t kMaxDateBytes = 80;
 constexpr char kBlank = ' ';
 constexpr std::string_view kUnknownDateMessage = "\"Ok\x84nt datumformat\"";
 
-constexpr std::array<std::string_view, 4> kDateQualifiers = {"ABT", "BEF", "AFT", "EST"};
+// Every qualifier and month name has three letters, and each DATE value of an event asks for
+// them, so words of three bytes are compared as numbers rather than as texts.
+constexpr uint32_t WordCode(std::string_view word) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(word[0]) |
+                               static_cast<uint8_t>(word[1]) << 8 |
+                               static_cast<uint8_t>(word[2]) << 16);
+}
 
+constexpr std::array<uint32_t, 4> kDateQualifiers = {WordCode("ABT"), WordCode("BEF"),
+                                                     WordCode("AFT"), WordCode("EST")};
+
+// Each month in its three accepted forms: upper case, capitalised, lower case.
 struct MonthName {
-  std::string_view upper, capitalised, lower;
-  int number;
+  uint32_t upper, capitalised, lower;
 };
+constexpr MonthName Month(std::string_view upper, std::string_view capitalised,
+                          std::string_view lower) {
+  return MonthName{WordCode(upper), WordCode(capitalised), WordCode(lower)};
+}
 constexpr std::array<MonthName, 12> kMonthNames = {{
-    {"JAN", "Jan", "jan", 1},  {"FEB", "Feb", "feb", 2},  {"MAR", "Mar", "mar", 3},
-    {"APR", "Apr", "apr", 4},  {"MAY", "May", "may", 5},  {"JUN", "Jun", "jun", 6},
-    {"JUL", "Jul", "jul", 7},  {"AUG", "Aug", "aug", 8},  {"SEP", "Sep", "sep", 9},
-    {"OCT", "Oct", "oct", 10}, {"NOV", "Nov", "nov", 11}, {"DEC", "Dec", "dec", 12},
+    Month("JAN", "Jan", "jan"), Month("FEB", "Feb", "feb"), Month("MAR", "Mar", "mar"),
+    Month("APR", "Apr", "apr"), Month("MAY", "May", "may"), Month("JUN", "Jun", "jun"),
+    Month("JUL", "Jul", "jul"), Month("AUG", "Aug", "aug"), Month("SEP", "Sep", "sep"),
+    Month("OCT", "Oct", "oct"), Month("NOV", "Nov", "nov"), Month("DEC", "Dec", "dec"),
 }};
 
 void RemoveLeadingBlanks(std::string_view& text) {
   while (!text.empty() && text.front() == kBlank) text.remove_prefix(1);
 }
 
-// The text before the first blank; the whole text when there is none.
-std::string_view FirstWord(std::string_view text) {
-  return text.substr(0, text.find(kBlank));
+// Where the first blank stands, the text's size when there is none. A date's words are a few
+// characters each, which a plain loop passes faster than a call of the library's search.
+size_t FirstBlank(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] != kBlank) ++i;
+  return i;
 }
 
-bool HasBlank(std::string_view text) { return text.find(kBlank) != std::string_view::npos; }
+// The text before the first blank; the whole text when there is none.
+std::string_view FirstWord(std::string_view text) { return text.substr(0, FirstBlank(text)); }
+
+bool HasBlank(std::string_view text) { return FirstBlank(text) < text.size(); }
 
 bool IsQualifier(std::string_view word) {
-  for (std::string_view qualifier : kDateQualifiers) {
-    if (word == qualifier) return true;
+  if (word.size() != 3) return false;
+  const uint32_t code = WordCode(word);
+  for (uint32_t qualifier : kDateQualifiers) {
+    if (code == qualifier) return true;
   }
   return false;
 }
@@ -57,11 +77,13 @@ std::optional<int> DayNumber(std::string_view day_text) {
 
 // The month number, 0 for a month not given; nothing when the text is no month.
 std::optional<int> MonthNumber(std::string_view month_text) {
+  if (month_text.size() != 3) return std::nullopt;
   if (month_text == "???" || month_text == "...") return 0;
-  for (const MonthName& month : kMonthNames) {
-    if (month_text == month.upper || month_text == month.capitalised ||
-        month_text == month.lower) {
-      return month.number;
+  const uint32_t code = WordCode(month_text);
+  for (size_t i = 0; i < kMonthNames.size(); ++i) {
+    const MonthName& month = kMonthNames[i];
+    if (code == month.upper || code == month.capitalised || code == month.lower) {
+      return static_cast<int>(i) + 1;
     }
   }
   return std::nullopt;
@@ -78,9 +100,17 @@ std::optional<int> YearNumber(std::string_view year_text) {
   return *year;
 }
 
+// The last `width` decimal digits of value, with leading zeros. REQUIRES: value >= 0.
+void WriteDigits(int value, int width, char* out) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+
 }  // namespace
 
-std::optional<std::string> DateFromValue(std::string_view value) {
+bool DateFromValue(std::string_view value, DateDigits& date) {
   std::string_view text = value.substr(0, kMaxDateBytes);
   RemoveLeadingBlanks(text);
   int day = 0;
@@ -96,30 +126,42 @@ std::optional<std::string> DateFromValue(std::string_view value) {
   if (HasBlank(text)) {
     if (StartsDay(text.front())) {
       const std::optional<int> day_number = DayNumber(FirstWord(text));
-      if (!day_number) return std::nullopt;
+      if (!day_number) return false;
       day = *day_number;
       text.remove_prefix(FirstWord(text).size() + 1);
       RemoveLeadingBlanks(text);
-      if (!HasBlank(text)) return std::nullopt;  // a day needs a month and a year after it
+      if (!HasBlank(text)) return false;  // a day needs a month and a year after it
     }
     const std::string_view month_text = FirstWord(text);
     const std::optional<int> month_number = MonthNumber(month_text);
-    if (!month_number) return std::nullopt;
+    if (!month_number) return false;
     month = *month_number;
     year_text = text.substr(month_text.size() + 1);  // further blanks belong to the year
   }
   const std::optional<int> year = YearNumber(year_text);
-  if (!year) return std::nullopt;
-  // Four digits for the year, two each for month and day, all with leading zeros.
-  std::string date = IntToStr(*year, 4, '0');
-  if (month != 0 || day != 0) date += IntToStr(month, 2, '0') + IntToStr(day, 2, '0');
-  return date;
+  if (!year) return false;
+  // Four digits for the year, two each for month and day, all with leading zeros. Four
+  // characters read as a number without a minus sign come to at most 9999.
+  WriteDigits(*year, 4, date.digits);
+  date.size = 4;
+  if (month != 0 || day != 0) {
+    WriteDigits(month, 2, date.digits + 4);
+    WriteDigits(day, 2, date.digits + 6);
+    date.size = 8;
+  }
+  return true;
+}
+
+std::optional<std::string> DateFromValue(std::string_view value) {
+  DateDigits date;
+  if (!DateFromValue(value, date)) return std::nullopt;
+  return std::string(date.text());
 }
 
 void ConvertDate(std::string& event_date) {
-  std::optional<std::string> date = DateFromValue(GedLine().value);
-  if (date) {
-    event_date = std::move(*date);
+  DateDigits date;
+  if (DateFromValue(GedLine().value, date)) {
+    event_date.assign(date.text());
   } else {
     LogLine(kUnknownDateMessage);
   }

@@ -10,7 +10,17 @@
 
 namespace morax {
 
-// The date text of a DATE value, or nothing when it does not convert.
+// A converted date in a buffer of its own, so that converting one allocates nothing.
+struct DateDigits {
+  char digits[8];
+  uint8_t size;  // 4 or 8
+  std::string_view text() const { return std::string_view(digits, size); }
+};
+
+// Sets date to the date text of a DATE value; false, with date unchanged, when the value does
+// not convert.
+bool DateFromValue(std::string_view value, DateDigits& date);
+// The same as a text, or nothing when it does not convert.
 std::optional<std::string> DateFromValue(std::string_view value);
 
 // On the current DATE line: sets event_date on success; otherwise logs "\"Okänt datumformat\""

@@ -25,9 +25,12 @@ constexpr std::array<std::string_view, 27> kEventTags = {
     "MARC", "MARD", "MARL", "MARR", "MARS", "NATU", "PVMG", "RETI", "STIL",
 };
 
+// The texts of a line are kept as they go into it, each byte that would break the line
+// replaced: an event's place serves up to two lines, a record's surnames each of its events
+// and the member number every line of the run.
 struct ExtractionState {
   OutputFile* extract_file = nullptr;
-  std::string member_number;
+  std::string line_end;  // the last separator, the member number and the line end
   std::string first_surname;
   std::string second_surname;
   std::string event_date;
@@ -44,29 +47,38 @@ constexpr uint64_t ShortTagCode(std::string_view tag) {
   return code;
 }
 
-constexpr std::array<uint64_t, kEventTags.size()> kEventTagCodes = [] {
-  std::array<uint64_t, kEventTags.size()> codes{};
-  for (size_t i = 0; i < kEventTags.size(); ++i) codes[i] = ShortTagCode(kEventTags[i]);
-  return codes;
+// Every line of a person or family asks whether its tag is an event tag, so the codes stand
+// in a table of 64 places by a hash of the code, each after the places of the codes before it
+// with the same hash; a tag is then one or two comparisons.
+constexpr size_t kEventTagPlaces = 64;
+constexpr size_t EventTagPlace(uint64_t code) {
+  return static_cast<size_t>((code * 0x9E3779B97F4A7C15ULL) >> 58);
+}
+constexpr std::array<uint64_t, kEventTagPlaces> kEventTagTable = [] {
+  std::array<uint64_t, kEventTagPlaces> table{};  // 0 is no tag's code: every code has a length
+  for (std::string_view tag : kEventTags) {
+    const uint64_t code = ShortTagCode(tag);
+    size_t place = EventTagPlace(code);
+    while (table[place] != 0) place = (place + 1) % kEventTagPlaces;
+    table[place] = code;
+  }
+  return table;
 }();
 
-// Asked for every line of a person or family; the tags are compared as numbers, not texts.
 bool IsEventTag() {
   const std::string_view tag = GedLine().tag;
   if (tag.size() < 3 || tag.size() > 4) return false;
   const uint64_t code = ShortTagCode(tag);
-  for (uint64_t event : kEventTagCodes) {
-    if (code == event) return true;
+  for (size_t place = EventTagPlace(code); kEventTagTable[place] != 0;
+       place = (place + 1) % kEventTagPlaces) {
+    if (kEventTagTable[place] == code) return true;
   }
   return false;
 }
 
-// Appends a field so that the line keeps exactly four fields and one line end.
-void AppendField(std::string& line, std::string_view field) {
-  const size_t start = line.size();
-  line.append(field);
-  for (size_t i = start; i < line.size(); ++i) {
-    char& c = line[i];
+// Makes a text fit to stand as a field: the line keeps exactly four fields and one line end.
+void KeepToField(std::string& text) {
+  for (char& c : text) {
     if (c == kSeparator || c == '\r' || c == '\n') c = kReplacement;
   }
 }
@@ -75,15 +87,12 @@ void WriteExtractLine(const std::string& surname) {
   if (surname.empty()) return;
   // One text for all lines of the run, so that a line costs no allocation.
   std::string& line = state.line;
-  line.clear();
-  AppendField(line, surname);
+  line.assign(surname);
   line.push_back(kSeparator);
-  AppendField(line, state.event_place);
+  line.append(state.event_place);
   line.push_back(kSeparator);
   line.append(state.event_date, 0, kYearBytes);
-  line.push_back(kSeparator);
-  AppendField(line, state.member_number);
-  line.append(kLineEnd);
+  line.append(state.line_end);
   state.extract_file->Write(line);
   ++LinesWritten();
 }
@@ -99,7 +108,8 @@ void ReadEventDetails() {
       if (GedLine().tag == "DATE") {
         ConvertDate(state.event_date);
       } else if (GedLine().tag == "PLAC") {
-        state.event_place = GedLine().value.substr(0, kMaxFieldTextBytes);
+        state.event_place.assign(GedLine().value.substr(0, kMaxFieldTextBytes));
+        KeepToField(state.event_place);
       }
     }
     ReadRecordLine(event_level);
@@ -113,10 +123,10 @@ void HandleEvent() {
   WriteExtractLine(state.second_surname);
 }
 
-std::string FoundSurname(const std::string& person_id) {
-  std::string surname;
-  if (person_id.empty() || !FindPerson(person_id, surname)) return {};
-  return surname;
+// The surname of a partner, empty when there is no partner or none is found.
+void SetPartnerSurname(const std::string& person_id, std::string& surname) {
+  if (person_id.empty() || !FindPerson(person_id, surname)) surname.clear();
+  KeepToField(surname);
 }
 
 }  // namespace
@@ -124,17 +134,20 @@ std::string FoundSurname(const std::string& person_id) {
 void StartExtraction(OutputFile& extract_file, std::string_view member_number) {
   state = ExtractionState{};
   state.extract_file = &extract_file;
-  state.member_number = std::string(member_number.substr(0, kMaxFieldTextBytes));
+  std::string member(member_number.substr(0, kMaxFieldTextBytes));
+  KeepToField(member);
+  state.line_end.push_back(kSeparator);
+  state.line_end.append(member);
+  state.line_end.append(kLineEnd);
 }
 
 void ExtractPerson() {
   const int16_t record_level = GedLine().level;
-  std::string surname;
-  if (!FindPerson(GedLine().xref_id, surname)) {
+  if (!FindPerson(GedLine().xref_id, state.first_surname)) {
     SkipRecord();
     return;
   }
-  state.first_surname = surname;
+  KeepToField(state.first_surname);
   state.second_surname.clear();
   ++PersonsRead();
   ReadRecordLine(record_level);
@@ -156,8 +169,8 @@ void ExtractFamily() {
     SkipRecord();
     return;
   }
-  state.first_surname = FoundSurname(husband);
-  state.second_surname = FoundSurname(wife);
+  SetPartnerSurname(husband, state.first_surname);
+  SetPartnerSurname(wife, state.second_surname);
   ++FamiliesRead();
   ReadRecordLine(record_level);
   // In a family an event tag starts an event at any depth.

@@ -1,6 +1,7 @@
 #include "conversion/indexes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
 
@@ -31,6 +32,23 @@ void SetField(uint8_t* field, size_t max_bytes, std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// Bytes at p as one number whose first byte is the highest, so that numbers order as the
+// byte texts do.
+uint64_t LoadBigEndian64(const uint8_t* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  return word;
+}
+
+uint32_t LoadBigEndian16(const uint8_t* p) { return uint32_t{p[0]} << 8 | p[1]; }
+
+static_assert(kMaxKeyBytes == 8 + 2, "CompareKeys reads the key as 8 bytes and 2");
+
+}  // namespace
+
 int16_t CompareKeys(const void* a, const void* b) {
   const auto* key_a = static_cast<const uint8_t*>(a);
   const auto* key_b = static_cast<const uint8_t*>(b);
@@ -38,9 +56,18 @@ int16_t CompareKeys(const void* a, const void* b) {
   const size_t length_a = std::min<size_t>(key_a[0], kMaxKeyBytes);
   const size_t length_b = std::min<size_t>(key_b[0], kMaxKeyBytes);
   const size_t common = std::min(length_a, length_b);
-  for (size_t i = 1; i <= common; ++i) {
-    if (key_a[i] != key_b[i]) return key_a[i] < key_b[i] ? -1 : 1;
-  }
+  // Every search compares keys many times, so the ten characters are compared as a number of
+  // eight bytes and one of two, each cut to the characters both keys have.
+  const uint64_t high_mask = common == 0   ? 0
+                             : common >= 8 ? ~uint64_t{0}
+                                           : ~uint64_t{0} << (64 - 8 * common);
+  const uint64_t high_a = LoadBigEndian64(key_a + 1) & high_mask;
+  const uint64_t high_b = LoadBigEndian64(key_b + 1) & high_mask;
+  if (high_a != high_b) return high_a < high_b ? -1 : 1;
+  const uint32_t low_mask = common <= 8 ? 0 : common == 9 ? 0xFF00 : 0xFFFF;
+  const uint32_t low_a = LoadBigEndian16(key_a + 9) & low_mask;
+  const uint32_t low_b = LoadBigEndian16(key_b + 9) & low_mask;
+  if (low_a != low_b) return low_a < low_b ? -1 : 1;
   if (length_a == length_b) return 0;
   return length_a < length_b ? -1 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -73,6 +74,31 @@ TEST(CompareKeysTest, ByteOrderThenLength) {
     const FamilyEntry b = MakeFamilyEntry(c.b, "h", "w");
     EXPECT_EQ(CompareKeys(&a, &b), c.result) << "'" << c.a << "' with '" << c.b << "'";
     EXPECT_EQ(CompareKeys(&b, &a), -c.result) << "'" << c.b << "' with '" << c.a << "'";
+  }
+}
+
+// Keys of every pair of lengths that differ in one place, with a byte above or below the
+// other's (bytes from 0x80 up as well): the first differing character within the shorter
+// length decides, otherwise the length does, wherever the two fall in the key.
+TEST(CompareKeysTest, EveryLengthAndEveryDecidingPlace) {
+  const std::string base = "\x01" "A9z\x7F\x80\x94\xFE" "bC";
+  for (size_t length_a = 0; length_a <= kMaxKeyBytes; ++length_a) {
+    for (size_t length_b = 0; length_b <= kMaxKeyBytes; ++length_b) {
+      for (size_t place = 0; place < kMaxKeyBytes; ++place) {
+        for (int step : {-1, 1}) {
+          std::string id_b = base;
+          id_b[place] = static_cast<char>(id_b[place] + step);
+          const PersonEntry a = MakePersonEntry(base.substr(0, length_a), "x");
+          const PersonEntry b = MakePersonEntry(id_b.substr(0, length_b), "y");
+          const int expected = place < std::min(length_a, length_b) ? -step
+                               : length_a == length_b              ? 0
+                               : length_a < length_b               ? -1
+                                                                   : 1;
+          EXPECT_EQ(CompareKeys(&a, &b), expected)
+              << "lengths " << length_a << " and " << length_b << ", place " << place;
+        }
+      }
+    }
   }
 }
 

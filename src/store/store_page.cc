@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "memory/heap.h"
 #include "memory/memory_reserve.h"
 #include "store/internal_error.h"
@@ -70,13 +74,29 @@ void SetEntryLength(uint8_t* image, int k, uint16_t length) {
   Store16(image, kDataAt + 2 * (k - 1), length);
 }
 
-// Sum of the lengths of entries from + 1..to. Every search of the person index comes here.
-// Where the host is little-endian like the image, four lengths are read as one 64-bit word and
-// added pairwise within it (two 16-bit lengths always fit a 32-bit lane).
+// Sum of the lengths of entries from + 1..to. Every search of the person index comes here,
+// several times, over up to the page's 167 lengths. Where the processor has SSE2, eight
+// lengths are read at a time and widened to four 32-bit lanes of sums; otherwise, where the
+// host is little-endian like the image, four are read as one 64-bit word and added pairwise
+// within it (two 16-bit lengths always fit a 32-bit lane).
 int32_t LengthsBetween(const uint8_t* image, int from, int to) {
   const uint8_t* table = image + kDataAt;
   uint64_t sum = 0;
   int i = from;
+#if defined(__SSE2__)
+  if (i + 8 <= to) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sums = zero;
+    for (; i + 8 <= to; i += 8) {
+      const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 2 * i));
+      sums = _mm_add_epi32(sums, _mm_add_epi32(_mm_unpacklo_epi16(eight, zero),
+                                               _mm_unpackhi_epi16(eight, zero)));
+    }
+    sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 0, 3, 2)));
+    sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 3, 0, 1)));
+    sum = static_cast<uint32_t>(_mm_cvtsi128_si32(sums));
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     constexpr uint64_t kLowHalves = 0x0000FFFF0000FFFFULL;
     for (; i + 4 <= to; i += 4) {

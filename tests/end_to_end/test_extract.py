@@ -23,8 +23,12 @@ CASES = {
     "extract_families": ("4711", 4, 6, 15),
     "extract_end_in_person": ("4711", 1, 0, 1),
     "extract_end_in_family": ("4711", 2, 1, 2),
-    # 0x04, CR and LF inside a field become "*"; years with a minus sign are logged.
-    "extract_mends": ("47\x04\r\n1", 1, 0, 2),
+    # 0x04, CR and LF inside a field (a person's or a partner's surname, a place, the member
+    # number) become "*"; years with a minus sign are logged.
+    "extract_mends": ("47\x04\r\n1", 2, 1, 4),
+    # Each of the 27 event tags makes a line; tags that only look like one (shorter, longer,
+    # in lower or mixed case, or another tag) make none.
+    "extract_event_tags": ("4711", 1, 0, 27),
     # ANSEL input: the extract holds the PC letters.
     "ansel_diacritics": ("4711", 4, 0, 4),
 }
