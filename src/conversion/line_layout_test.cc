@@ -6,14 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/reader_test_support.h"
+
 namespace morax {
 namespace {
-
-constexpr std::string_view kNotNumeric = "\"Level number\" \x84r ej numeriskt";
-constexpr std::string_view kNoClosingDefinition =
-    "Avslutande @ saknas i definition av \"Cross Reference Identifier\"";
-constexpr std::string_view kNoClosingReference =
-    "Avslutande @ saknas i referens till \"Cross Reference Identifier\"";
 
 struct LayoutCase {
   std::string raw;
@@ -22,7 +18,7 @@ struct LayoutCase {
   std::string tag;
   std::string rest;  // "-" for none
   std::string pointer;
-  std::string_view fault;
+  std::string fault;
 };
 
 std::string Range(std::string_view raw, uint32_t begin, uint32_t end) {
