@@ -51,11 +51,6 @@ size_t FirstBlank(std::string_view text) {
   return i;
 }
 
-// The text before the first blank; the whole text when there is none.
-std::string_view FirstWord(std::string_view text) { return text.substr(0, FirstBlank(text)); }
-
-bool HasBlank(std::string_view text) { return FirstBlank(text) < text.size(); }
-
 bool IsQualifier(std::string_view word) {
   if (word.size() != 3) return false;
   const uint32_t code = WordCode(word);
@@ -67,10 +62,23 @@ bool IsQualifier(std::string_view word) {
 
 bool StartsDay(char c) { return (c >= '0' && c <= '9') || c == '?' || c == '.'; }
 
+// What ReadNumber reads the text as. Days and years are nearly always a few decimal digits,
+// which are read here; any other text goes to ReadNumber.
+std::optional<int32_t> NumberOf(std::string_view text) {
+  constexpr size_t kMostFastDigits = 4;
+  if (text.empty() || text.size() > kMostFastDigits) return ReadNumber(text);
+  int32_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return ReadNumber(text);
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
 // The day number, 0 for a day not given; nothing when the text is no day.
 std::optional<int> DayNumber(std::string_view day_text) {
   if (day_text == "??" || day_text == "..") return 0;
-  const std::optional<int32_t> day = ReadNumber(day_text);
+  const std::optional<int32_t> day = NumberOf(day_text);
   if (!day || *day < 1 || *day > 31) return std::nullopt;
   return *day;
 }
@@ -92,20 +100,31 @@ std::optional<int> MonthNumber(std::string_view month_text) {
 // A year text is four characters that read as a number. A minus sign is refused: four digits
 // cannot show a year before the year 0, and the register has no use for one.
 std::optional<int> YearNumber(std::string_view year_text) {
-  if (year_text.size() != 4 || year_text.find('-') != std::string_view::npos) {
-    return std::nullopt;
+  if (year_text.size() != 4) return std::nullopt;
+  for (char c : year_text) {
+    if (c == '-') return std::nullopt;
   }
-  const std::optional<int32_t> year = ReadNumber(year_text);
+  const std::optional<int32_t> year = NumberOf(year_text);
   if (!year) return std::nullopt;
   return *year;
 }
 
-// The last `width` decimal digits of value, with leading zeros. REQUIRES: value >= 0.
-void WriteDigits(int value, int width, char* out) {
-  for (int i = width - 1; i >= 0; --i) {
-    out[i] = static_cast<char>('0' + value % 10);
-    value /= 10;
+// Two decimal digits of every number below 100, so that a date's figures are written two at
+// a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int n = 0; n < 100; ++n) {
+    pairs[2 * n] = static_cast<char>('0' + n / 10);
+    pairs[2 * n + 1] = static_cast<char>('0' + n % 10);
   }
+  return pairs;
+}();
+
+// The last two decimal digits of value. REQUIRES: value >= 0.
+void WriteTwoDigits(int value, char* out) {
+  const int pair = value % 100;
+  out[0] = kDigitPairs[2 * pair];
+  out[1] = kDigitPairs[2 * pair + 1];
 }
 
 }  // namespace
@@ -115,38 +134,42 @@ bool DateFromValue(std::string_view value, DateDigits& date) {
   RemoveLeadingBlanks(text);
   int day = 0;
   int month = 0;
+  // Where the first word of what is left ends: at the text's end when it is the last word.
+  size_t blank = FirstBlank(text);
   std::string_view year_text = text;
-  if (HasBlank(text)) {
-    if (IsQualifier(FirstWord(text))) {
-      text.remove_prefix(FirstWord(text).size() + 1);
+  if (blank < text.size()) {
+    if (IsQualifier(text.substr(0, blank))) {
+      text.remove_prefix(blank + 1);
       RemoveLeadingBlanks(text);
+      blank = FirstBlank(text);
     }
     year_text = text;
   }
-  if (HasBlank(text)) {
+  if (blank < text.size()) {
     if (StartsDay(text.front())) {
-      const std::optional<int> day_number = DayNumber(FirstWord(text));
+      const std::optional<int> day_number = DayNumber(text.substr(0, blank));
       if (!day_number) return false;
       day = *day_number;
-      text.remove_prefix(FirstWord(text).size() + 1);
+      text.remove_prefix(blank + 1);
       RemoveLeadingBlanks(text);
-      if (!HasBlank(text)) return false;  // a day needs a month and a year after it
+      blank = FirstBlank(text);
+      if (blank == text.size()) return false;  // a day needs a month and a year after it
     }
-    const std::string_view month_text = FirstWord(text);
-    const std::optional<int> month_number = MonthNumber(month_text);
+    const std::optional<int> month_number = MonthNumber(text.substr(0, blank));
     if (!month_number) return false;
     month = *month_number;
-    year_text = text.substr(month_text.size() + 1);  // further blanks belong to the year
+    year_text = text.substr(blank + 1);  // further blanks belong to the year
   }
   const std::optional<int> year = YearNumber(year_text);
   if (!year) return false;
   // Four digits for the year, two each for month and day, all with leading zeros. Four
   // characters read as a number without a minus sign come to at most 9999.
-  WriteDigits(*year, 4, date.digits);
+  WriteTwoDigits(*year / 100, date.digits);
+  WriteTwoDigits(*year, date.digits + 2);
   date.size = 4;
   if (month != 0 || day != 0) {
-    WriteDigits(month, 2, date.digits + 4);
-    WriteDigits(day, 2, date.digits + 6);
+    WriteTwoDigits(month, date.digits + 4);
+    WriteTwoDigits(day, date.digits + 6);
     date.size = 8;
   }
   return true;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "conversion/dates.h"
 #include "conversion/ged_line.h"
@@ -35,16 +36,20 @@ struct ExtractionState {
   std::string second_surname;
   std::string event_date;
   std::string event_place;
-  std::string line;  // the extract line being built
+  // The extract line being built: a surname, a place and a member number of at most 80
+  // characters each, a year, the separators and the line end.
+  std::array<char, 256> line;
 };
 ExtractionState state;
 
-// A tag of up to four bytes as one number: its bytes and its length, so that no two texts
-// share a number. Every event tag has three or four letters.
+// A tag of three or four bytes as one number: its bytes and its length, so that no two texts
+// share a number. Every event tag has three or four letters. Tags of both lengths come in no
+// order, so the fourth byte is taken without a loop whose end would be guessed wrong.
+// REQUIRES: 3 <= tag.size() <= 4.
 constexpr uint64_t ShortTagCode(std::string_view tag) {
-  uint64_t code = tag.size();
-  for (size_t i = 0; i < tag.size(); ++i) code |= uint64_t{static_cast<uint8_t>(tag[i])} << (8 * i + 8);
-  return code;
+  const auto byte = [&](size_t i) { return uint64_t{static_cast<uint8_t>(tag[i])}; };
+  const uint64_t fourth = tag.size() == 4 ? byte(3) : 0;
+  return tag.size() | byte(0) << 8 | byte(1) << 16 | byte(2) << 24 | fourth << 32;
 }
 
 // Every line of a person or family asks whether its tag is an event tag, so the codes stand
@@ -78,22 +83,63 @@ bool IsEventTag() {
 
 // Makes a text fit to stand as a field: the line keeps exactly four fields and one line end.
 void KeepToField(std::string& text) {
-  for (char& c : text) {
+  const auto mend = [](char& c) {
     if (c == kSeparator || c == '\r' || c == '\n') c = kReplacement;
+  };
+  // The bytes to mend are all below 14 and seldom in a text, so eight bytes at a time are
+  // passed over when none of them is that low (a borrow from the subtraction of 14 from
+  // each byte reaches its top bit exactly when some byte is lower).
+  constexpr uint64_t kEachByte = 0x0101010101010101ULL;
+  constexpr uint64_t kLowestKept = 14;
+  static_assert(kSeparator < kLowestKept && '\r' < kLowestKept && '\n' < kLowestKept);
+  const auto any_low = [&](const char* eight_bytes) {
+    uint64_t eight;
+    std::memcpy(&eight, eight_bytes, sizeof eight);
+    return ((eight - kEachByte * kLowestKept) & ~eight & kEachByte * 0x80) != 0;
+  };
+  const size_t size = text.size();
+  if (size < 8) {
+    // Padded with bytes that need no mending, so that the end is found without a loop.
+    char eight[8] = {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'};
+    if (size > 0) std::memcpy(eight, text.data(), size);
+    if (any_low(eight)) {
+      for (char& c : text) mend(c);
+    }
+    return;
   }
+  const auto mend_eight = [&](size_t at) {
+    if (any_low(text.data() + at)) {
+      for (size_t j = at; j < at + 8; ++j) mend(text[j]);
+    }
+  };
+  for (size_t at = 0; at + 8 < size; at += 8) mend_eight(at);
+  // The last eight may overlap the eight before them; mending twice changes nothing.
+  mend_eight(size - 8);
+}
+
+// Appends text at out, answering where it ends.
+char* Put(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
 }
 
 void WriteExtractLine(const std::string& surname) {
   if (surname.empty()) return;
-  // One text for all lines of the run, so that a line costs no allocation.
-  std::string& line = state.line;
-  line.assign(surname);
-  line.push_back(kSeparator);
-  line.append(state.event_place);
-  line.push_back(kSeparator);
-  line.append(state.event_date, 0, kYearBytes);
-  line.append(state.line_end);
-  state.extract_file->Write(line);
+  const std::string_view year = std::string_view(state.event_date).substr(0, kYearBytes);
+  const std::string_view separator(&kSeparator, 1);
+  const std::string_view parts[] = {surname,    separator, state.event_place,
+                                    separator, year,      state.line_end};
+  size_t size = 0;
+  for (std::string_view part : parts) size += part.size();
+  // Each text is cut to its field's length, so a line fits the buffer; should one not, its
+  // parts go one by one, which writes the same bytes.
+  if (size > state.line.size()) {
+    for (std::string_view part : parts) state.extract_file->Write(part);
+  } else {
+    char* end = state.line.data();
+    for (std::string_view part : parts) end = Put(end, part);
+    state.extract_file->Write(std::string_view(state.line.data(), size));
+  }
   ++LinesWritten();
 }
 

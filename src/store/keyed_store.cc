@@ -76,7 +76,14 @@ KeyedStore::~KeyedStore() {
 
 bool KeyedStore::StoreFind(const void* key, void* dest, size_t dest_size) {
   if (!Search(key)) return false;
-  CopyCurrent(dest, dest_size);
+  if (found_.page == nullptr) {
+    CopyCurrent(dest, dest_size);
+  } else {
+    // The entry under the cursor, as CopyCurrent would read it: no memory was asked for
+    // since the search read it, and reading it stamps its page.
+    found_.page->StampAccess();
+    std::memcpy(dest, found_.entry, std::min<size_t>(found_.len, dest_size));
+  }
   return true;
 }
 
@@ -239,6 +246,7 @@ bool KeyedStore::FirstBlocksAreCurrent() const {
 }
 
 bool KeyedStore::Search(const void* key) {
+  found_ = FoundEntry{};
   if (count_ == 0) return false;
   MakeOrdinalIndex();
   judge_ = nullptr;
@@ -260,6 +268,7 @@ bool KeyedStore::Search(const void* key) {
   if (met == below + 1) {
     PlaceCursor(next);
   } else {
+    found_ = FoundEntry{};
     Seek(met);
   }
   return true;
@@ -440,14 +449,22 @@ int32_t KeyedStore::EqualFrom(const Place& place, const void* key) {
       equal += node.Ref(i).entry_count;
     } else {
       StorePage& page = ReadPage(node, i);
-      for (; entry <= page.Count(); ++entry) {
-        const uint8_t* stored;
-        uint16_t len;
-        page.EntryAt(static_cast<int16_t>(entry), stored, len);
+      const int16_t count = page.Count();
+      const uint8_t* stored;
+      uint16_t len;
+      for (const int32_t from = entry; entry <= count; ++entry) {
+        if (entry == from) {
+          page.EntryAt(static_cast<int16_t>(entry), stored, len);
+        } else {
+          page.EntryAfter(static_cast<int16_t>(entry - 1), stored, len);
+        }
         if (page.Compare(stored, key) != 0) return equal;
+        if (equal == 0) found_ = FoundEntry{&page, stored, len};
         ++equal;
       }
     }
+    // The next page may have to be read, which may take the found one away.
+    found_ = FoundEntry{};
     entry = 1;
     if (++i > node.count) {
       i = 1;
@@ -479,7 +496,16 @@ bool KeyedStore::InsertAtCursor(const void* data, uint16_t len) {
     if (ordinal_index_current_ && current_ordinal_ >= 0 &&
         static_cast<size_t>(current_ordinal_) < ordinals_.size() &&
         ordinals_[current_ordinal_].node == current_node_) {
-      ordinals_[current_ordinal_].refs_known = -1;
+      // The reference ends from the entry's reference on move up by one too; a page split
+      // within the node adds a reference, and the ends are made again.
+      NodeOrdinals& ordinals = ordinals_[current_ordinal_];
+      if (ordinals.refs_known == current_node_->count && current_node_->current >= 1) {
+        for (int j = current_node_->current - 1; j < ordinals.refs_known; ++j) {
+          ++ordinals.ref_ends[j];
+        }
+      } else {
+        ordinals.refs_known = -1;
+      }
       for (size_t k = static_cast<size_t>(current_ordinal_); k < ordinals_.size(); ++k) {
         ++ordinals_[k].end;
       }

@@ -154,7 +154,18 @@ class KeyedStore {
   // False from the first page whose first and last entries could not be kept on; only
   // while it is true may a search go by the finger.
   bool every_bound_kept_ = true;
+  // From the entry at place on; the first of them, when it is read from its page and no
+  // other page is read after it, is left in found_.
   int32_t EqualFrom(const Place& place, const void* key);
+  // The entry a successful Search left the cursor on, where the search read it, so that
+  // StoreFind copies it without finding its place in the page again; no page when the search
+  // did not read it or read another page after it. Valid until the next memory request.
+  struct FoundEntry {
+    StorePage* page = nullptr;
+    const uint8_t* entry = nullptr;
+    uint16_t len = 0;
+  };
+  FoundEntry found_;
   // Moves place on to the next entry of the store; false when it is on the last. REQUIRES:
   // the index is made; place is on an entry of a reference, or on entry 0 of one.
   bool PlaceAfter(Place& place) const;

@@ -76,21 +76,32 @@ void SetEntryLength(uint8_t* image, int k, uint16_t length) {
 
 // Sum of the lengths of entries from + 1..to. Every search of the person index comes here,
 // several times, over up to the page's 167 lengths. Where the processor has SSE2, eight
-// lengths are read at a time and widened to four 32-bit lanes of sums; otherwise, where the
-// host is little-endian like the image, four are read as one 64-bit word and added pairwise
-// within it (two 16-bit lengths always fit a 32-bit lane).
+// lengths are read at a time, the last few too, and widened to four 32-bit lanes of sums;
+// otherwise, where the host is little-endian like the image, four are read as one 64-bit
+// word and added pairwise within it (two 16-bit lengths always fit a 32-bit lane).
 int32_t LengthsBetween(const uint8_t* image, int from, int to) {
   const uint8_t* table = image + kDataAt;
   uint64_t sum = 0;
   int i = from;
 #if defined(__SSE2__)
-  if (i + 8 <= to) {
+  if (i < to) {
     const __m128i zero = _mm_setzero_si128();
     __m128i sums = zero;
-    for (; i + 8 <= to; i += 8) {
-      const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 2 * i));
+    const auto add = [&](__m128i eight) {
       sums = _mm_add_epi32(sums, _mm_add_epi32(_mm_unpacklo_epi16(eight, zero),
                                                _mm_unpackhi_epi16(eight, zero)));
+    };
+    for (; i + 8 <= to; i += 8) {
+      add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 2 * i)));
+    }
+    // The last few lengths as eight, those past `to` masked off, where the eight lie
+    // within the image.
+    if (i < to && kDataAt + 2 * (i + 8) <= kPageBytes) {
+      const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+      const __m128i wanted = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<int16_t>(to - i)), lanes);
+      add(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 2 * i)),
+                        wanted));
+      i = to;
     }
     sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 0, 3, 2)));
     sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 3, 0, 1)));
@@ -239,20 +250,24 @@ void StorePage::EntryAt(int16_t k, const uint8_t*& p, uint16_t& len) const {
   ImageEntryAt(image_, k, p, len);
 }
 
+void StorePage::EntryAfter(int16_t k, const uint8_t*& p, uint16_t& len) const {
+  // Entries lie one after the other on both kinds of page.
+  p += len;
+  if (EntrySize() == 0) len = EntryLength(image_, k + 1);
+}
+
 int16_t StorePage::FirstNotBefore(const void* key, int16_t low, int16_t high, int16_t guess) {
   if (low < guess && guess <= high) {
-    const auto before = [&](int16_t k) {
-      const uint8_t* entry;
-      uint16_t len;
-      EntryAt(k, entry, len);
-      return Compare(entry, key) < 0;
-    };
-    if (!before(static_cast<int16_t>(guess - 1))) {
+    const uint8_t* entry;
+    uint16_t len;
+    EntryAt(static_cast<int16_t>(guess - 1), entry, len);
+    if (Compare(entry, key) >= 0) {
       high = static_cast<int16_t>(guess - 1);
-    } else if (guess < high && before(guess)) {
-      low = static_cast<int16_t>(guess + 1);
     } else {
-      return guess;
+      if (guess == high) return guess;
+      EntryAfter(static_cast<int16_t>(guess - 1), entry, len);
+      if (Compare(entry, key) >= 0) return guess;
+      low = static_cast<int16_t>(guess + 1);
     }
   }
   const uint16_t size = EntrySize();
@@ -368,10 +383,10 @@ bool VariablePage::Insert(const void* data, uint16_t len) {
   SetCount(image_, static_cast<int16_t>(count + 1));
   SetBytesUsed(image_, used + len);
   SetEntryLength(image_, current + 1, len);
-  uint8_t* entry;
-  uint16_t entry_len;
-  GetCurrent(entry, entry_len);
-  std::memcpy(entry, data, entry_len);
+  // The new entry starts where the ones before it end, and is read as the cursor's entry
+  // is, which stamps the page.
+  StampAccess();
+  std::memcpy(contents + before, data, len);
   return true;
 }
 

@@ -82,6 +82,9 @@ class StorePage {
   // Entry k without moving the cursor or stamping the page; the first and the last take no
   // counting. REQUIRES: 1 <= k <= Count.
   void EntryAt(int16_t k, const uint8_t*& p, uint16_t& len) const;
+  // From entry k, as EntryAt gave it in p and len, on to entry k + 1 without counting its
+  // place again. REQUIRES: 1 <= k < Count; p and len are entry k's.
+  void EntryAfter(int16_t k, const uint8_t*& p, uint16_t& len) const;
   // The first of entries low..high that Compare does not put before the key, by bisection,
   // without moving the cursor or stamping the page. REQUIRES: 1 <= low <= high <= Count; the
   // entries are in Compare order and entry high is not before the key. guess is where the

@@ -448,5 +448,35 @@ TEST_F(StorePageTest, FirstNotBeforeIsTheFirstEntryThatIsNotBeforeTheKey) {
   }
 }
 
+// Walking on from an entry gives every later entry as counting its place would, on a page of
+// entries of many lengths, each inserted in the middle, until it takes no more, and on a page
+// of fixed slots.
+TEST_F(StorePageTest, EntryAfterWalksTheEntriesEntryAtFinds) {
+  for (bool fixed : {false, true}) {
+    SCOPED_TRACE(fixed);
+    StorePage& page = fixed ? NewFixed() : NewVariable();
+    for (int i = 0; page.Count() < page.Capacity(); ++i) {
+      page.SetCurrent(static_cast<int16_t>(page.Count() / 2));
+      const std::string payload(static_cast<size_t>(i % 9), static_cast<char>('a' + i % 26));
+      const auto entry = fixed ? FixedEntry("k", payload) : VariableEntry("k", payload);
+      if (!page.Insert(entry.data(), static_cast<uint16_t>(entry.size()))) break;
+    }
+    ASSERT_GT(page.Count(), 2);
+    for (int16_t from = 1; from < page.Count(); ++from) {
+      const uint8_t* p;
+      uint16_t len;
+      page.EntryAt(from, p, len);
+      for (int16_t k = from; k < page.Count(); ++k) {
+        page.EntryAfter(k, p, len);
+        const uint8_t* expected;
+        uint16_t expected_len;
+        page.EntryAt(static_cast<int16_t>(k + 1), expected, expected_len);
+        ASSERT_EQ(p, expected) << "entry " << k + 1 << " walked from " << from;
+        ASSERT_EQ(len, expected_len) << "entry " << k + 1 << " walked from " << from;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morax::store_test
