@@ -44,11 +44,11 @@ uint64_t MarksOutOfPairs(uint64_t marks) {
   return (marks & (marks >> 1)) | (marks & (uint64_t{1} << (kWindowBytes - 1)));
 }
 
-// The ANSEL marks among marks that do not combine with the byte after them; only those
-// among unsure are looked up, the rest being known to combine.
-uint64_t FaultyMarks(const uint8_t* window, uint64_t marks, uint64_t unsure = ~uint64_t{0}) {
+// The ANSEL marks among marks that do not combine with the byte after them. (A caller may
+// leave out of marks those it knows to combine.)
+uint64_t FaultyMarks(const uint8_t* window, uint64_t marks) {
   uint64_t faulty = MarksOutOfPairs(marks);
-  for (uint64_t rest = marks & ~faulty & unsure; rest != 0; rest &= rest - 1) {
+  for (uint64_t rest = marks & ~faulty; rest != 0; rest &= rest - 1) {
     const auto at = static_cast<size_t>(std::countr_zero(rest));
     if (!AnselPairCombines(window[at], window[at + 1])) faulty |= uint64_t{1} << at;
   }
@@ -225,7 +225,6 @@ template <HighBytes kHigh>
   const __m256i last_control = lanes.last_control;
   const __m256i highest = lanes.highest;
   WindowMasks found;
-  uint64_t marks = 0;
   uint64_t unsure_marks = 0;
   const __m256i halves[] = {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))};
@@ -247,7 +246,7 @@ template <HighBytes kHigh>
     found.blanks |= Bits32(_mm256_cmpeq_epi8(bytes, space), i);
     found.levels |= Bits32(levels, i);
     if constexpr (kHigh == HighBytes::kMarks) {
-      marks |= Bits32(_mm256_cmpeq_epi8(_mm256_max_epu8(bytes, first_mark), bytes), i);
+      const __m256i marks = _mm256_cmpeq_epi8(_mm256_max_epu8(bytes, first_mark), bytes);
       // The bytes one place on, from the loaded ones: the window's last byte has none (0),
       // and a mark there is faulty anyway.
       const __m256i next = _mm256_alignr_epi8(
@@ -260,11 +259,13 @@ template <HighBytes kHigh>
                            _mm256_shuffle_epi8(lanes.bit_of_high_half, high_halves));
       const __m256i group = _mm256_shuffle_epi8(
           lanes.group_of_mark, _mm256_sub_epi8(bytes, lanes.quick_mark_shift));
-      unsure_marks |= Bits32(
-          _mm256_cmpeq_epi8(_mm256_and_si256(letter_bits, group), _mm256_setzero_si256()), i);
+      const __m256i not_told =
+          _mm256_cmpeq_epi8(_mm256_and_si256(letter_bits, group), _mm256_setzero_si256());
+      unsure_marks |= Bits32(_mm256_and_si256(marks, not_told), i);
     }
   }
-  if constexpr (kHigh == HighBytes::kMarks) found.stops |= FaultyMarks(p, marks, unsure_marks);
+  // A mark followed by a mark, or last in the window, is never told to combine: unsure.
+  if constexpr (kHigh == HighBytes::kMarks) found.stops |= FaultyMarks(p, unsure_marks);
   masks = found;
 }
 #endif
