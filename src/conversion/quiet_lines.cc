@@ -404,10 +404,13 @@ template <bool kCountInstruction>
   const uint8_t* const data = scan.data;
   // A line begun before the window may have been carried by the line-wise count, which
   // looks at its start only where it ends: where it begins with no deeper level, the count
-  // ends at the window's start. (Where none is carried, the window's start is looked at.)
+  // ends. One branch, as good as never taken: in the masks, the read of the line's start
+  // would lie on the chain from window to window. (Where none is carried, the window's
+  // start is read instead, so that the test has no branch of its own.)
   const bool carried_line = scan.line_start < base;
-  const bool carried_shallow =
-      carried_line & !BeginsDeeper(scan, carried_line ? scan.line_start : base);
+  if (carried_line & !BeginsDeeper(scan, carried_line ? scan.line_start : base)) [[unlikely]] {
+    return WindowCount::kEnds;
+  }
   const size_t skipped = scan.line_start - std::min(scan.line_start, base);
   uint64_t part = ~uint64_t{0} << skipped;
   const uint64_t all_ends = masks.ends & part;
@@ -415,8 +418,7 @@ template <bool kCountInstruction>
   const uint64_t starts = (run_ends << 1) | (uint64_t{!carried_line} << skipped);
   // Each line begins with a deeper level's digit and a blank; the first that does not ends
   // the count (a blank in the next window is looked at there, where the line is carried).
-  const uint64_t shallow = (starts & ~masks.levels) |
-                           (((starts << 1) & ~masks.blanks) >> 1) | uint64_t{carried_shallow};
+  const uint64_t shallow = (starts & ~masks.levels) | (((starts << 1) & ~masks.blanks) >> 1);
   const uint64_t ending_start = shallow & (~shallow + 1);
   part &= ending_start - 1;  // all of it where no line ends the count
   // A line end and its partner byte are a CR and an LF; any other run of line ends holds an
