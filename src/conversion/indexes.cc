@@ -117,18 +117,31 @@ void CreateIndexes() {
 VariableStore& PersonIndex() { return *person_index; }
 FixedStore& FamilyIndex() { return *family_index; }
 
+namespace {
+
+// What a look-up searches by: the key field alone, which is all CompareKeys reads.
+struct SearchKey {
+  uint8_t field[kKeyFieldBytes] = {};
+  explicit SearchKey(std::string_view id) { SetField(field, kMaxKeyBytes, id); }
+};
+
+}  // namespace
+
 bool FindPerson(std::string_view id, std::string& surname) {
-  const PersonEntry key = MakePersonEntry(id, {});
-  PersonEntry found{};
-  if (!PersonIndex().StoreFind(&key, &found, sizeof found)) return false;
-  surname = FieldText(found.surname);
+  const SearchKey key(id);
+  // Left as it is but for the surname's length: the store copies a whole entry, key field,
+  // surname and its length, and nothing behind the surname is read.
+  PersonEntry found;
+  found.surname[0] = 0;
+  if (!PersonIndex().StoreFind(key.field, &found, sizeof found)) return false;
+  surname.assign(reinterpret_cast<const char*>(found.surname + 1), found.surname[0]);
   return true;
 }
 
 bool FindFamily(std::string_view id, std::string& husband, std::string& wife) {
-  const FamilyEntry key = MakeFamilyEntry(id, {}, {});
+  const SearchKey key(id);
   FamilyEntry found{};
-  if (!FamilyIndex().StoreFind(&key, &found, sizeof found)) return false;
+  if (!FamilyIndex().StoreFind(key.field, &found, sizeof found)) return false;
   husband = FieldText(found.husband);
   wife = FieldText(found.wife);
   return true;
