@@ -4,8 +4,9 @@
 // lowest bit. Every line is checked against a plain model of the line convention (CR, CR LF,
 // LF and LF CR end a line, 255 bytes are kept, Ctrl-Z or the end of the file ends the input;
 // a UTF-8 byte-order mark is no part of line 1, a UTF-16 file is read as decoded)
-// and its fields against the widths and forms the rest of the program relies on. A second
-// pass mixes in SkipRecord, which must end where the levels say and log what reading would.
+// and its fields against the widths and forms the rest of the program relies on, its scan by
+// blocks of bytes against the byte-wise one. A second pass mixes in SkipRecord, which must
+// end where the levels say and log what reading would.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -17,6 +18,7 @@
 #include "conversion/ansel.h"
 #include "conversion/char_set.h"
 #include "conversion/ged_line.h"
+#include "conversion/line_layout.h"
 #include "conversion/run_log.h"
 #include "conversion/text_file.h"
 #include "conversion/utf16.h"
@@ -95,6 +97,20 @@ void CheckFields(const morax::GedLineRecord& line) {
   }
 }
 
+// The scan that looks at a block of bytes at once answers as the byte-wise one does, whatever
+// follows the line in the block.
+void CheckScanForms(std::string_view raw) {
+  morax::LineLayout bytewise;
+  morax::ScanLineBytewise(raw, bytewise);
+  for (const char after : {' ', '@', 'x'}) {
+    std::string room(raw);
+    room.append(morax::kLineScanBlock, after);
+    morax::LineLayout block;
+    morax::ScanLine({room.data(), raw.size()}, room.size(), block);
+    if (!(block == bytewise)) Fail("the block scan and the byte-wise scan differ");
+  }
+}
+
 // One pass over the input as the program makes it: the file opened through a buffer of the
 // given size, the log created anew, the counters at their start.
 class Pass {
@@ -158,6 +174,7 @@ ReadLines ReadEveryLine(std::string_view bytes, bool ansel, size_t buffer_size) 
           ansel ? morax::AnselToPc(expected[read], faulty_marks) : expected[read];
       if (line.raw_text != want) Fail("a line differs from the line convention");
       CheckFields(line);
+      CheckScanForms(line.raw_text);
       found.lines.emplace_back(line);
       ++read;
     }

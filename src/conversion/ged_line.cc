@@ -2,12 +2,11 @@
 
 #include <bit>
 #include <limits>
-#include <optional>
 #include <string>
 
 #include "conversion/char_set.h"
+#include "conversion/line_layout.h"
 #include "conversion/quiet_lines.h"
-#include "conversion/read_number.h"
 #include "conversion/run_log.h"
 #include "conversion/text_file.h"
 #include "platform/output_file.h"
@@ -22,11 +21,6 @@ namespace morax {
 
 namespace {
 
-constexpr std::string_view kLevelNotNumeric = "\"Level number\" \x84r ej numeriskt";
-constexpr std::string_view kDefinitionUnclosed =
-    "Avslutande @ saknas i definition av \"Cross Reference Identifier\"";
-constexpr std::string_view kReferenceUnclosed =
-    "Avslutande @ saknas i referens till \"Cross Reference Identifier\"";
 constexpr std::string_view kFaultyMark = "Felaktig diakritisk kombination";
 constexpr std::string_view kBadEncoding = "Felaktig teckenkodning, ersatt med ?";
 constexpr std::string_view kNoPcForm =
@@ -36,9 +30,13 @@ constexpr std::string_view kNoPcForm =
 constexpr int kProgressRow = 10;
 constexpr int16_t kWholeInput = 100;
 
+// A line the input copied (across two buffers) leaves the scan its block, as the reader's
+// copy of a converted line does.
+static_assert(TextFile::kLineRoom >= kLineScanBlock);
+
 struct ReaderState {
-  // The room of a converted line is taken once.
-  ReaderState() { converted.reserve(kMaxLineBytes); }
+  // The room of a converted line is taken once, with the bytes that a scan of it may read.
+  ReaderState() { converted.reserve(kMaxLineBytes + kLineScanBlock); }
 
   GedLineRecord line;
   std::string converted;  // the current line's text where the character set changed it
@@ -56,23 +54,12 @@ ReaderState reader_state;
 
 ReaderState& Reader() { return reader_state; }
 
-// Lines are short, so a plain loop beats a library search here.
-const char* FindByte(const char* p, const char* end, char c) {
-  while (p != end && *p != c) ++p;
-  return p;
-}
-
-const char* SkipBlanks(const char* p, const char* end) {
-  while (p != end && *p == ' ') ++p;
-  return p;
-}
-
 bool IsControlOrBlank(char c) { return static_cast<uint8_t>(c) <= 32; }
 
-// A field of the line, at most the given width. An empty range may be two null pointers.
-std::string_view Field(const char* begin, const char* end, size_t most) {
-  const auto n = static_cast<size_t>(end - begin);
-  return {begin, n < most ? n : most};
+// A field of the line, at most the given width.
+std::string_view Field(std::string_view raw_text, uint32_t begin, uint32_t end, size_t most) {
+  const size_t n = end - begin;
+  return {raw_text.data() + begin, n < most ? n : most};
 }
 
 // The share of the input consumed, in whole percent with halves rounded up; never above 100,
@@ -115,112 +102,34 @@ inline void AdvanceProgress() {
   if (consumed >= reader.next_percent_check) UpdateProgress(consumed);
 }
 
-// Where the fields of a line lie, found in one scan; what is not found is an empty range.
-// Splitting a line into the current line and checking a line that a skip passes over both
-// work from this one scan, so both log exactly the same faults.
-struct LineLayout {
-  std::string_view fault;  // the message the line is logged with, or empty
-  int16_t level = 0;
-  const char* xref_begin = nullptr;
-  const char* xref_end = nullptr;
-  const char* tag_begin = nullptr;
-  const char* tag_end = nullptr;
-  const char* rest = nullptr;  // after the tag and its blank; the value before trimming
-  const char* pointer_begin = nullptr;
-  const char* pointer_end = nullptr;
-};
-
-// The level text read as a number the 16-bit field can hold; false when it is empty or not
-// such a number. The one-digit level of nearly every line is read directly.
-bool ReadLevelText(const char* p, const char* end, int16_t& level) {
-  if (end - p == 1 && *p >= '0' && *p <= '9') {
-    level = static_cast<int16_t>(*p - '0');
-    return true;
-  }
-  if (p == end) return false;
-  std::optional<int32_t> number = ReadNumber(std::string_view(p, end - p));
-  if (!number || *number < std::numeric_limits<int16_t>::min() ||
-      *number > std::numeric_limits<int16_t>::max()) {
-    return false;
-  }
-  level = static_cast<int16_t>(*number);
-  return true;
-}
-
-bool StartsWithAt(const char* p, const char* end) { return p != end && *p == '@'; }
-
-// The identifier between the "@" at p and the next one: false when there is no closing "@".
-// On success id_end points at the closing "@".
-// REQUIRES: StartsWithAt(p, end).
-bool FindEnclosedId(const char* p, const char* end, const char*& id_begin,
-                    const char*& id_end) {
-  const char* close = FindByte(p + 1, end, '@');
-  if (close == end) return false;
-  id_begin = p + 1;
-  id_end = close;
-  return true;
-}
-
-// Answers through a reference: this runs for every line, and a returned aggregate costs a
-// stall on the way back.
-void ScanLine(std::string_view raw_text, LineLayout& layout) {
-  const char* p = raw_text.data();
-  const char* const end = p + raw_text.size();
-  const char* blank = FindByte(p, end, ' ');
-  if (blank == end || !ReadLevelText(p, blank, layout.level)) {
-    layout.level = 0;
-    layout.fault = kLevelNotNumeric;
-    return;
-  }
-  p = SkipBlanks(blank + 1, end);
-
-  if (StartsWithAt(p, end)) {
-    if (!FindEnclosedId(p, end, layout.xref_begin, layout.xref_end)) {
-      layout.fault = kDefinitionUnclosed;
-      return;
-    }
-    p = SkipBlanks(layout.xref_end + 1, end);
-  }
-
-  blank = FindByte(p, end, ' ');
-  layout.tag_begin = p;
-  layout.tag_end = blank;
-  if (blank == end) return;
-  p = blank + 1;
-  layout.rest = p;
-
-  // The pointer is looked for in the value as it stands before trimming.
-  if (StartsWithAt(p, end) && !FindEnclosedId(p, end, layout.pointer_begin, layout.pointer_end)) {
-    layout.fault = kReferenceUnclosed;
-  }
-}
-
 void LogFault(const LineLayout& layout, std::string_view raw_text) {
   if (!layout.fault.empty()) LogLineEntry(LineNo(), layout.fault, raw_text);
 }
 
 void FillFields(const LineLayout& layout, std::string_view raw_text, GedLineRecord& line) {
   line.level = layout.level;
-  line.xref_id = Field(layout.xref_begin, layout.xref_end, kMaxFieldBytes);
-  line.tag = Field(layout.tag_begin, layout.tag_end, kMaxFieldBytes);
-  line.pointer = Field(layout.pointer_begin, layout.pointer_end, kMaxFieldBytes);
-  if (layout.rest == nullptr) {
+  line.xref_id = Field(raw_text, layout.xref_begin, layout.xref_end, kMaxFieldBytes);
+  line.tag = Field(raw_text, layout.tag_begin, layout.tag_end, kMaxFieldBytes);
+  line.pointer = Field(raw_text, layout.pointer_begin, layout.pointer_end, kMaxFieldBytes);
+  if (layout.rest == 0) {
     line.value = {};
     return;
   }
-  const char* first = layout.rest;
-  const char* last = raw_text.data() + raw_text.size();
-  while (first < last && IsControlOrBlank(*first)) ++first;
-  while (last > first && IsControlOrBlank(last[-1])) --last;
-  line.value = Field(first, last, kMaxLineBytes);
+  uint32_t first = layout.rest;
+  auto last = static_cast<uint32_t>(raw_text.size());
+  while (first < last && IsControlOrBlank(raw_text[first])) ++first;
+  while (last > first && IsControlOrBlank(raw_text[last - 1])) --last;
+  line.value = Field(raw_text, first, last, kMaxLineBytes);
 }
 
 // Steps of ReadGedLine before the split: the line read, counted in the progress and the line
 // number, converted under the character set. The answer is the line as it is to be parsed:
-// still in the input's buffer where no conversion changed it, or in the reader's copy.
-std::string_view ReadRawLine() {
+// still in the input's buffer where no conversion changed it, or in the reader's copy; room
+// is how many bytes from its start may be read.
+std::string_view ReadRawLine(size_t& room) {
   ReaderState& reader = Reader();
   std::string_view text = reader.input->NextLine();
+  room = reader.input->last_line_room();
   AdvanceProgress();
   ++reader.line_no;
   // Printable ASCII is the same in every character set, and most lines are nothing else.
@@ -238,7 +147,18 @@ std::string_view ReadRawLine() {
   // faulty encoding would only garble the log.
   if (faults.unicode.bad_encoding) LogLineEntry(reader.line_no, kBadEncoding, raw_text);
   if (faults.unicode.unmapped) LogLineEntry(reader.line_no, kNoPcForm, raw_text);
-  return raw_text;
+  // Zeros after the line give the scan its room: they end no search early.
+  const size_t size = raw_text.size();
+  raw_text.append(kLineScanBlock, '\0');
+  room = raw_text.size();
+  return {raw_text.data(), size};
+}
+
+void ParseLine(std::string_view raw_text, size_t room, GedLineRecord& line) {
+  LineLayout layout;
+  ScanLine(raw_text, room, layout);
+  LogFault(layout, raw_text);
+  FillFields(layout, raw_text, line);
 }
 
 bool EndsAtEndOfInput(int16_t record_level) {
@@ -327,8 +247,9 @@ void SetInputFile(TextFile* file) { Reader().input = file; }
 
 void ReadGedLine() {
   GedLineRecord& line = Reader().line;
-  line.raw_text = ReadRawLine();
-  ParseGedLine(line.raw_text, line);
+  size_t room;
+  line.raw_text = ReadRawLine(room);
+  ParseLine(line.raw_text, room, line);
 }
 
 void ReadRecordLine(int16_t record_level) {
@@ -344,9 +265,10 @@ void SkipRecord() {
   const int16_t record_level = line.level;
   while (!EndsAtEndOfInput(record_level)) {
     PassQuietLinesWithout(record_level, {});
-    std::string_view text = ReadRawLine();
+    size_t room;
+    std::string_view text = ReadRawLine(room);
     LineLayout layout;
-    ScanLine(text, layout);
+    ScanLine(text, room, layout);
     LogFault(layout, text);
     if (layout.level <= record_level) {
       FillFields(layout, text, line);
@@ -361,10 +283,7 @@ void SkipRecord() {
 bool AtEndOfInput() { return Reader().input->AtEnd(); }
 
 void ParseGedLine(std::string_view raw_text, GedLineRecord& line) {
-  LineLayout layout;
-  ScanLine(raw_text, layout);
-  LogFault(layout, raw_text);
-  FillFields(layout, raw_text, line);
+  ParseLine(raw_text, raw_text.size(), line);
 }
 
 void LogLine(std::string_view message) {

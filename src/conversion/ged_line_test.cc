@@ -15,11 +15,6 @@
 namespace morax {
 namespace {
 
-const std::string kNotNumeric = "\"Level number\" \x84r ej numeriskt";
-const std::string kNoClosingDefinition =
-    "Avslutande @ saknas i definition av \"Cross Reference Identifier\"";
-const std::string kNoClosingReference =
-    "Avslutande @ saknas i referens till \"Cross Reference Identifier\"";
 
 std::string Entry(int line_no, const std::string& message, const std::string& raw) {
   return std::to_string(line_no) + " " + message + "\r\n --- " + raw + "\r\n";

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/ansel.h"
 #include "conversion/char_set.h"
 #include "conversion/ged_line.h"
 #include "conversion/reader_test_support.h"
@@ -186,7 +187,9 @@ TEST(QuietLinesTest, CountingAtOnceStopsWhereCountingOneByOneDoes) {
   const std::string texts[] = {"1 NAME Anna /Berg/", "2 CONT abc", "1 FAMS @F1@", "3 X",
                                "1 NOTE a@b",         "1 NOTE @N1", "1 @X1 NOTE",  "0 X",
                                "1  X",               "1\tX",       "12 X",        "",
-                               "1 PLAC G\xC3\xB6ra", "1 @",        "1 A @B@ @C",  "2 D"};
+                               "1 PLAC G\xC3\xB6ra", "1 @",        "1 A @B@ @C",  "2 D",
+                               "1 PLAC \xEA" "Asa",  "1 X \xE8z", "1 X \xE8\xE8" "a",
+                               "1 X \xE2" "e\xE8" "a"};
   const std::string ends[] = {"\r\n", "\n\r", "\n", "\r", "\r\n"};
   std::mt19937 random(11);
   for (int round = 0; round < 400; ++round) {
@@ -311,6 +314,35 @@ TEST(QuietLinesTest, EveryFormOfTheClassificationGivesTheSameMasks) {
           EXPECT_TRUE(SameMasks(masks, expected))
               << static_cast<int>(lanes) << " " << static_cast<int>(char_set) << " " << level;
         }
+      }
+    }
+  }
+}
+
+// Every ANSEL mark followed by every byte, in every place of the window (across the middle
+// of it too), is told alike by every form: the wide ones tell some pairs in their lanes.
+TEST(QuietLinesTest, EveryFormTellsEveryPairOfAMarkAndTheByteAfterItAlike) {
+  const WindowLanes wider[] = {WindowLanes::k16, WindowLanes::k32};
+  size_t at = 0;
+  for (int mark = kAnselFirstMark; mark <= 0xFF; ++mark) {
+    for (int after = 0; after <= 0xFF; ++after) {
+      std::string window(64, 'x');
+      at = (at + 1) % 63;
+      window[at] = static_cast<char>(mark);
+      window[at + 1] = static_cast<char>(after);
+      const auto* bytes = reinterpret_cast<const uint8_t*>(window.data());
+      QuietWindowMasks expected;
+      ClassifyQuietWindow(bytes, CharSet::kAnsel, 0, WindowLanes::kBytes, expected);
+      const bool combines = after < kAnselFirstMark &&
+                            AnselPairCombines(static_cast<uint8_t>(mark),
+                                              static_cast<uint8_t>(after));
+      ASSERT_EQ((expected.stops >> at) & 1, combines ? 0u : 1u) << mark << " " << after;
+      for (WindowLanes lanes : wider) {
+        if (!ProcessorHasLanes(lanes)) continue;
+        QuietWindowMasks masks;
+        ClassifyQuietWindow(bytes, CharSet::kAnsel, 0, lanes, masks);
+        ASSERT_TRUE(SameMasks(masks, expected))
+            << static_cast<int>(lanes) << " " << mark << " " << after << " at " << at;
       }
     }
   }

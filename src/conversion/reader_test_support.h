@@ -18,6 +18,13 @@
 
 namespace morax {
 
+// The faults a line's split logs, as the log shows them.
+inline const std::string kNotNumeric = "\"Level number\" \x84r ej numeriskt";
+inline const std::string kNoClosingDefinition =
+    "Avslutande @ saknas i definition av \"Cross Reference Identifier\"";
+inline const std::string kNoClosingReference =
+    "Avslutande @ saknas i referens till \"Cross Reference Identifier\"";
+
 inline void WriteWholeFile(const std::string& name, const std::string& bytes) {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
   out << bytes;

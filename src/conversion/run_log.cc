@@ -13,7 +13,9 @@ namespace {
 constexpr size_t kMaxLogText = 80;
 constexpr size_t kMaxLogRawText = 255;
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::string_view kRawTextLead = " --- ";
+constexpr std::string_view kNumberEnd = " ";
+// The message's line end and the lead of the line as read.
+constexpr std::string_view kMessageEnd = "\r\n --- ";
 constexpr std::string_view kStoppedBecause = "K\x94rningen avbr\x94ts: ";
 constexpr std::string_view kStoppedByBreak = "K\x94rningen avbr\x94ts med Ctrl-Break";
 
@@ -24,20 +26,26 @@ OutputFile& LogFile() {
 
 std::string_view Cut(std::string_view text, size_t most) { return text.substr(0, most); }
 
-// An entry is composed whole and handed to the log with one call, so that whatever ends the
-// program finds whole entries in the log's buffer, never half of one.
-class EntryBuilder {
+// Each entry is built in place in the log's buffer and joins it whole at the end, so that
+// whatever ends the program finds whole entries there, never half of one. The room asked for
+// is the entry's exact size: the log is written out where a write of the whole entry would
+// have written it.
+class EntryWriter {
  public:
+  explicit EntryWriter(size_t size) : size_(size), at_(LogFile().Reserve(size)) {}
+  EntryWriter(const EntryWriter&) = delete;
+  EntryWriter& operator=(const EntryWriter&) = delete;
+  ~EntryWriter() { LogFile().Commit(size_); }
+
   void Append(std::string_view text) {
-    std::memcpy(bytes_ + size_, text.data(), text.size());
-    size_ += text.size();
+    std::memcpy(at_, text.data(), text.size());
+    at_ += text.size();
   }
-  std::string_view View() const { return {bytes_, size_}; }
+  void AppendDecimal(int32_t value) { at_ += WriteDecimal(value, at_); }
 
  private:
-  // Line number, blank, message, line end, lead, raw text, line end.
-  char bytes_[11 + 1 + kMaxLogText + 2 + 5 + kMaxLogRawText + 2];
-  size_t size_ = 0;
+  const size_t size_;
+  char* at_;
 };
 
 }  // namespace
@@ -49,23 +57,24 @@ void CloseRunLog() { LogFile().Close(); }
 bool RunLogOpen() { return LogFile().is_open(); }
 
 void LogText(std::string_view text) {
-  EntryBuilder entry;
-  entry.Append(Cut(text, kMaxLogText));
+  text = Cut(text, kMaxLogText);
+  EntryWriter entry(text.size() + kLineEnd.size());
+  entry.Append(text);
   entry.Append(kLineEnd);
-  LogFile().Write(entry.View());
 }
 
 void LogLineEntry(int32_t line_no, std::string_view message, std::string_view raw_text) {
-  EntryBuilder entry;
-  char number[kDecimalCapacity];
-  entry.Append({number, WriteDecimal(line_no, number)});
-  entry.Append(" ");
-  entry.Append(Cut(message, kMaxLogText));
+  const size_t digits = DecimalLength(line_no);
+  message = Cut(message, kMaxLogText);
+  raw_text = Cut(raw_text, kMaxLogRawText);
+  EntryWriter entry(digits + kNumberEnd.size() + message.size() + kMessageEnd.size() +
+                    raw_text.size() + kLineEnd.size());
+  entry.AppendDecimal(line_no);
+  entry.Append(kNumberEnd);
+  entry.Append(message);
+  entry.Append(kMessageEnd);
+  entry.Append(raw_text);
   entry.Append(kLineEnd);
-  entry.Append(kRawTextLead);
-  entry.Append(Cut(raw_text, kMaxLogRawText));
-  entry.Append(kLineEnd);
-  LogFile().Write(entry.View());
 }
 
 void LogStopReason(StopCause cause, std::string_view text, std::string_view file) {

@@ -12,64 +12,103 @@ namespace {
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-bool StopsLine(uint8_t c) {
-  return c == TextFile::kCr || c == TextFile::kLf || c == TextFile::kCtrlZ;
-}
+// One bit for each byte that stops a line, tested without a branch: the test runs for
+// every line.
+constexpr uint32_t kStopBits = uint32_t{1} << TextFile::kCr | uint32_t{1} << TextFile::kLf |
+                               uint32_t{1} << TextFile::kCtrlZ;
+
+bool StopsLine(uint8_t c) { return (c < 32) & ((kStopBits >> (c & 31)) & 1); }
 
 bool IsPrintable(uint8_t c) { return c >= 0x20 && c <= 0x7E; }
 
 #if defined(__SSE2__)
+using Lanes = __m128i;
+
+Lanes Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+uint32_t Bits(Lanes low, Lanes high) {
+  return static_cast<uint32_t>(_mm_movemask_epi8(low)) |
+         static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16;
+}
+
 // For each of the 32 bytes at p, a bit: the bytes outside the printable range in odd, the
-// line stops among them in stops.
-[[gnu::always_inline]] inline void Classify32(const uint8_t* p, uint32_t& odd, uint32_t& stops) {
-  // Adding 0x60 moves 0x20..0x7E, and only those, to the signed bytes below -33.
-  const __m128i shift = _mm_set1_epi8(0x60);
-  const __m128i below = _mm_set1_epi8(-33);
-  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-  const auto mask = [](__m128i bytes) {
-    return static_cast<uint32_t>(static_cast<unsigned>(_mm_movemask_epi8(bytes)));
+// control bytes (below 0x20, where the line stops are) in controls.
+void Classify32(const uint8_t* p, uint32_t& odd, uint32_t& controls) {
+  // Adding 0x60 moves 0x20..0x7E, and only those, to the signed bytes below -33, and
+  // 0x00..0x1F, and only those, to the signed bytes above 95.
+  const auto shift = [](Lanes bytes) { return _mm_add_epi8(bytes, _mm_set1_epi8(0x60)); };
+  const auto printable = [](Lanes shifted) {
+    return _mm_cmplt_epi8(shifted, _mm_set1_epi8(-33));
   };
-  const uint32_t printable = mask(_mm_cmplt_epi8(_mm_add_epi8(low, shift), below)) |
-                             mask(_mm_cmplt_epi8(_mm_add_epi8(high, shift), below)) << 16;
-  odd = ~printable;
-  stops = 0;
-  if (odd == 0) return;
-  const auto stop_bytes = [](__m128i bytes) {
-    return _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(TextFile::kCr))),
-                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(TextFile::kLf)))),
-        _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(TextFile::kCtrlZ))));
+  const auto control = [](Lanes shifted) { return _mm_cmpgt_epi8(shifted, _mm_set1_epi8(95)); };
+  const Lanes low = shift(Load(p));
+  const Lanes high = shift(Load(p + 16));
+  odd = ~Bits(printable(low), printable(high));
+  controls = Bits(control(low), control(high));
+}
+
+// For each of the 32 bytes at p, a bit where the byte stops a line.
+uint32_t StopBytes32(const uint8_t* p) {
+  const auto stops = [](Lanes bytes) {
+    const auto is = [&](uint8_t c) {
+      return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(c)));
+    };
+    return _mm_or_si128(_mm_or_si128(is(TextFile::kCr), is(TextFile::kLf)),
+                        is(TextFile::kCtrlZ));
   };
-  stops = mask(stop_bytes(low)) | mask(stop_bytes(high)) << 16;
+  return Bits(stops(Load(p)), stops(Load(p + 16)));
 }
 #endif
 
-// The first CR, LF or Ctrl-Z in [p, end), or end; plain tells whether every byte before it is
-// printable ASCII. Lines are mostly printable text shorter than 32 bytes, so the search goes
-// 32 bytes at a time where it can: one step finds most line ends.
-[[gnu::always_inline]] inline const uint8_t* FindStop(const uint8_t* p, const uint8_t* end,
-                                                      bool& plain) {
-  bool odd_before = false;
-#if defined(__SSE2__)
-  while (end - p >= 32) {
-    uint32_t odd, stops;
-    Classify32(p, odd, stops);
-    if (stops != 0) {
-      const int at = std::countr_zero(stops);
-      plain = !odd_before && (odd & ((uint32_t{1} << at) - 1)) == 0;
-      return p + at;
-    }
-    odd_before |= odd != 0;
-    p += 32;
-  }
-#endif
+// FindStop a byte at a time.
+const uint8_t* FindStopBytewise(const uint8_t* p, const uint8_t* end, bool odd_before,
+                                bool& plain) {
   while (p < end && !StopsLine(*p)) {
     odd_before |= !IsPrintable(*p);
     ++p;
   }
   plain = !odd_before;
   return p;
+}
+
+#if defined(__SSE2__)
+// FindStop from a block of 32 bytes at p whose first control byte does not stop the line:
+// apart, so that the search of every other line keeps to a few registers.
+[[gnu::noinline]] const uint8_t* FindStopPastControl(const uint8_t* p, const uint8_t* end,
+                                                     bool& plain) {
+  for (; end - p >= 32; p += 32) {
+    if (const uint32_t stops = StopBytes32(p); stops != 0) {
+      plain = false;
+      return p + std::countr_zero(stops);
+    }
+  }
+  return FindStopBytewise(p, end, true, plain);
+}
+#endif
+
+// The first CR, LF or Ctrl-Z in [p, end), or end; plain tells whether every byte before it is
+// printable ASCII. Lines are mostly printable text shorter than 32 bytes, so the search goes
+// 32 bytes at a time where it can: one step finds most line ends. The first control byte is
+// nearly always the line end (a tab or another control byte is rare), so only a line that
+// holds one needs the stops told apart.
+[[gnu::always_inline]] inline const uint8_t* FindStop(const uint8_t* p, const uint8_t* end,
+                                                      bool& plain) {
+  bool odd_before = false;
+#if defined(__SSE2__)
+  for (; end - p >= 32; p += 32) {
+    uint32_t odd, controls;
+    Classify32(p, odd, controls);
+    if (controls != 0) {
+      const int at = std::countr_zero(controls);
+      if (!StopsLine(p[at])) return FindStopPastControl(p, end, plain);
+      // The line end is itself an odd byte: the line is plain when it is the first.
+      plain = !odd_before && std::countr_zero(odd) == at;
+      return p + at;
+    }
+    odd_before |= odd != 0;
+  }
+#endif
+  return FindStopBytewise(p, end, odd_before, plain);
 }
 
 }  // namespace
@@ -163,7 +202,7 @@ bool TextFile::Available() {
   return filled_ != 0;
 }
 
-bool TextFile::AtEnd() { return !Available() || buffer_[position_] == kCtrlZ; }
+bool TextFile::AtEndOfBuffer() { return !Available() || buffer_[position_] == kCtrlZ; }
 
 void TextFile::SkipPartner(uint8_t line_end) {
   uint8_t partner = line_end == kCr ? kLf : kCr;
@@ -186,6 +225,7 @@ std::string_view TextFile::NextLine() {
     const size_t taken = run + (stop[1] == partner ? 2 : 1);
     // A byte stays unread in the buffer, so that AtEnd after this line reads nothing over it.
     if (position_ + taken < filled_) {
+      last_line_room_ = filled_ - position_;
       position_ += taken;
       last_line_cut_ = false;
       return {reinterpret_cast<const char*>(start), run};
@@ -217,7 +257,11 @@ std::string_view TextFile::ReadLineAcrossBuffers() {
     break;
   }
   last_line_plain_ = plain;
-  return line;
+  // Zeros after the line give a scan of it room to read ahead, as a line in the buffer has.
+  const size_t size = line.size();
+  line.append(kLineRoom, '\0');
+  last_line_room_ = line.size();
+  return {line.data(), size};
 }
 
 }  // namespace morax

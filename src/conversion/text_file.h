@@ -53,9 +53,16 @@ class TextFile {
   // True when every byte of the line that NextLine or ReadLine gave last is printable ASCII
   // (0x20 to 0x7E), which every character set keeps as it is. False says nothing.
   bool last_line_plain() const { return last_line_plain_; }
+  // How many bytes from the start of the line that NextLine gave last may be read: to the end
+  // of what the buffer holds where the line lies there, else kLineRoom more than its size.
+  size_t last_line_room() const { return last_line_room_; }
+  static constexpr size_t kLineRoom = 32;
 
   // True when nothing, or a Ctrl-Z, follows the read position.
-  bool AtEnd();
+  bool AtEnd() {
+    if (position_ < filled_) return buffer_[position_] == kCtrlZ;
+    return AtEndOfBuffer();
+  }
 
   // The bytes from the read position to the end of what the buffer holds now (no read is
   // made): a caller may take whole lines from there without NextLine. Valid as NextLine's
@@ -89,6 +96,8 @@ class TextFile {
  private:
   // Refills the buffer when it is used up; false at the physical end of the file.
   bool Available();
+  // AtEnd where the buffer is used up.
+  bool AtEndOfBuffer();
   // The general case of ReadLine: a line that goes on in the next buffer, an overlong line,
   // a Ctrl-Z, the end of the input.
   std::string_view ReadLineAcrossBuffers();
@@ -113,6 +122,7 @@ class TextFile {
   int64_t buffer_offset_ = 0;  // where in the file buffer_[0] stands
   bool physical_end_ = false;
   bool last_line_plain_ = false;
+  size_t last_line_room_ = 0;
   bool byte_order_mark_ = false;
   bool last_line_cut_ = false;
   std::string crossing_line_;  // a line that went on from one buffer into the next

@@ -21,13 +21,17 @@ bool AllPrintable(const std::string& line) {
   return std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
 
-// Every line, each also checked for what the file says of its bytes.
+// Every line, each also checked for what the file says of its bytes. The room said to follow
+// a line is read whole, so that the sanitizer finds a room that reaches past the buffer.
 std::vector<std::string> ReadAllLines(TextFile& file) {
   std::vector<std::string> lines;
-  std::string line;
   while (!file.AtEnd() && lines.size() < 100) {
-    file.ReadLine(line);
+    const std::string_view text = file.NextLine();
+    const std::string line(text);
     EXPECT_EQ(file.last_line_plain(), AllPrintable(line)) << "line " << lines.size() + 1;
+    EXPECT_GE(file.last_line_room(), text.size()) << "line " << lines.size() + 1;
+    const std::string room(text.data(), file.last_line_room());
+    EXPECT_EQ(room.substr(0, text.size()), line) << "line " << lines.size() + 1;
     lines.push_back(line);
   }
   return lines;

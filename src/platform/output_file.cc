@@ -76,6 +76,11 @@ void OutputFile::Write(std::string_view bytes) {
   size_.store(size + bytes.size(), std::memory_order_release);
 }
 
+char* OutputFile::ReserveAfterFlush() {
+  Flush();
+  return buffer_.get();
+}
+
 void OutputFile::Flush() {
   const size_t size = size_.load(std::memory_order_relaxed);
   if (size == 0) return;

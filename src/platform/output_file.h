@@ -40,6 +40,17 @@ class OutputFile {
 
   // Appends the bytes; the buffer is written out first when they do not fit.
   void Write(std::string_view bytes);
+  // Room for bytes at the buffer's end, written out first when they do not fit, as Write
+  // does: a caller builds the bytes there in place, and they join the file only at Commit,
+  // whole. REQUIRES: bytes <= kBufferBytes; Commit with at most bytes before any other use.
+  char* Reserve(size_t bytes) {
+    const size_t size = size_.load(std::memory_order_relaxed);
+    if (bytes > kBufferBytes - size) return ReserveAfterFlush();
+    return buffer_.get() + size;
+  }
+  void Commit(size_t bytes) {
+    size_.store(size_.load(std::memory_order_relaxed) + bytes, std::memory_order_release);
+  }
   // Writes the buffered bytes with one write of the file.
   void Flush();
   // Flushes, then closes the file.
@@ -53,6 +64,8 @@ class OutputFile {
 
  private:
   void Opened();
+  // Reserve where the bytes do not fit.
+  char* ReserveAfterFlush();
 
   ProgramFile file_;
   std::unique_ptr<char[]> buffer_;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -62,6 +64,29 @@ TEST_F(OutputFileTest, BytesArriveWholeAndInOrderAtFlushesOnly) {
     file.Close();
     EXPECT_EQ(Contents("out.txt"), expected) << c.name;
   }
+}
+
+TEST_F(OutputFileTest, BytesBuiltInPlaceJoinAtCommitAndFlushWhereAWriteWould) {
+  // Pieces of sizes that fill the buffer unevenly, then a whole buffer's worth.
+  std::vector<std::string> pieces;
+  for (int i = 0; i < 3000; ++i) {
+    pieces.push_back(std::string(static_cast<size_t>(i % 97), 'p') + Line(i));
+  }
+  pieces.push_back(std::string(OutputFile::kBufferBytes, 'w'));
+  pieces.push_back("end");
+  OutputFile written, built;
+  written.Create("written.txt");
+  built.Create("built.txt");
+  for (const std::string& piece : pieces) {
+    written.Write(piece);
+    char* room = built.Reserve(piece.size());
+    std::copy(piece.begin(), piece.end(), room);
+    built.Commit(piece.size());
+    ASSERT_EQ(std::filesystem::file_size("built.txt"), std::filesystem::file_size("written.txt"));
+  }
+  written.Close();
+  built.Close();
+  EXPECT_EQ(Contents("built.txt"), Contents("written.txt"));
 }
 
 TEST_F(OutputFileTest, AFlushIsOneOperationForManyLines) {

@@ -1,6 +1,7 @@
 #include "text/int_to_str.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace morax {
@@ -17,15 +18,33 @@ constexpr std::array<char, 200> kDigitPairs = [] {
   return pairs;
 }();
 
+// Every power of ten that a 32-bit number reaches.
+constexpr std::array<uint32_t, 10> kPowersOfTen = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
+// How many digits the number has, from its highest bit: 1233 / 4096 is just above log10 2.
+size_t DigitCount(uint32_t magnitude) {
+  const auto bits = static_cast<uint32_t>(std::bit_width(magnitude | 1));
+  const uint32_t below = bits * 1233 >> 12;
+  return below + ((magnitude | 1) >= kPowersOfTen[below] ? 1 : 0);
+}
+
+// Unsigned, so that the most negative value has its magnitude too, and 32 bits wide, whose
+// division is a cheap multiplication: the run log writes a number for every entry.
+uint32_t Magnitude(int32_t value) {
+  return value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+}
+
 }  // namespace
 
+size_t DecimalLength(int32_t value) { return DigitCount(Magnitude(value)) + (value < 0 ? 1 : 0); }
+
 size_t WriteDecimal(int32_t value, char* out) {
-  // Unsigned, so that the most negative value has its magnitude too, and 32 bits wide, whose
-  // division is a cheap multiplication: the run log writes a number for every entry.
+  // The length is known first, so the digits go straight to their places, two a step.
   const bool negative = value < 0;
-  uint32_t magnitude = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-  char digits[kDecimalCapacity];
-  char* first = digits + kDecimalCapacity;
+  uint32_t magnitude = Magnitude(value);
+  const size_t length = DigitCount(magnitude) + (negative ? 1 : 0);
+  char* first = out + length;
   for (; magnitude >= 100; magnitude /= 100) {
     first -= 2;
     std::memcpy(first, &kDigitPairs[magnitude % 100 * 2], 2);
@@ -37,8 +56,6 @@ size_t WriteDecimal(int32_t value, char* out) {
     *--first = static_cast<char>('0' + magnitude);
   }
   if (negative) *--first = '-';
-  const auto length = static_cast<size_t>(digits + kDecimalCapacity - first);
-  std::memcpy(out, first, length);
   return length;
 }
 

@@ -13,8 +13,10 @@ namespace morax {
 // Room for the decimal text of any int32_t: a sign and ten digits.
 constexpr size_t kDecimalCapacity = 11;
 
-// The text IntToStr gives, written to out; answers its length. Allocates nothing, so a signal
-// handler may use it. REQUIRES: out has room for kDecimalCapacity characters.
+// The length of the text IntToStr gives.
+size_t DecimalLength(int32_t value);
+// That text, written to out; answers its length. Allocates nothing, so a signal handler may
+// use it. REQUIRES: out has room for kDecimalCapacity characters, or for DecimalLength(value).
 size_t WriteDecimal(int32_t value, char* out);
 
 // Decimal text without leading blanks, zeros or plus sign; "-" before negative values.

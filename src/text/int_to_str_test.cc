@@ -25,6 +25,21 @@ TEST(IntToStrTest, DecimalTextWithoutPaddingOrPlus) {
       {9907, "9907"},
       {1000001, "1000001"},
       {327680, "327680"},
+      // Each side of every change in the number of digits.
+      {999, "999"},
+      {1000, "1000"},
+      {9999, "9999"},
+      {10000, "10000"},
+      {99999, "99999"},
+      {999999, "999999"},
+      {9999999, "9999999"},
+      {10000000, "10000000"},
+      {99999999, "99999999"},
+      {100000000, "100000000"},
+      {999999999, "999999999"},
+      {1000000000, "1000000000"},
+      {-1000000000, "-1000000000"},
+      {1073741823, "1073741823"},
       {std::numeric_limits<int32_t>::max(), "2147483647"},
       {std::numeric_limits<int32_t>::min(), "-2147483648"},
   };
@@ -35,6 +50,7 @@ TEST(IntToStrTest, DecimalTextWithoutPaddingOrPlus) {
     out[kDecimalCapacity] = '#';
     EXPECT_EQ(std::string(out, WriteDecimal(c.value, out)), c.text) << c.value;
     EXPECT_EQ(out[kDecimalCapacity], '#') << c.value;
+    EXPECT_EQ(DecimalLength(c.value), std::string(c.text).size()) << c.value;
   }
 }
 

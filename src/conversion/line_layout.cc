@@ -1,0 +1,215 @@
+#include "conversion/line_layout.h"
+
+#include <bit>
+#include <limits>
+#include <optional>
+
+#include "conversion/read_number.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace morax {
+
+namespace {
+
+constexpr std::string_view kLevelNotNumeric = "\"Level number\" \x84r ej numeriskt";
+constexpr std::string_view kDefinitionUnclosed =
+    "Avslutande @ saknas i definition av \"Cross Reference Identifier\"";
+constexpr std::string_view kReferenceUnclosed =
+    "Avslutande @ saknas i referens till \"Cross Reference Identifier\"";
+
+// The level text read as a number the 16-bit field can hold; false when it is empty or not
+// such a number. The one-digit level of nearly every line is read directly.
+bool ReadLevelText(std::string_view text, int16_t& level) {
+  if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') {
+    level = static_cast<int16_t>(text[0] - '0');
+    return true;
+  }
+  if (text.empty()) return false;
+  std::optional<int32_t> number = ReadNumber(text);
+  if (!number || *number < std::numeric_limits<int16_t>::min() ||
+      *number > std::numeric_limits<int16_t>::max()) {
+    return false;
+  }
+  level = static_cast<int16_t>(*number);
+  return true;
+}
+
+// The searches of a scan a byte at a time. Each answers the first place at or after from that
+// holds what it looks for, or the line's size.
+class BytewiseSearch {
+ public:
+  explicit BytewiseSearch(std::string_view text) : text_(text) {}
+
+  uint32_t Blank(uint32_t from) const { return Find(from, [](char c) { return c == ' '; }); }
+  uint32_t NonBlank(uint32_t from) const { return Find(from, [](char c) { return c != ' '; }); }
+  uint32_t At(uint32_t from) const { return Find(from, [](char c) { return c == '@'; }); }
+
+ private:
+  template <typename Holds>
+  uint32_t Find(uint32_t from, Holds holds) const {
+    while (from < text_.size() && !holds(text_[from])) ++from;
+    return from;
+  }
+
+  std::string_view text_;
+};
+
+#if defined(__SSE2__)
+// The same searches over the bit masks of the first 32 bytes, so that a search is a shift and
+// a count of zeros, not a loop that ends at a different byte on every line (which the branch
+// predictor cannot follow). A bit at the line's end, or at bit 32 for a longer line, stops
+// every search there; a longer line's search that reaches bit 32 goes on a byte at a time.
+// Nearly every line is short enough for the masks to hold it whole, which leaves the search
+// nothing to test.
+template <bool kWholeLine>
+class BlockSearch {
+ public:
+  // REQUIRES: kLineScanBlock bytes from text.data() may be read.
+  explicit BlockSearch(std::string_view text) : text_(text) {
+    const auto* p = reinterpret_cast<const __m128i*>(text.data());
+    const __m128i low = _mm_loadu_si128(p);
+    const __m128i high = _mm_loadu_si128(p + 1);
+    const auto mask = [&](char c) {
+      const __m128i lanes = _mm_set1_epi8(c);
+      return static_cast<uint64_t>(static_cast<uint32_t>(
+                 _mm_movemask_epi8(_mm_cmpeq_epi8(low, lanes)))) |
+             static_cast<uint64_t>(static_cast<uint32_t>(
+                 _mm_movemask_epi8(_mm_cmpeq_epi8(high, lanes))))
+                 << 16;
+    };
+    // The bytes past the line lie above the stop bit, which every search meets first; only
+    // the bytes that are not blanks need cutting off there.
+    const size_t seen = text.size() < kLineScanBlock ? text.size() : kLineScanBlock;
+    const uint64_t stop = uint64_t{1} << seen;
+    const uint64_t blanks = mask(' ');
+    blanks_ = blanks | stop;
+    non_blanks_ = (~blanks & (stop - 1)) | stop;
+    ats_ = mask('@') | stop;
+  }
+
+  uint32_t Blank(uint32_t from) const { return Find(blanks_, from, &BytewiseSearch::Blank); }
+  uint32_t NonBlank(uint32_t from) const {
+    return Find(non_blanks_, from, &BytewiseSearch::NonBlank);
+  }
+  uint32_t At(uint32_t from) const { return Find(ats_, from, &BytewiseSearch::At); }
+
+ private:
+  using Rest = uint32_t (BytewiseSearch::*)(uint32_t) const;
+
+  // REQUIRES: from <= text_.size(). Only a longer line has places past the masks.
+  uint32_t Find(uint64_t bits, uint32_t from, Rest rest) const {
+    if constexpr (kWholeLine) {
+      (void)rest;
+      return FirstBit(bits >> from << from);
+    }
+    if (from > kLineScanBlock) return (BytewiseSearch(text_).*rest)(from);
+    const uint32_t at = FirstBit(bits >> from << from);
+    if (at < kLineScanBlock || text_.size() <= kLineScanBlock) return at;
+    return (BytewiseSearch(text_).*rest)(kLineScanBlock);
+  }
+
+  // The bits always hold the stop bit, which bit 63 never passes: the count needs no test
+  // for zero.
+  static uint32_t FirstBit(uint64_t bits) {
+    return static_cast<uint32_t>(std::countr_zero(bits | uint64_t{1} << 63));
+  }
+
+  std::string_view text_;
+  uint64_t blanks_;
+  uint64_t non_blanks_;
+  uint64_t ats_;
+};
+#endif
+
+// The id between the "@" before from and the next "@": false when there is no closing one.
+template <typename Search>
+[[gnu::always_inline]] inline bool FindEnclosedId(const Search& search, uint32_t size, uint32_t from, uint32_t& begin,
+                    uint32_t& end) {
+  const uint32_t close = search.At(from);
+  if (close == size) return false;
+  begin = from;
+  end = close;
+  return true;
+}
+
+// The fields after the level, whose text ends at the blank at from - 1.
+template <typename Search>
+[[gnu::always_inline]] inline void ScanAfterLevel(std::string_view raw_text, const Search& search, uint32_t from,
+                    LineLayout& layout) {
+  const char* const text = raw_text.data();
+  const auto size = static_cast<uint32_t>(raw_text.size());
+  uint32_t at = search.NonBlank(from);
+
+  if (at != size && text[at] == '@') {
+    if (!FindEnclosedId(search, size, at + 1, layout.xref_begin, layout.xref_end)) {
+      layout.fault = kDefinitionUnclosed;
+      return;
+    }
+    at = search.NonBlank(layout.xref_end + 1);
+  }
+
+  const uint32_t blank = search.Blank(at);
+  layout.tag_begin = at;
+  layout.tag_end = blank;
+  if (blank == size) return;
+  at = blank + 1;
+  layout.rest = at;
+
+  // The pointer is looked for in the value as it stands before trimming.
+  if (at != size && text[at] == '@' &&
+      !FindEnclosedId(search, size, at + 1, layout.pointer_begin, layout.pointer_end)) {
+    layout.fault = kReferenceUnclosed;
+  }
+}
+
+template <typename Search>
+void Scan(std::string_view raw_text, const Search& search, LineLayout& layout) {
+  const uint32_t blank = search.Blank(0);
+  if (blank == raw_text.size() || !ReadLevelText(raw_text.substr(0, blank), layout.level)) {
+    layout.level = 0;
+    layout.fault = kLevelNotNumeric;
+    return;
+  }
+  ScanAfterLevel(raw_text, search, blank + 1, layout);
+}
+
+// Every line but a short one with a one-digit level where the room is enough, apart, so that
+// the scan of those, nearly every line, makes no call and keeps to a few registers.
+[[gnu::noinline]] void ScanOtherLine(std::string_view raw_text, size_t room,
+                                     LineLayout& layout) {
+#if defined(__SSE2__)
+  if (room >= kLineScanBlock) {
+    if (raw_text.size() <= kLineScanBlock) {
+      Scan(raw_text, BlockSearch<true>(raw_text), layout);
+    } else {
+      Scan(raw_text, BlockSearch<false>(raw_text), layout);
+    }
+    return;
+  }
+#endif
+  (void)room;
+  ScanLineBytewise(raw_text, layout);
+}
+
+}  // namespace
+
+void ScanLine(std::string_view raw_text, size_t room, LineLayout& layout) {
+#if defined(__SSE2__)
+  if (room >= kLineScanBlock && raw_text.size() <= kLineScanBlock && raw_text.size() >= 2 &&
+      raw_text[1] == ' ' && raw_text[0] >= '0' && raw_text[0] <= '9') {
+    layout.level = static_cast<int16_t>(raw_text[0] - '0');
+    ScanAfterLevel(raw_text, BlockSearch<true>(raw_text), 2, layout);
+    return;
+  }
+#endif
+  ScanOtherLine(raw_text, room, layout);
+}
+
+void ScanLineBytewise(std::string_view raw_text, LineLayout& layout) {
+  Scan(raw_text, BytewiseSearch(raw_text), layout);
+}
+
+}  // namespace morax

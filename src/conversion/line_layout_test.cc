@@ -1,0 +1,98 @@
+#include "conversion/line_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion/reader_test_support.h"
+
+namespace morax {
+namespace {
+
+struct LayoutCase {
+  std::string raw;
+  int16_t level;
+  std::string xref_id;
+  std::string tag;
+  std::string rest;  // "-" for none
+  std::string pointer;
+  std::string fault;
+};
+
+std::string Range(std::string_view raw, uint32_t begin, uint32_t end) {
+  return std::string(raw.substr(begin, end - begin));
+}
+
+// The cases put the places the searches stop at on both sides of the block's last byte and
+// its first byte past: a search that trusts the masks too far, or a mask that holds a byte
+// past the line, moves a field.
+std::vector<LayoutCase> Cases() {
+  const std::string a30(30, 'a');
+  const std::string a28(28, 'a');
+  const std::string a40(40, 'a');
+  return {
+      {"0 @I1@ NOTE", 0, "I1", "NOTE", "-", "", ""},
+      {"1 HUSB @I1@", 1, "", "HUSB", "@I1@", "I1", ""},
+      {"1 NOTE @N1@ more", 1, "", "NOTE", "@N1@ more", "N1", ""},
+      {"0   @I1@   INDI", 0, "I1", "INDI", "-", "", ""},
+      {"0 @I1 INDI", 0, "", "", "-", "", kNoClosingDefinition},
+      {"1 FAMC @F1", 1, "", "FAMC", "@F1", "", kNoClosingReference},
+      {"1 NOTE @", 1, "", "NOTE", "@", "", kNoClosingReference},
+      {"1 NAME ", 1, "", "NAME", "", "", ""},
+      {"0", 0, "", "", "-", "", kNotNumeric},
+      {"", 0, "", "", "-", "", kNotNumeric},
+      {"12 X", 12, "", "X", "-", "", ""},
+      {"x HEAD", 0, "", "", "-", "", kNotNumeric},
+      // The tag ends at byte 31, 32 and 33 of a line of 32 bytes and more.
+      {"1 " + a30, 1, "", a30, "-", "", ""},
+      {"1 " + a30 + " v", 1, "", a30, "v", "", ""},
+      {"1 " + a30 + "b v", 1, "", a30 + "b", "v", "", ""},
+      {"1 " + a40 + " v", 1, "", a40, "v", "", ""},
+      // Blanks that run over byte 32.
+      {"1 " + a28 + "      TAG v", 1, "", a28, "     TAG v", "", ""},
+      {"1" + std::string(40, ' ') + "TAG", 1, "", "TAG", "-", "", ""},
+      // Ids that close before, at and after byte 32, or not at all.
+      {"0 @" + a28 + "@ INDI", 0, a28, "INDI", "-", "", ""},
+      {"0 @" + a28 + "b@ INDI", 0, a28 + "b", "INDI", "-", "", ""},
+      {"0 @" + a40 + "@ INDI", 0, a40, "INDI", "-", "", ""},
+      {"0 @" + a40 + " INDI", 0, "", "", "-", "", kNoClosingDefinition},
+      {"1 NOTE @" + a40 + "@", 1, "", "NOTE", "@" + a40 + "@", a40, ""},
+      {"1 NOTE @" + a40, 1, "", "NOTE", "@" + a40, "", kNoClosingReference},
+      {"1 " + a30 + " @", 1, "", a30, "@", "", kNoClosingReference},
+      {"1 " + a30 + " @x@", 1, "", a30, "@x@", "x", ""},
+  };
+}
+
+void ExpectLayout(const LayoutCase& c, const LineLayout& layout, std::string_view form) {
+  EXPECT_EQ(layout.level, c.level) << form << ": " << c.raw;
+  EXPECT_EQ(Range(c.raw, layout.xref_begin, layout.xref_end), c.xref_id) << form << ": " << c.raw;
+  EXPECT_EQ(Range(c.raw, layout.tag_begin, layout.tag_end), c.tag) << form << ": " << c.raw;
+  EXPECT_EQ(layout.rest == 0 ? "-" : c.raw.substr(layout.rest), c.rest) << form << ": " << c.raw;
+  EXPECT_EQ(Range(c.raw, layout.pointer_begin, layout.pointer_end), c.pointer)
+      << form << ": " << c.raw;
+  EXPECT_EQ(layout.fault, c.fault) << form << ": " << c.raw;
+}
+
+TEST(LineLayoutTest, BothFormsFindTheFieldsWhateverFollowsTheLine) {
+  for (const LayoutCase& c : Cases()) {
+    LineLayout bytewise;
+    ScanLineBytewise(c.raw, bytewise);
+    ExpectLayout(c, bytewise, "byte-wise");
+    // Bytes past the line that a search would stop at, were they counted.
+    for (const char after : {' ', '@', 'x'}) {
+      std::string room = c.raw + std::string(kLineScanBlock, after);
+      LineLayout block;
+      ScanLine({room.data(), c.raw.size()}, room.size(), block);
+      ExpectLayout(c, block, std::string("block, then ") + after);
+      EXPECT_TRUE(block == bytewise) << c.raw;
+    }
+    LineLayout short_room;
+    ScanLine(c.raw, c.raw.size(), short_room);
+    EXPECT_TRUE(short_room == bytewise) << c.raw;
+  }
+}
+
+}  // namespace
+}  // namespace morax
