@@ -4,6 +4,7 @@
 
 #include "conversion/ged_line.h"
 #include "conversion/read_number.h"
+#include "text/int_to_str.h"
 
 namespace morax {
 
@@ -109,22 +110,13 @@ std::optional<int> YearNumber(std::string_view year_text) {
   return *year;
 }
 
-// Two decimal digits of every number below 100, so that a date's figures are written two at
-// a time.
-constexpr std::array<char, 200> kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int n = 0; n < 100; ++n) {
-    pairs[2 * n] = static_cast<char>('0' + n / 10);
-    pairs[2 * n + 1] = static_cast<char>('0' + n % 10);
-  }
-  return pairs;
-}();
-
-// The last two decimal digits of value. REQUIRES: value >= 0.
-void WriteTwoDigits(int value, char* out) {
-  const int pair = value % 100;
-  out[0] = kDigitPairs[2 * pair];
-  out[1] = kDigitPairs[2 * pair + 1];
+// value in width digits with leading zeros, by the program's decimal conversion, written
+// into the date's own buffer. REQUIRES: 0 <= value; its digits fit in width.
+void WriteZeroPadded(int32_t value, int width, char* out) {
+  char text[kDecimalCapacity];
+  const int length = static_cast<int>(WriteDecimal(value, text));
+  const int zeros = width - length;
+  for (int i = 0; i < width; ++i) out[i] = i < zeros ? '0' : text[i - zeros];
 }
 
 }  // namespace
@@ -162,16 +154,12 @@ bool DateFromValue(std::string_view value, DateDigits& date) {
   }
   const std::optional<int> year = YearNumber(year_text);
   if (!year) return false;
-  // Four digits for the year, two each for month and day, all with leading zeros. Four
-  // characters read as a number without a minus sign come to at most 9999.
-  WriteTwoDigits(*year / 100, date.digits);
-  WriteTwoDigits(*year, date.digits + 2);
-  date.size = 4;
-  if (month != 0 || day != 0) {
-    WriteTwoDigits(month, date.digits + 4);
-    WriteTwoDigits(day, date.digits + 6);
-    date.size = 8;
-  }
+  // Four digits for the year, two each for month and day, all with leading zeros, written as
+  // one number. Four characters read as a number without a minus sign come to at most 9999.
+  const bool with_month_or_day = month != 0 || day != 0;
+  date.size = with_month_or_day ? 8 : 4;
+  WriteZeroPadded(with_month_or_day ? *year * 10000 + month * 100 + day : *year, date.size,
+                  date.digits);
   return true;
 }
 

@@ -30,10 +30,6 @@ void SetField(uint8_t* field, size_t max_bytes, std::string_view text) {
   if (n > 0) std::memcpy(field + 1, text.data(), n);  // an empty view may have no data
 }
 
-}  // namespace
-
-namespace {
-
 // Bytes at p as one number whose first byte is the highest, so that numbers order as the
 // byte texts do.
 uint64_t LoadBigEndian64(const uint8_t* p) {
@@ -46,6 +42,12 @@ uint64_t LoadBigEndian64(const uint8_t* p) {
 uint32_t LoadBigEndian16(const uint8_t* p) { return uint32_t{p[0]} << 8 | p[1]; }
 
 static_assert(kMaxKeyBytes == 8 + 2, "CompareKeys reads the key as 8 bytes and 2");
+
+// What a look-up searches by: the key field alone, which is all CompareKeys reads.
+struct SearchKey {
+  uint8_t field[kKeyFieldBytes] = {};
+  explicit SearchKey(std::string_view id) { SetField(field, kMaxKeyBytes, id); }
+};
 
 }  // namespace
 
@@ -118,17 +120,20 @@ VariableStore& PersonIndex() { return *person_index; }
 FixedStore& FamilyIndex() { return *family_index; }
 
 bool FindPerson(std::string_view id, std::string& surname) {
-  const PersonEntry key = MakePersonEntry(id, {});
-  PersonEntry found{};
-  if (!PersonIndex().StoreFind(&key, &found, sizeof found)) return false;
-  surname = FieldText(found.surname);
+  const SearchKey key(id);
+  // Not cleared: the store copies the whole entry, key field, surname length and surname,
+  // and nothing behind the surname is read.
+  PersonEntry found;
+  found.surname[0] = 0;
+  if (!PersonIndex().StoreFind(key.field, &found, sizeof found)) return false;
+  surname.assign(reinterpret_cast<const char*>(found.surname + 1), found.surname[0]);
   return true;
 }
 
 bool FindFamily(std::string_view id, std::string& husband, std::string& wife) {
-  const FamilyEntry key = MakeFamilyEntry(id, {}, {});
+  const SearchKey key(id);
   FamilyEntry found{};
-  if (!FamilyIndex().StoreFind(&key, &found, sizeof found)) return false;
+  if (!FamilyIndex().StoreFind(key.field, &found, sizeof found)) return false;
   husband = FieldText(found.husband);
   wife = FieldText(found.wife);
   return true;
