@@ -73,7 +73,13 @@ class KeyedStore {
   void KeepBounds(const StorePage& page, uint16_t block);
   // For the store checker: the kept first and last entry of a block's page, each
   // bound_bytes() long; false when none are kept (an entry was longer).
-  bool KeptBoundsOf(uint16_t block, const uint8_t*& first, const uint8_t*& last) const;
+  // Inline: every probe of a search asks it.
+  bool KeptBoundsOf(uint16_t block, const uint8_t*& first, const uint8_t*& last) const {
+    if (block >= kept_bounds_.size() || !kept_bounds_[block].known) return false;
+    first = bounds_.data() + size_t{kept_bounds_[block].slot} * 2 * bound_bytes();
+    last = first + bound_bytes();
+    return true;
+  }
   // The bytes kept of each first and last entry: the key's when the store was told it,
   // otherwise the longest entry's. Only with the key's is a longer entry kept, cut to it.
   size_t bound_bytes() const { return key_bytes_ != 0 ? key_bytes_ : entry_length_; }

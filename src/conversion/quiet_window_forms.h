@@ -1,0 +1,307 @@
+// The classification of a window of 64 input bytes into the masks that a count of quiet lines
+// decides on (conversion/quiet_lines), in its three forms: a byte at a time (the reference
+// every other form must agree with), 16 bytes at a time with SSE2, and 32 at a time with AVX2,
+// for each kind of high bytes. Apart from the count so that each stays readable, and in a
+// header because the count's loops must inline the wide forms to be worth having; only
+// quiet_lines.cc includes it.
+#ifndef MORAX_CONVERSION_QUIET_WINDOW_FORMS_H_
+#define MORAX_CONVERSION_QUIET_WINDOW_FORMS_H_
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "conversion/ansel.h"
+#include "conversion/char_set.h"
+#include "conversion/quiet_lines.h"
+#include "conversion/text_file.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+namespace morax::quiet_window_forms {
+
+// The bytes are looked at 64 at a time, one bit for each in every mask, so that a window costs
+// a few bit operations for all the lines that end in it, instead of a pass over its bytes.
+inline constexpr size_t kWindowBytes = 64;
+
+using WindowMasks = QuietWindowMasks;
+
+// What the bytes from 0x80 on are to a count: taken one for one, a stop, or (ANSEL) letters
+// and marks that combine with the byte after them. The wide forms are written out for each,
+// so that a window costs no test of the character set.
+enum class HighBytes { kKept, kStop, kMarks };
+
+inline HighBytes HighBytesOf(CharSet char_set) {
+  if (char_set == CharSet::kAnsel) return HighBytes::kMarks;
+  // UTF-8 and Windows-1252 lines with a high byte may lose characters: they are read.
+  return ConvertsLines(char_set) ? HighBytes::kStop : HighBytes::kKept;
+}
+
+// The marks that cannot be told to combine without the byte after them: two marks in a row
+// (the first takes the second, and no pair ends in a mark) and a mark at the window's end,
+// whose partner is not in view.
+inline uint64_t MarksOutOfPairs(uint64_t marks) {
+  return (marks & (marks >> 1)) | (marks & (uint64_t{1} << (kWindowBytes - 1)));
+}
+
+// The ANSEL marks among marks that do not combine with the byte after them. (A caller may
+// leave out of marks those it knows to combine.)
+inline uint64_t FaultyMarks(const uint8_t* window, uint64_t marks) {
+  uint64_t faulty = MarksOutOfPairs(marks);
+  for (uint64_t rest = marks & ~faulty; rest != 0; rest &= rest - 1) {
+    const auto at = static_cast<size_t>(std::countr_zero(rest));
+    if (!AnselPairCombines(window[at], window[at + 1])) faulty |= uint64_t{1} << at;
+  }
+  return faulty;
+}
+
+// The form every other one must agree with.
+inline void ClassifyBytes(const uint8_t* p, CharSet char_set, uint8_t lowest_level,
+                   WindowMasks& masks) {
+  const HighBytes high_bytes = HighBytesOf(char_set);
+  WindowMasks found;
+  uint64_t marks = 0;
+  for (size_t i = 0; i < kWindowBytes; ++i) {
+    const uint8_t c = p[i];
+    const uint64_t bit = uint64_t{1} << i;
+    const bool cr = c == TextFile::kCr;
+    const bool end = cr || c == TextFile::kLf;
+    const bool high = c >= 0x80;
+    found.ends |= end ? bit : 0;
+    found.crs |= cr ? bit : 0;
+    found.ats |= c == '@' ? bit : 0;
+    found.blanks |= c == ' ' ? bit : 0;
+    found.levels |= c >= lowest_level && c <= '9' ? bit : 0;
+    found.stops |= (c < ' ' && !end) || (high && high_bytes == HighBytes::kStop) ? bit : 0;
+    marks |= high_bytes == HighBytes::kMarks && c >= kAnselFirstMark ? bit : 0;
+  }
+  found.stops |= FaultyMarks(p, marks);
+  masks = found;
+}
+
+#if defined(__SSE2__)
+inline uint64_t Bits(__m128i lanes, size_t at) {
+  return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lanes))) << at;
+}
+
+template <HighBytes kHigh>
+[[gnu::always_inline]] inline void Classify16(const uint8_t* p, uint8_t lowest_level,
+                                              WindowMasks& masks) {
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i cr = _mm_set1_epi8(static_cast<char>(TextFile::kCr));
+  const __m128i lf = _mm_set1_epi8(static_cast<char>(TextFile::kLf));
+  const __m128i at = _mm_set1_epi8('@');
+  const __m128i first_mark = _mm_set1_epi8(static_cast<char>(kAnselFirstMark));
+  const __m128i last_control = _mm_set1_epi8(' ' - 1);
+  const __m128i below_lowest = _mm_set1_epi8(static_cast<char>(lowest_level - 1));
+  const __m128i highest = _mm_set1_epi8('9');
+  WindowMasks found;
+  uint64_t marks = 0;
+  for (size_t i = 0; i < kWindowBytes; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i crs = _mm_cmpeq_epi8(bytes, cr);
+    const __m128i ends = _mm_or_si128(crs, _mm_cmpeq_epi8(bytes, lf));
+    // A byte is at most (at least) another where it is the lesser (greater) of the two.
+    const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, last_control), bytes);
+    __m128i stops = _mm_andnot_si128(ends, controls);
+    if constexpr (kHigh == HighBytes::kStop) {
+      stops = _mm_or_si128(stops, _mm_cmplt_epi8(bytes, _mm_setzero_si128()));
+    }
+    // As signed bytes the high ones are negative, below every digit.
+    const __m128i levels =
+        _mm_andnot_si128(_mm_cmpgt_epi8(bytes, highest), _mm_cmpgt_epi8(bytes, below_lowest));
+    found.ends |= Bits(ends, i);
+    found.crs |= Bits(crs, i);
+    found.stops |= Bits(stops, i);
+    found.ats |= Bits(_mm_cmpeq_epi8(bytes, at), i);
+    found.blanks |= Bits(_mm_cmpeq_epi8(bytes, space), i);
+    found.levels |= Bits(levels, i);
+    if constexpr (kHigh == HighBytes::kMarks) {
+      marks |= Bits(_mm_cmpeq_epi8(_mm_max_epu8(bytes, first_mark), bytes), i);
+    }
+  }
+  if constexpr (kHigh == HighBytes::kMarks) found.stops |= FaultyMarks(p, marks);
+  masks = found;
+}
+#endif
+
+#if defined(__SSE2__) && defined(__GNUC__)
+// The diaeresis and the ring, the marks of most marked letters in Swedish names and
+// places, whose pairs with the letters after them the 32-byte form tells in its lanes (the
+// others are looked up a mark at a time): whether a mark is one of them and the number of
+// the group of four bits that tells its letters, by the mark's low half; for each letter
+// from 0x40 to 0x7F, by its low half, the bit of its high half in each mark's group.
+// Made from the table of pairs, so that they agree with it.
+struct QuickMarkTables {
+  std::array<uint8_t, 16> group_of_mark{};
+  std::array<uint8_t, 16> letters_by_low_half{};
+  std::array<uint8_t, 16> bit_of_high_half{};
+};
+inline constexpr uint8_t kQuickMarks[] = {0xE8, 0xEA};
+static_assert(kQuickMarks[0] >> 4 == 0xE && kQuickMarks[1] >> 4 == 0xE &&
+              (kQuickMarks[0] & 0x0F) != (kQuickMarks[1] & 0x0F));
+// A mark's byte less this is its low half for a mark from 0xE0 to 0xEF, and has its high bit
+// set, which a shuffle looks up as 0, for the marks from 0xF0.
+inline constexpr uint8_t kQuickMarkShift = 0x70;
+
+inline QuickMarkTables MakeQuickMarkTables() {
+  QuickMarkTables tables;
+  for (int high_half = 4; high_half < 8; ++high_half) {
+    tables.bit_of_high_half[high_half] = static_cast<uint8_t>(0x11 << (high_half - 4));
+  }
+  for (int group = 0; group < 2; ++group) {
+    const uint8_t mark = kQuickMarks[group];
+    tables.group_of_mark[mark & 0x0F] = static_cast<uint8_t>(0x0F << (4 * group));
+    for (int letter = 0x40; letter < 0x80; ++letter) {
+      if (!AnselPairCombines(mark, static_cast<uint8_t>(letter))) continue;
+      tables.letters_by_low_half[letter & 0x0F] |=
+          static_cast<uint8_t>(1 << (letter / 16 - 4 + 4 * group));
+    }
+  }
+  return tables;
+}
+
+// The same as Classify16 in half the instructions, for processors that have them: the
+// classification is most of what a count costs.
+[[gnu::target("avx2"), gnu::always_inline]] inline uint64_t Bits32(__m256i lanes, size_t at) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(lanes))) << at;
+}
+
+// The bytes Classify32 compares with, made once for the program and read from memory where
+// they are used: the compiler would otherwise make each constant again where it is used,
+// three instructions a window, or hold them all in registers and save them at each count.
+struct Lanes32 {
+  __m256i space, cr, lf, at, first_mark, last_control, highest;
+  __m256i low_half, quick_mark_shift, group_of_mark, letters_by_low_half, bit_of_high_half;
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i HeldLanes(char byte) {
+  __m256i lanes = _mm256_set1_epi8(byte);
+  asm("" : "+x"(lanes));  // no longer a constant to the compiler
+  return lanes;
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i TableLanes(
+    const std::array<uint8_t, 16>& table) {
+  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&table)));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i BelowLowest32(uint8_t lowest_level) {
+  return _mm256_set1_epi8(static_cast<char>(lowest_level - 1));
+}
+
+[[gnu::target("avx2")]] inline Lanes32 MakeConstantLanes32() {
+  const QuickMarkTables tables = MakeQuickMarkTables();
+  return {HeldLanes(' '),
+          HeldLanes(static_cast<char>(TextFile::kCr)),
+          HeldLanes(static_cast<char>(TextFile::kLf)),
+          HeldLanes('@'),
+          HeldLanes(static_cast<char>(kAnselFirstMark)),
+          HeldLanes(' ' - 1),
+          HeldLanes('9'),
+          HeldLanes(0x0F),
+          HeldLanes(kQuickMarkShift),
+          TableLanes(tables.group_of_mark),
+          TableLanes(tables.letters_by_low_half),
+          TableLanes(tables.bit_of_high_half)};
+}
+
+[[gnu::target("avx2")]] inline const Lanes32& ConstantLanes32() {
+  static const Lanes32 lanes = MakeConstantLanes32();
+  return lanes;
+}
+
+// below_lowest: every lane the byte below the lowest deeper level's digit.
+template <HighBytes kHigh>
+[[gnu::target("avx2"), gnu::always_inline]] inline void Classify32(const uint8_t* p,
+                                                                   const Lanes32& lanes,
+                                                                   __m256i below_lowest,
+                                                                   WindowMasks& masks) {
+  const __m256i space = lanes.space;
+  const __m256i cr = lanes.cr;
+  const __m256i lf = lanes.lf;
+  const __m256i at = lanes.at;
+  const __m256i first_mark = lanes.first_mark;
+  const __m256i last_control = lanes.last_control;
+  const __m256i highest = lanes.highest;
+  WindowMasks found;
+  uint64_t unsure_marks = 0;
+  const __m256i halves[] = {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))};
+  for (size_t i = 0; i < kWindowBytes; i += 32) {
+    const __m256i bytes = halves[i / 32];
+    const __m256i crs = _mm256_cmpeq_epi8(bytes, cr);
+    const __m256i ends = _mm256_or_si256(crs, _mm256_cmpeq_epi8(bytes, lf));
+    const __m256i controls = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, last_control), bytes);
+    __m256i stops = _mm256_andnot_si256(ends, controls);
+    if constexpr (kHigh == HighBytes::kStop) {
+      stops = _mm256_or_si256(stops, _mm256_cmpgt_epi8(_mm256_setzero_si256(), bytes));
+    }
+    const __m256i levels = _mm256_andnot_si256(_mm256_cmpgt_epi8(bytes, highest),
+                                               _mm256_cmpgt_epi8(bytes, below_lowest));
+    found.ends |= Bits32(ends, i);
+    found.crs |= Bits32(crs, i);
+    found.stops |= Bits32(stops, i);
+    found.ats |= Bits32(_mm256_cmpeq_epi8(bytes, at), i);
+    found.blanks |= Bits32(_mm256_cmpeq_epi8(bytes, space), i);
+    found.levels |= Bits32(levels, i);
+    if constexpr (kHigh == HighBytes::kMarks) {
+      const __m256i marks = _mm256_cmpeq_epi8(_mm256_max_epu8(bytes, first_mark), bytes);
+      // The bytes one place on, from the loaded ones: the window's last byte has none (0),
+      // and a mark there is faulty anyway.
+      const __m256i next = _mm256_alignr_epi8(
+          i == 0 ? _mm256_permute2x128_si256(bytes, halves[1], 0x21)
+                 : _mm256_permute2x128_si256(bytes, bytes, 0x81),
+          bytes, 1);
+      const __m256i high_halves = _mm256_and_si256(_mm256_srli_epi16(next, 4), lanes.low_half);
+      const __m256i letter_bits =
+          _mm256_and_si256(_mm256_shuffle_epi8(lanes.letters_by_low_half, next),
+                           _mm256_shuffle_epi8(lanes.bit_of_high_half, high_halves));
+      const __m256i group = _mm256_shuffle_epi8(
+          lanes.group_of_mark, _mm256_sub_epi8(bytes, lanes.quick_mark_shift));
+      const __m256i not_told =
+          _mm256_cmpeq_epi8(_mm256_and_si256(letter_bits, group), _mm256_setzero_si256());
+      unsure_marks |= Bits32(_mm256_and_si256(marks, not_told), i);
+    }
+  }
+  // A mark followed by a mark, or last in the window, is never told to combine: unsure.
+  if constexpr (kHigh == HighBytes::kMarks) found.stops |= FaultyMarks(p, unsure_marks);
+  masks = found;
+}
+#endif
+
+inline bool HasLanes(WindowLanes lanes) {
+  switch (lanes) {
+    case WindowLanes::kBytes:
+      return true;
+    case WindowLanes::k16:
+#if defined(__SSE2__)
+      return true;
+#else
+      return false;
+#endif
+    case WindowLanes::k32:
+#if defined(__SSE2__) && defined(__GNUC__)
+      // The loop of the 32-byte form also counts and finds bits by the instructions made
+      // for it, which every processor with AVX2 has.
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+             __builtin_cpu_supports("popcnt");
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+inline uint8_t LowestLevel(int16_t record_level) { return static_cast<uint8_t>('1' + record_level); }
+
+}  // namespace morax::quiet_window_forms
+
+#endif  // MORAX_CONVERSION_QUIET_WINDOW_FORMS_H_

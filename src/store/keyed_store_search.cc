@@ -1,0 +1,268 @@
+// The searches of a keyed store: the bisection over its pages, taken page by page on the kept
+// first and last keys where it can (no page is read for a probe whose side the kept keys
+// tell), the walk on from the page the last search ended on, and the count of equal entries.
+// What the store is and keeps is told in keyed_store.h.
+#include "store/keyed_store.h"
+
+#include <cstring>
+
+#include "store/directory_node.h"
+
+namespace morax {
+
+namespace {
+
+// The ordinal where a bisection over ordinals 1..count meets an entry equal to the key, the
+// entries being `below` before the key, `equal` equal to it and the rest after it: it probes
+// the first entry, the last, then (lo + hi) / 2 until it meets one. REQUIRES: equal >= 1.
+int32_t FirstEqualMet(int32_t count, int32_t below, int32_t equal) {
+  if (equal == 1) return below + 1;  // the only one there is to meet
+  const auto sign = [&](int32_t n) { return n <= below ? -1 : n <= below + equal ? 0 : 1; };
+  if (sign(1) == 0) return 1;
+  if (sign(count) == 0) return count;
+  int32_t lo = 1;
+  int32_t hi = count;
+  while (hi - lo > 1) {
+    const int32_t mid = (lo + hi) / 2;
+    const int c = sign(mid);
+    if (c == 0) return mid;
+    if (c > 0) {
+      hi = mid;
+    } else {
+      lo = mid;
+    }
+  }
+  return lo;  // not reached: an equal entry stays strictly between lo and hi until met
+}
+
+}  // namespace
+
+bool KeyedStore::Search(const void* key) {
+  found_ = FoundEntry{};
+  if (count_ == 0) return false;
+  MakeOrdinalIndex();
+  judge_ = nullptr;
+  Place last{0, 1, 0};  // before entry 1 of the first page while no entry is before the key
+  const int32_t below = EntriesBefore(key, last);
+  Place next = last;
+  const int32_t equal = below < count_ && PlaceAfter(next) ? EqualFrom(next, key) : 0;
+  if (equal == 0) {
+    // The bisection keeps an entry before the key at lo and one after it at hi, so it ends
+    // with lo on the last entry before the key.
+    if (below == 0) {
+      Seek(0);
+    } else {
+      PlaceCursor(last);
+    }
+    return false;
+  }
+  const int32_t met = FirstEqualMet(count_, below, equal);
+  if (met == below + 1) {
+    PlaceCursor(next);
+  } else {
+    found_ = FoundEntry{};
+    Seek(met);
+  }
+  return true;
+}
+
+bool KeyedStore::PlaceAfter(Place& place) const {
+  const DirectoryNode& node = *ordinals_[place.node].node;
+  if (place.entry < node.Ref(place.ref).entry_count) {
+    ++place.entry;
+  } else if (place.ref < node.count) {
+    place = Place{place.node, place.ref + 1, 1};
+  } else if (place.node + 1 < ordinals_.size()) {
+    place = Place{place.node + 1, 1, 1};
+  } else {
+    return false;
+  }
+  return true;
+}
+
+StorePage& KeyedStore::ReadPage(DirectoryNode& node, int i) {
+  StorePage& page = node.LoadPage(i);
+  page.StampAccess();
+  // A read may have swapped the judge out; the page read is present until the next one.
+  judge_ = &page;
+  return page;
+}
+
+bool KeyedStore::ComparedByKept(uint16_t block, StorePage* present, PageEnd end,
+                                const void* key, int16_t& c) {
+  const uint8_t* first;
+  const uint8_t* last;
+  if (!KeptBoundsOf(block, first, last)) return false;
+  // Compare belongs to the page kind and reads only its two arguments, so any present page
+  // of the store can judge: the page itself, one read in this search, or the cursor's.
+  StorePage* judge = present != nullptr ? present : judge_;
+  if (judge == nullptr && current_node_ != nullptr && current_node_->current >= 1 &&
+      current_node_->current <= current_node_->count) {
+    judge = current_node_->Ref(current_node_->current).page;
+  }
+  if (judge == nullptr) return false;
+  judge_ = judge;
+  c = judge->Compare(end == PageEnd::kFirst ? first : last, key);
+  return true;
+}
+
+int16_t KeyedStore::CompareEnd(DirectoryNode& node, int i, PageEnd end, const void* key) {
+  const PageRef& ref = node.Ref(i);
+  int16_t c;
+  if (ComparedByKept(ref.block, ref.page, end, key, c)) return c;
+  StorePage& page = ReadPage(node, i);
+  const uint8_t* entry;
+  uint16_t len;
+  page.EntryAt(end == PageEnd::kFirst ? 1 : page.Count(), entry, len);
+  return page.Compare(entry, key);
+}
+
+bool KeyedStore::KeptFirstBefore(StorePage& judge, size_t k, int i, const void* key,
+                                 bool& before) const {
+  const uint8_t* first;
+  const uint8_t* last;
+  if (!KeptBoundsOf(ordinals_[k].node->Ref(i).block, first, last)) return false;
+  before = judge.Compare(first, key) < 0;
+  return true;
+}
+
+bool KeyedStore::PageAfter(size_t& k, int& i) const {
+  if (i < ordinals_[k].node->count) {
+    ++i;
+  } else if (k + 1 < ordinals_.size()) {
+    ++k;
+    i = 1;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool KeyedStore::PageByFinger(const void* key, size_t& k, int& i) {
+  if (finger_.ref == 0 || !every_bound_kept_ || current_node_ == nullptr) return false;
+  const int current = current_node_->current;
+  if (current < 1 || current > current_node_->count) return false;
+  StorePage* judge = current_node_->Ref(current).page;
+  if (judge == nullptr) return false;
+  k = finger_.node;
+  i = finger_.ref;
+  if (k >= ordinals_.size() || i > ordinals_[k].node->count ||
+      ordinals_[k].node->Ref(i).block != finger_.block) {
+    return false;
+  }
+  bool before = false;
+  if (!KeptFirstBefore(*judge, k, i, key, before) || !before) return false;
+  // The finger's page, or the one after it: the page whose first entry is before the key
+  // while the next page's is not, or which is the store's last.
+  for (int step = 0; step < 2; ++step) {
+    size_t next_k = k;
+    int next_i = i;
+    if (!PageAfter(next_k, next_i)) return true;
+    if (!KeptFirstBefore(*judge, next_k, next_i, key, before)) return false;
+    if (!before) return true;
+    k = next_k;
+    i = next_i;
+  }
+  return false;
+}
+
+bool KeyedStore::PageByBisection(const void* key, size_t& k, int& i) {
+  // Entries are in key order, so are the nodes' first entries and a node's pages' first
+  // entries: the key falls in the last page whose first entry is before it.
+  size_t lo = 0;
+  size_t hi = ordinals_.size();
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    // The node's first block, from a list of its own: the nodes themselves lie far apart.
+    int16_t c;
+    if (!ComparedByKept(first_blocks_[mid], nullptr, PageEnd::kFirst, key, c)) {
+      c = CompareEnd(*ordinals_[mid].node, 1, PageEnd::kFirst, key);
+    }
+    if (c < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo == 0) return false;
+  k = lo - 1;
+  DirectoryNode& node = *ordinals_[k].node;
+  int first = 2;
+  int past = node.count + 1;
+  while (first < past) {
+    const int mid = (first + past) / 2;
+    if (CompareEnd(node, mid, PageEnd::kFirst, key) < 0) {
+      first = mid + 1;
+    } else {
+      past = mid;
+    }
+  }
+  i = first - 1;
+  return true;
+}
+
+int32_t KeyedStore::EntriesBefore(const void* key, Place& last) {
+  size_t k = 0;
+  int i = 0;
+  if (!PageByFinger(key, k, i) && !PageByBisection(key, k, i)) return 0;
+  DirectoryNode& node = *ordinals_[k].node;
+  const uint16_t block = node.Ref(i).block;
+  const int16_t guess = finger_.block == block ? finger_.next_entry : int16_t{0};
+  finger_ = Finger{k, i, block, 0};
+  NodeOrdinals& ordinals = RefEndsOf(k);
+  const int32_t before =
+      (k == 0 ? 0 : ordinals_[k - 1].end) + (i == 1 ? 0 : ordinals.ref_ends[i - 2]);
+  if (CompareEnd(node, i, PageEnd::kLast, key) < 0) {
+    last = Place{k, i, node.Ref(i).entry_count};
+    return before + last.entry;
+  }
+  // Entry 1 is before the key and the last entry is not.
+  StorePage& page = ReadPage(node, i);
+  const int16_t count = page.Count();
+  last = Place{k, i, (count < 2 ? 1 : page.FirstNotBefore(key, 2, count, guess)) - 1};
+  // The next key mostly falls right after this one, or after the entry inserted here.
+  finger_.next_entry = static_cast<int16_t>(last.entry + 2);
+  return before + last.entry;
+}
+
+int32_t KeyedStore::EqualFrom(const Place& place, const void* key) {
+  size_t k = place.node;
+  int i = place.ref;
+  int32_t entry = place.entry;
+  int32_t equal = 0;
+  for (;;) {
+    DirectoryNode& node = *ordinals_[k].node;
+    bool whole_page = false;
+    if (entry == 1) {
+      if (CompareEnd(node, i, PageEnd::kFirst, key) != 0) return equal;
+      whole_page = CompareEnd(node, i, PageEnd::kLast, key) == 0;
+    }
+    if (whole_page) {
+      equal += node.Ref(i).entry_count;
+    } else {
+      StorePage& page = ReadPage(node, i);
+      const int16_t count = page.Count();
+      const uint8_t* stored;
+      uint16_t len;
+      for (const int32_t from = entry; entry <= count; ++entry) {
+        if (entry == from) {
+          page.EntryAt(static_cast<int16_t>(entry), stored, len);
+        } else {
+          page.EntryAfter(static_cast<int16_t>(entry - 1), stored, len);
+        }
+        if (page.Compare(stored, key) != 0) return equal;
+        if (equal == 0) found_ = FoundEntry{&page, stored, len};
+        ++equal;
+      }
+    }
+    // The next page may have to be read, which may take the found one away.
+    found_ = FoundEntry{};
+    entry = 1;
+    if (++i > node.count) {
+      i = 1;
+      if (++k == ordinals_.size()) return equal;
+    }
+  }
+}
+
+}  // namespace morax
