@@ -63,23 +63,10 @@ bool IsQualifier(std::string_view word) {
 
 bool StartsDay(char c) { return (c >= '0' && c <= '9') || c == '?' || c == '.'; }
 
-// What ReadNumber reads the text as. Days and years are nearly always a few decimal digits,
-// which are read here; any other text goes to ReadNumber.
-std::optional<int32_t> NumberOf(std::string_view text) {
-  constexpr size_t kMostFastDigits = 4;
-  if (text.empty() || text.size() > kMostFastDigits) return ReadNumber(text);
-  int32_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return ReadNumber(text);
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
 // The day number, 0 for a day not given; nothing when the text is no day.
 std::optional<int> DayNumber(std::string_view day_text) {
   if (day_text == "??" || day_text == "..") return 0;
-  const std::optional<int32_t> day = NumberOf(day_text);
+  const std::optional<int32_t> day = ReadNumber(day_text);
   if (!day || *day < 1 || *day > 31) return std::nullopt;
   return *day;
 }
@@ -105,7 +92,7 @@ std::optional<int> YearNumber(std::string_view year_text) {
   for (char c : year_text) {
     if (c == '-') return std::nullopt;
   }
-  const std::optional<int32_t> year = NumberOf(year_text);
+  const std::optional<int32_t> year = ReadNumber(year_text);
   if (!year) return std::nullopt;
   return *year;
 }

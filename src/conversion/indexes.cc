@@ -30,6 +30,11 @@ void SetField(uint8_t* field, size_t max_bytes, std::string_view text) {
   if (n > 0) std::memcpy(field + 1, text.data(), n);  // an empty view may have no data
 }
 
+// The text of a length-prefixed field where it stands.
+std::string_view FieldView(const uint8_t* field) {
+  return {reinterpret_cast<const char*>(field + 1), field[0]};
+}
+
 // Bytes at p as one number whose first byte is the highest, so that numbers order as the
 // byte texts do.
 uint64_t LoadBigEndian64(const uint8_t* p) {
@@ -94,9 +99,7 @@ FamilyEntry MakeFamilyEntry(std::string_view id, std::string_view husband,
   return entry;
 }
 
-std::string FieldText(const uint8_t* field) {
-  return std::string(reinterpret_cast<const char*>(field + 1), field[0]);
-}
+std::string FieldText(const uint8_t* field) { return std::string(FieldView(field)); }
 
 StorePage* NewPersonPage() { return MakeStorePage<PersonPage>(); }
 StorePage* NewFamilyPage() { return MakeStorePage<FamilyPage>(); }
@@ -126,7 +129,7 @@ bool FindPerson(std::string_view id, std::string& surname) {
   PersonEntry found;
   found.surname[0] = 0;
   if (!PersonIndex().StoreFind(key.field, &found, sizeof found)) return false;
-  surname.assign(reinterpret_cast<const char*>(found.surname + 1), found.surname[0]);
+  surname.assign(FieldView(found.surname));
   return true;
 }
 
@@ -134,8 +137,8 @@ bool FindFamily(std::string_view id, std::string& husband, std::string& wife) {
   const SearchKey key(id);
   FamilyEntry found{};
   if (!FamilyIndex().StoreFind(key.field, &found, sizeof found)) return false;
-  husband = FieldText(found.husband);
-  wife = FieldText(found.wife);
+  husband.assign(FieldView(found.husband));
+  wife.assign(FieldView(found.wife));
   return true;
 }
 
