@@ -233,6 +233,11 @@ bool KeyedStore::InsertAtCursor(const void* data, uint16_t len) {
   }
   if (current_node_->InsertAtCurrent(data, len)) {
     ++count_;
+    // Pass 1 inserts ids mostly in the order they sort in: the next one after this one.
+    const PageRef& inserted = current_node_->Ref(current_node_->current);
+    if (inserted.block == finger_.block && inserted.page != nullptr) {
+      finger_.next_entry = static_cast<int16_t>(inserted.page->Current() + 1);
+    }
     // One entry more in the current node: the later ordinals move up by one.
     if (ordinal_index_current_ && current_ordinal_ >= 0 &&
         static_cast<size_t>(current_ordinal_) < ordinals_.size() &&

@@ -153,10 +153,16 @@ class KeyedStore {
     size_t node = 0;
     int ref = 0;  // 0 while no search has left a page
     uint16_t block = 0;
-    // Where the next key's entry likely stands in that page, 0 when not known.
+    // Where the next key's entry likely stands in that page, 0 when not known: after the
+    // entries equal to the last key, or after the one inserted.
     int16_t next_entry = 0;
   };
   Finger finger_;
+  // The entry EntriesBefore's page bisection found right after the place it answered, so that
+  // EqualFrom starts on it without finding it again; its entry is 0 when no page was read.
+  // Valid until the next memory request.
+  Place probe_place_{0, 0, 0};
+  StorePage::NotBefore probe_{0, nullptr, 0, StorePage::NotBefore::kOrderUnknown};
   // False from the first page whose first and last entries could not be kept on; only
   // while it is true may a search go by the finger.
   bool every_bound_kept_ = true;

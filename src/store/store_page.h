@@ -91,6 +91,17 @@ class StorePage {
   // answer is likely: when low < guess <= high, entries guess - 1 and guess are compared
   // first and only the side they leave open is bisected, which gives the same answer.
   int16_t FirstNotBefore(const void* key, int16_t low, int16_t high, int16_t guess = 0);
+  // What FirstNotBefore found, with where the entry stands and, when a probe compared it, its
+  // order against the key, so that a search goes on from it without finding it again.
+  struct NotBefore {
+    static constexpr int16_t kOrderUnknown = 2;
+    int16_t entry;
+    const uint8_t* p;
+    uint16_t len;
+    int16_t order;  // Compare(entry, key), or kOrderUnknown
+  };
+  // FirstNotBefore's answer and its entry. Same REQUIRES.
+  NotBefore FindNotBefore(const void* key, int16_t low, int16_t high, int16_t guess = 0);
   // Advances the access clock and stamps this page, as reading its current entry does.
   void StampAccess();
 
