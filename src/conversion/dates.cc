@@ -4,7 +4,6 @@
 
 #include "conversion/ged_line.h"
 #include "conversion/read_number.h"
-#include "text/int_to_str.h"
 
 namespace morax {
 
@@ -76,11 +75,17 @@ std::optional<int> MonthNumber(std::string_view month_text) {
   if (month_text.size() != 3) return std::nullopt;
   if (month_text == "???" || month_text == "...") return 0;
   const uint32_t code = WordCode(month_text);
+  // Setting the bit that tells lower from upper case in each byte gives the lower-case form
+  // of any accepted form, so one name in twelve is compared before the forms are.
+  constexpr uint32_t kLowerCaseBits = 0x202020;
+  const uint32_t folded = code | kLowerCaseBits;
   for (size_t i = 0; i < kMonthNames.size(); ++i) {
     const MonthName& month = kMonthNames[i];
+    if (folded != month.lower) continue;
     if (code == month.upper || code == month.capitalised || code == month.lower) {
       return static_cast<int>(i) + 1;
     }
+    return std::nullopt;
   }
   return std::nullopt;
 }
@@ -97,13 +102,14 @@ std::optional<int> YearNumber(std::string_view year_text) {
   return *year;
 }
 
-// value in width digits with leading zeros, by the program's decimal conversion, written
-// into the date's own buffer. REQUIRES: 0 <= value; its digits fit in width.
+// value in width digits with leading zeros, written into the date's own buffer from the last
+// digit on. REQUIRES: 0 <= value; its digits fit in width.
 void WriteZeroPadded(int32_t value, int width, char* out) {
-  char text[kDecimalCapacity];
-  const int length = static_cast<int>(WriteDecimal(value, text));
-  const int zeros = width - length;
-  for (int i = 0; i < width; ++i) out[i] = i < zeros ? '0' : text[i - zeros];
+  auto rest = static_cast<uint32_t>(value);
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  }
 }
 
 }  // namespace
