@@ -102,14 +102,10 @@ std::optional<int> YearNumber(std::string_view year_text) {
   return *year;
 }
 
-// value in width digits with leading zeros, written into the date's own buffer from the last
-// digit on. REQUIRES: 0 <= value; its digits fit in width.
-void WriteZeroPadded(int32_t value, int width, char* out) {
-  auto rest = static_cast<uint32_t>(value);
-  for (int i = width - 1; i >= 0; --i) {
-    out[i] = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  }
+// value in two digits, a leading zero when it has one. REQUIRES: 0 <= value < 100.
+void WriteTwoDigits(int value, char* out) {
+  out[0] = static_cast<char>('0' + value / 10);
+  out[1] = static_cast<char>('0' + value % 10);
 }
 
 }  // namespace
@@ -147,12 +143,16 @@ bool DateFromValue(std::string_view value, DateDigits& date) {
   }
   const std::optional<int> year = YearNumber(year_text);
   if (!year) return false;
-  // Four digits for the year, two each for month and day, all with leading zeros, written as
-  // one number. Four characters read as a number without a minus sign come to at most 9999.
-  const bool with_month_or_day = month != 0 || day != 0;
-  date.size = with_month_or_day ? 8 : 4;
-  WriteZeroPadded(with_month_or_day ? *year * 10000 + month * 100 + day : *year, date.size,
-                  date.digits);
+  // Four digits for the year, two each for month and day, all with leading zeros. Four
+  // characters read as a number without a minus sign come to at most 9999.
+  WriteTwoDigits(*year / 100, date.digits);
+  WriteTwoDigits(*year % 100, date.digits + 2);
+  date.size = 4;
+  if (month != 0 || day != 0) {
+    WriteTwoDigits(month, date.digits + 4);
+    WriteTwoDigits(day, date.digits + 6);
+    date.size = 8;
+  }
   return true;
 }
 

@@ -37,8 +37,10 @@ struct ExtractionState {
   std::string event_date;
   std::string event_place;
   // What follows the surname on each line of the event: a separator, the place, a separator,
-  // the year and line_end; made once for the event's one or two lines.
-  std::string event_tail;
+  // the year and line_end (at most 80 characters each of place and member number); made once
+  // for the event's one or two lines.
+  std::array<char, 256> event_tail;
+  size_t event_tail_size = 0;
 };
 ExtractionState state;
 
@@ -117,24 +119,33 @@ void KeepToField(std::string& text) {
   mend_eight(size - 8);
 }
 
+// Appends text at out, answering where it ends.
+char* Put(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
 void MakeEventTail() {
-  std::string& tail = state.event_tail;
-  tail.clear();
-  tail.push_back(kSeparator);
-  tail.append(state.event_place);
-  tail.push_back(kSeparator);
-  tail.append(std::string_view(state.event_date).substr(0, kYearBytes));
-  tail.append(state.line_end);
+  const std::string_view year = std::string_view(state.event_date).substr(0, kYearBytes);
+  static_assert(kMaxFieldTextBytes * 2 + kYearBytes + 3 + kLineEnd.size() <=
+                sizeof(ExtractionState::event_tail));
+  char* out = state.event_tail.data();
+  *out++ = kSeparator;
+  out = Put(out, state.event_place);
+  *out++ = kSeparator;
+  out = Put(out, year);
+  out = Put(out, state.line_end);
+  state.event_tail_size = static_cast<size_t>(out - state.event_tail.data());
 }
 
 // The line is built where the extract's buffer will hold it, as one write of it would put
 // it there.
 void WriteExtractLine(const std::string& surname) {
   if (surname.empty()) return;
-  const std::string& tail = state.event_tail;
+  const std::string_view tail(state.event_tail.data(), state.event_tail_size);
   const size_t size = surname.size() + tail.size();
   if (size > OutputFile::kBufferBytes) {
-    state.extract_file->Write(surname + tail);
+    state.extract_file->Write(surname + std::string(tail));
   } else {
     char* out = state.extract_file->Reserve(size);
     std::memcpy(out, surname.data(), surname.size());
