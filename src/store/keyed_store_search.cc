@@ -42,6 +42,7 @@ bool KeyedStore::Search(const void* key) {
   found_ = FoundEntry{};
   probe_.entry = 0;
   if (count_ == 0) return false;
+  if (coder_ != nullptr) search_code_ = coder_(key);
   MakeOrdinalIndex();
   judge_ = nullptr;
   Place last{0, 1, 0};  // before entry 1 of the first page while no entry is before the key
@@ -109,8 +110,17 @@ bool KeyedStore::ComparedByKept(uint16_t block, StorePage* present, PageEnd end,
   }
   if (judge == nullptr) return false;
   judge_ = judge;
-  c = judge->Compare(end == PageEnd::kFirst ? first : last, key);
+  c = CompareKept(*judge, block, first, last, end, key);
   return true;
+}
+
+int16_t KeyedStore::CompareKept(StorePage& judge, uint16_t block, const uint8_t* first,
+                                const uint8_t* last, PageEnd end, const void* key) const {
+  if (coder_ != nullptr) {
+    const size_t codes_at = size_t{kept_bounds_[block].slot} * 2;
+    return CompareCodes(bound_codes_[codes_at + (end == PageEnd::kFirst ? 0 : 1)], search_code_);
+  }
+  return judge.Compare(end == PageEnd::kFirst ? first : last, key);
 }
 
 int16_t KeyedStore::CompareEnd(DirectoryNode& node, int i, PageEnd end, const void* key) {
@@ -128,8 +138,9 @@ bool KeyedStore::KeptFirstBefore(StorePage& judge, size_t k, int i, const void* 
                                  bool& before) const {
   const uint8_t* first;
   const uint8_t* last;
-  if (!KeptBoundsOf(ordinals_[k].node->Ref(i).block, first, last)) return false;
-  before = judge.Compare(first, key) < 0;
+  const uint16_t block = ordinals_[k].node->Ref(i).block;
+  if (!KeptBoundsOf(block, first, last)) return false;
+  before = CompareKept(judge, block, first, last, PageEnd::kFirst, key) < 0;
   return true;
 }
 
@@ -230,7 +241,8 @@ int32_t KeyedStore::EntriesBefore(const void* key, Place& last) {
     last = Place{k, i, 0};
     return before;
   }
-  probe_ = page.FindNotBefore(key, 2, count, guess);
+  probe_ = coder_ != nullptr ? page.FindNotBefore(search_code_, coder_, 2, count, guess)
+                            : page.FindNotBefore(key, 2, count, guess);
   probe_place_ = Place{k, i, probe_.entry};
   last = Place{k, i, probe_.entry - 1};
   // Search and InsertAtCursor tell where the next key likely falls.
@@ -268,7 +280,10 @@ int32_t KeyedStore::EqualFrom(const Place& place, const void* key) {
         } else {
           page.EntryAt(static_cast<int16_t>(entry), stored, len);
         }
-        if (order == StorePage::NotBefore::kOrderUnknown) order = page.Compare(stored, key);
+        if (order == StorePage::NotBefore::kOrderUnknown) {
+          order = coder_ != nullptr ? CompareCodes(coder_(stored), search_code_)
+                                    : page.Compare(stored, key);
+        }
         if (order != 0) return equal;
         if (equal == 0) found_ = FoundEntry{&page, stored, len};
         ++equal;

@@ -262,6 +262,19 @@ int16_t StorePage::FirstNotBefore(const void* key, int16_t low, int16_t high, in
 
 StorePage::NotBefore StorePage::FindNotBefore(const void* key, int16_t low, int16_t high,
                                               int16_t guess) {
+  return FindNotBeforeBy([&](const uint8_t* entry) { return Compare(entry, key); }, low, high,
+                         guess);
+}
+
+StorePage::NotBefore StorePage::FindNotBefore(const OrderCode& key, OrderCoder coder, int16_t low,
+                                              int16_t high, int16_t guess) {
+  return FindNotBeforeBy([&](const uint8_t* entry) { return CompareCodes(coder(entry), key); },
+                         low, high, guess);
+}
+
+template <class Order>
+StorePage::NotBefore StorePage::FindNotBeforeBy(Order order, int16_t low, int16_t high,
+                                                int16_t guess) {
   constexpr int16_t kUnknown = NotBefore::kOrderUnknown;
   // The order of entry high against the key, once a probe has compared it.
   int16_t high_order = kUnknown;
@@ -271,7 +284,7 @@ StorePage::NotBefore StorePage::FindNotBefore(const void* key, int16_t low, int1
     const uint8_t* entry;
     uint16_t len;
     EntryAt(static_cast<int16_t>(guess - 1), entry, len);
-    const int16_t before_guess = Compare(entry, key);
+    const int16_t before_guess = order(entry);
     if (before_guess >= 0) {
       high = static_cast<int16_t>(guess - 1);
       high_order = before_guess;
@@ -279,13 +292,13 @@ StorePage::NotBefore StorePage::FindNotBefore(const void* key, int16_t low, int1
     } else {
       EntryAfter(static_cast<int16_t>(guess - 1), entry, len);
       if (guess == high) return NotBefore{guess, entry, len, kUnknown};
-      const int16_t at_guess = Compare(entry, key);
+      const int16_t at_guess = order(entry);
       if (at_guess >= 0) return NotBefore{guess, entry, len, at_guess};
       // An id whose number ends in 0 mostly has the id one digit shorter right before it
       // (I2521 between I25209 and I25210), so the entry after the guess is tried too.
       EntryAfter(guess, entry, len);
       if (guess + 1 == high) return NotBefore{high, entry, len, kUnknown};
-      const int16_t after_guess = Compare(entry, key);
+      const int16_t after_guess = order(entry);
       if (after_guess >= 0) return NotBefore{static_cast<int16_t>(guess + 1), entry, len, after_guess};
       low = static_cast<int16_t>(guess + 2);
       EntryAfter(static_cast<int16_t>(guess + 1), entry, len);
@@ -297,7 +310,7 @@ StorePage::NotBefore StorePage::FindNotBefore(const void* key, int16_t low, int1
     const uint8_t* slots = image_ + kDataAt;
     while (low < high) {
       const auto mid = static_cast<int16_t>((low + high) / 2);
-      const int16_t c = Compare(slots + (mid - 1) * size, key);
+      const int16_t c = order(slots + (mid - 1) * size);
       if (c < 0) {
         low = static_cast<int16_t>(mid + 1);
       } else {
@@ -315,7 +328,7 @@ StorePage::NotBefore StorePage::FindNotBefore(const void* key, int16_t low, int1
   while (low < high) {
     const auto mid = static_cast<int16_t>((low + high) / 2);
     const int32_t offset = low_offset + LengthsBetween(image_, low - 1, mid - 1);
-    const int16_t c = Compare(contents + offset, key);
+    const int16_t c = order(contents + offset);
     if (c < 0) {
       low_offset = offset + EntryLength(image_, mid);
       low = static_cast<int16_t>(mid + 1);
