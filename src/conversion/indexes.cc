@@ -1,7 +1,6 @@
 #include "conversion/indexes.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <optional>
 
@@ -35,19 +34,6 @@ std::string_view FieldView(const uint8_t* field) {
   return {reinterpret_cast<const char*>(field + 1), field[0]};
 }
 
-// Bytes at p as one number whose first byte is the highest, so that numbers order as the
-// byte texts do.
-uint64_t LoadBigEndian64(const uint8_t* p) {
-  uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-  return word;
-}
-
-uint32_t LoadBigEndian16(const uint8_t* p) { return uint32_t{p[0]} << 8 | p[1]; }
-
-static_assert(kMaxKeyBytes == 8 + 2, "CompareKeys reads the key as 8 bytes and 2");
-
 // What a look-up searches by: the key field alone, which is all CompareKeys reads.
 struct SearchKey {
   uint8_t field[kKeyFieldBytes] = {};
@@ -56,40 +42,10 @@ struct SearchKey {
 
 }  // namespace
 
+// The stores search by the keys' codes, so the codes are the order.
+static_assert(kMaxKeyBytes == kCodedKeyCharacters);
 int16_t CompareKeys(const void* a, const void* b) {
-  const auto* key_a = static_cast<const uint8_t*>(a);
-  const auto* key_b = static_cast<const uint8_t*>(b);
-  // Never read past the key field, whatever a length byte claims.
-  const size_t length_a = std::min<size_t>(key_a[0], kMaxKeyBytes);
-  const size_t length_b = std::min<size_t>(key_b[0], kMaxKeyBytes);
-  const size_t common = std::min(length_a, length_b);
-  // Every search compares keys many times, so the ten characters are compared as a number of
-  // eight bytes and one of two, each cut to the characters both keys have.
-  const uint64_t high_mask = common == 0   ? 0
-                             : common >= 8 ? ~uint64_t{0}
-                                           : ~uint64_t{0} << (64 - 8 * common);
-  const uint64_t high_a = LoadBigEndian64(key_a + 1) & high_mask;
-  const uint64_t high_b = LoadBigEndian64(key_b + 1) & high_mask;
-  if (high_a != high_b) return high_a < high_b ? -1 : 1;
-  const uint32_t low_mask = common <= 8 ? 0 : common == 9 ? 0xFF00 : 0xFFFF;
-  const uint32_t low_a = LoadBigEndian16(key_a + 9) & low_mask;
-  const uint32_t low_b = LoadBigEndian16(key_b + 9) & low_mask;
-  if (low_a != low_b) return low_a < low_b ? -1 : 1;
-  if (length_a == length_b) return 0;
-  return length_a < length_b ? -1 : 1;
-}
-
-OrderCode KeyFieldCode(const void* entry) {
-  const auto* key = static_cast<const uint8_t*>(entry);
-  const size_t length = std::min<size_t>(key[0], kMaxKeyBytes);
-  // The characters padded with zeros, then the length: a key whose characters are another's
-  // followed by more sorts after it whatever those are, as CompareKeys has it.
-  const uint64_t high_mask = length == 0   ? 0
-                             : length >= 8 ? ~uint64_t{0}
-                                           : ~uint64_t{0} << (64 - 8 * length);
-  const uint32_t low_mask = length <= 8 ? 0 : length == 9 ? 0xFF00 : 0xFFFF;
-  return OrderCode{LoadBigEndian64(key + 1) & high_mask,
-                 uint64_t{LoadBigEndian16(key + 9) & low_mask} << 8 | length};
+  return CompareCodes(LengthPrefixedKeyCode(a), LengthPrefixedKeyCode(b));
 }
 
 PersonEntry MakePersonEntry(std::string_view id, std::string_view surname) {
@@ -125,9 +81,9 @@ void DropIndexes() {
 
 void CreateIndexes() {
   DropIndexes();
-  person_index.emplace(kPersonMaxEntryBytes, NewPersonPage, kKeyFieldBytes, KeyFieldCode);
+  person_index.emplace(kPersonMaxEntryBytes, NewPersonPage, kKeyFieldBytes, true);
   family_index.emplace(static_cast<uint16_t>(sizeof(FamilyEntry)), NewFamilyPage, kKeyFieldBytes,
-                       KeyFieldCode);
+                       true);
   persons_read = 0;
   families_read = 0;
   lines_written = 0;

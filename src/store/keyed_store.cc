@@ -33,8 +33,8 @@ void ResetStoreRegistry() {
 }
 
 KeyedStore::KeyedStore(uint16_t longest, StorePageFactory page_maker, uint16_t key_bytes,
-                       OrderCoder coder)
-    : coder_(coder),
+                       bool coded)
+    : coded_(coded),
       registry_next_(RegistryFront()),
       swap_identity_(NextSwapIdentity()),
       entry_length_(longest),
@@ -202,11 +202,11 @@ void KeyedStore::KeepBounds(const StorePage& page, uint16_t block) {
     if (len > width && !cuts_bounds()) return;
     std::memcpy(pair + k * width, entry, std::min<size_t>(len, width));
   }
-  if (coder_ != nullptr) {
+  if (coded_) {
     const size_t codes_at = size_t{kept.slot} * 2;
     if (bound_codes_.size() < codes_at + 2) bound_codes_.resize(codes_at + 2);
-    bound_codes_[codes_at] = coder_(pair);
-    bound_codes_[codes_at + 1] = coder_(pair + width);
+    bound_codes_[codes_at] = LengthPrefixedKeyCode(pair);
+    bound_codes_[codes_at + 1] = LengthPrefixedKeyCode(pair + width);
   }
   kept.known = true;
   every_bound_kept_ = every_bound_kept;
@@ -298,8 +298,8 @@ DirectoryNode* KeyedStore::MakeNode() {
 }
 
 FixedStore::FixedStore(uint16_t length, StorePageFactory page_maker, uint16_t key_bytes,
-                       OrderCoder coder)
-    : KeyedStore(length, page_maker, key_bytes, coder) {}
+                       bool coded)
+    : KeyedStore(length, page_maker, key_bytes, coded) {}
 
 bool FixedStore::StoreInsert(const void* data) {
   Search(data);
@@ -307,8 +307,8 @@ bool FixedStore::StoreInsert(const void* data) {
 }
 
 VariableStore::VariableStore(uint16_t longest, StorePageFactory page_maker, uint16_t key_bytes,
-                             OrderCoder coder)
-    : KeyedStore(longest, page_maker, key_bytes, coder) {}
+                             bool coded)
+    : KeyedStore(longest, page_maker, key_bytes, coded) {}
 
 bool VariableStore::StoreInsert(const void* data, uint16_t len) {
   Search(data);

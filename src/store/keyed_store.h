@@ -95,10 +95,9 @@ class KeyedStore {
   const DirectoryNode* first_node() const { return first_node_; }
 
  protected:
-  // coder, when not nullptr, orders as the page kind's Compare (see OrderCoder); the searches
-  // then compare codes.
-  KeyedStore(uint16_t entry_length, StorePageFactory factory, uint16_t key_bytes,
-             OrderCoder coder);
+  // coded: the page kind orders entries as their LengthPrefixedKeyCode, by which the searches
+  // then compare.
+  KeyedStore(uint16_t entry_length, StorePageFactory factory, uint16_t key_bytes, bool coded);
 
  private:
   friend class DirectoryNode;
@@ -220,9 +219,9 @@ class KeyedStore {
   };
   std::vector<KeptBounds> kept_bounds_;  // indexed by block
   std::vector<uint8_t> bounds_;
-  // With a coder: the codes of the kept entries, two for each slot of bounds_, and of the key
+  // While coded_: the codes of the kept entries, two for each slot of bounds_, and of the key
   // of the search under way.
-  OrderCoder coder_;
+  bool coded_;
   std::vector<OrderCode> bound_codes_;
   OrderCode search_code_{0, 0};
   // The sign of comparing the kept first or last entry of the block's page (first and last
@@ -249,7 +248,7 @@ class KeyedStore {
 class FixedStore : public KeyedStore {
  public:
   FixedStore(uint16_t entry_length, StorePageFactory factory, uint16_t key_bytes = 0,
-             OrderCoder coder = nullptr);
+             bool coded = false);
   bool StoreInsert(const void* data);
 };
 
@@ -257,7 +256,7 @@ class VariableStore : public KeyedStore {
  public:
   // entry_length: the longest entry the store is to hold.
   VariableStore(uint16_t entry_length, StorePageFactory factory, uint16_t key_bytes = 0,
-                OrderCoder coder = nullptr);
+                bool coded = false);
   bool StoreInsert(const void* data, uint16_t len);
 };
 

@@ -42,7 +42,7 @@ bool KeyedStore::Search(const void* key) {
   found_ = FoundEntry{};
   probe_.entry = 0;
   if (count_ == 0) return false;
-  if (coder_ != nullptr) search_code_ = coder_(key);
+  if (coded_) search_code_ = LengthPrefixedKeyCode(key);
   MakeOrdinalIndex();
   judge_ = nullptr;
   Place last{0, 1, 0};  // before entry 1 of the first page while no entry is before the key
@@ -116,7 +116,7 @@ bool KeyedStore::ComparedByKept(uint16_t block, StorePage* present, PageEnd end,
 
 int16_t KeyedStore::CompareKept(StorePage& judge, uint16_t block, const uint8_t* first,
                                 const uint8_t* last, PageEnd end, const void* key) const {
-  if (coder_ != nullptr) {
+  if (coded_) {
     const size_t codes_at = size_t{kept_bounds_[block].slot} * 2;
     return CompareCodes(bound_codes_[codes_at + (end == PageEnd::kFirst ? 0 : 1)], search_code_);
   }
@@ -241,8 +241,8 @@ int32_t KeyedStore::EntriesBefore(const void* key, Place& last) {
     last = Place{k, i, 0};
     return before;
   }
-  probe_ = coder_ != nullptr ? page.FindNotBefore(search_code_, coder_, 2, count, guess)
-                            : page.FindNotBefore(key, 2, count, guess);
+  probe_ = coded_ ? page.FindNotBefore(search_code_, 2, count, guess)
+                  : page.FindNotBefore(key, 2, count, guess);
   probe_place_ = Place{k, i, probe_.entry};
   last = Place{k, i, probe_.entry - 1};
   // Search and InsertAtCursor tell where the next key likely falls.
@@ -281,8 +281,8 @@ int32_t KeyedStore::EqualFrom(const Place& place, const void* key) {
           page.EntryAt(static_cast<int16_t>(entry), stored, len);
         }
         if (order == StorePage::NotBefore::kOrderUnknown) {
-          order = coder_ != nullptr ? CompareCodes(coder_(stored), search_code_)
-                                    : page.Compare(stored, key);
+          order = coded_ ? CompareCodes(LengthPrefixedKeyCode(stored), search_code_)
+                         : page.Compare(stored, key);
         }
         if (order != 0) return equal;
         if (equal == 0) found_ = FoundEntry{&page, stored, len};

@@ -4,7 +4,10 @@
 #ifndef MORAX_STORE_ORDER_CODE_H_
 #define MORAX_STORE_ORDER_CODE_H_
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace morax {
 
@@ -20,10 +23,43 @@ inline int16_t CompareCodes(const OrderCode& a, const OrderCode& b) {
   return 0;
 }
 
-// The code of an entry or of a key to search by. A store given one relies on it: for any two
-// entries a and b, CompareCodes(coder(a), coder(b)) is the page kind's Compare(a, b), and it
-// reads no more of an entry than that Compare does.
-using OrderCoder = OrderCode (*)(const void* entry);
+// The longest key a key code tells apart: its characters are read as a number of eight bytes
+// and one of two.
+constexpr size_t kCodedKeyCharacters = 10;
+
+// The code of an entry that begins with a length-prefixed key: a length byte, then the
+// characters (a length byte over kCodedKeyCharacters reads that many, and bytes behind them
+// are not read). Codes order keys byte by byte, a key before every longer one it begins:
+// the characters zero-padded, then the length, so that a zero character still makes a key
+// longer. Inline: a search codes every entry it probes.
+inline OrderCode LengthPrefixedKeyCode(const void* entry) {
+  const auto* key = static_cast<const uint8_t*>(entry);
+  const size_t length = key[0] < kCodedKeyCharacters ? key[0] : kCodedKeyCharacters;
+  // The characters' bits of the two numbers, by length.
+  static constexpr uint64_t kHighMasks[kCodedKeyCharacters + 1] = {
+      0,
+      0xFF00000000000000,
+      0xFFFF000000000000,
+      0xFFFFFF0000000000,
+      0xFFFFFFFF00000000,
+      0xFFFFFFFFFF000000,
+      0xFFFFFFFFFFFF0000,
+      0xFFFFFFFFFFFFFF00,
+      0xFFFFFFFFFFFFFFFF,
+      0xFFFFFFFFFFFFFFFF,
+      0xFFFFFFFFFFFFFFFF};
+  static constexpr uint16_t kLowMasks[kCodedKeyCharacters + 1] = {0, 0, 0, 0,      0,     0,
+                                                                 0, 0, 0, 0xFF00, 0xFFFF};
+  uint64_t high;
+  std::memcpy(&high, key + 1, sizeof high);
+  uint16_t low;
+  std::memcpy(&low, key + 9, sizeof low);
+  if constexpr (std::endian::native == std::endian::little) {
+    high = __builtin_bswap64(high);
+    low = __builtin_bswap16(low);
+  }
+  return OrderCode{high & kHighMasks[length], uint64_t{uint16_t(low & kLowMasks[length])} << 8 | length};
+}
 
 }  // namespace morax
 

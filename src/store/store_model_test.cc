@@ -108,7 +108,7 @@ class StoreModelTest : public StoreRun, public ::testing::WithParamInterface<Mod
 
   void StartModelRun() { StartRun(GetParam().heap_bytes, ScanCheckingSwapHandler); }
   uint16_t KeptKeyBytes() const { return GetParam().kept_key_bytes; }
-  OrderCoder Coder() const { return GetParam().coded ? CodeTestKey : nullptr; }
+  bool Coded() const { return GetParam().coded; }
 
   int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }
 
@@ -173,8 +173,8 @@ class StoreModelTest : public StoreRun, public ::testing::WithParamInterface<Mod
 
 TEST_P(StoreModelTest, BothKindsAgreeWithASortedListThroughout) {
   StartModelRun();
-  VariableStore variable(92, NewTestVariablePage, KeptKeyBytes(), Coder());
-  FixedStore fixed(33, NewTestFixedPage, KeptKeyBytes(), Coder());
+  VariableStore variable(92, NewTestVariablePage, KeptKeyBytes(), Coded());
+  FixedStore fixed(33, NewTestFixedPage, KeptKeyBytes(), Coded());
   Subject subjects[] = {{&variable, false, {}}, {&fixed, true, {}}};
 
   constexpr int kSteps = 16000;
@@ -221,8 +221,8 @@ TEST_P(StoreModelTest, BothKindsAgreeWithASortedListThroughout) {
 TEST_P(StoreModelTest, LongRunsOfEqualKeysAgree) {
   StartModelRun();
   pool_size_ = 3;
-  VariableStore variable(92, NewTestVariablePage, KeptKeyBytes(), Coder());
-  FixedStore fixed(33, NewTestFixedPage, KeptKeyBytes(), Coder());
+  VariableStore variable(92, NewTestVariablePage, KeptKeyBytes(), Coded());
+  FixedStore fixed(33, NewTestFixedPage, KeptKeyBytes(), Coded());
   Subject subjects[] = {{&variable, false, {}}, {&fixed, true, {}}};
   for (int step = 1; step <= 3000; ++step) {
     Subject& subject = subjects[step % 2];
@@ -243,8 +243,8 @@ TEST_P(StoreModelTest, LongRunsOfEqualKeysAgree) {
 // bisection does, on hits, misses, equal keys, and keys before and behind every entry.
 TEST_P(StoreModelTest, LookUpsInTheFilesOrderAgree) {
   StartModelRun();
-  VariableStore variable(92, NewTestVariablePage, KeptKeyBytes(), Coder());
-  FixedStore fixed(33, NewTestFixedPage, KeptKeyBytes(), Coder());
+  VariableStore variable(92, NewTestVariablePage, KeptKeyBytes(), Coded());
+  FixedStore fixed(33, NewTestFixedPage, KeptKeyBytes(), Coded());
   Subject subjects[] = {{&variable, false, {}}, {&fixed, true, {}}};
   constexpr int kIds = 2500;
   const auto id = [](int n) { return Cat({"I", std::to_string(n)}); };

@@ -266,10 +266,11 @@ StorePage::NotBefore StorePage::FindNotBefore(const void* key, int16_t low, int1
                          guess);
 }
 
-StorePage::NotBefore StorePage::FindNotBefore(const OrderCode& key, OrderCoder coder, int16_t low,
-                                              int16_t high, int16_t guess) {
-  return FindNotBeforeBy([&](const uint8_t* entry) { return CompareCodes(coder(entry), key); },
-                         low, high, guess);
+StorePage::NotBefore StorePage::FindNotBefore(const OrderCode& key, int16_t low, int16_t high,
+                                              int16_t guess) {
+  return FindNotBeforeBy(
+      [&](const uint8_t* entry) { return CompareCodes(LengthPrefixedKeyCode(entry), key); }, low,
+      high, guess);
 }
 
 template <class Order>

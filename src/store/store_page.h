@@ -104,10 +104,9 @@ class StorePage {
   };
   // FirstNotBefore's answer and its entry. Same REQUIRES.
   NotBefore FindNotBefore(const void* key, int16_t low, int16_t high, int16_t guess = 0);
-  // The same for the key whose code is given, the entries compared by their codes.
-  // REQUIRES: coder orders as this page's Compare (see OrderCoder).
-  NotBefore FindNotBefore(const OrderCode& key, OrderCoder coder, int16_t low, int16_t high,
-                          int16_t guess = 0);
+  // The same for the key whose LengthPrefixedKeyCode is given, the entries compared by theirs.
+  // REQUIRES: the page kind orders entries as their codes do.
+  NotBefore FindNotBefore(const OrderCode& key, int16_t low, int16_t high, int16_t guess = 0);
   // Advances the access clock and stamps this page, as reading its current entry does.
   void StampAccess();
 
