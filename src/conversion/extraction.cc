@@ -55,32 +55,29 @@ constexpr uint64_t ShortTagCode(std::string_view tag) {
 }
 
 // Every line of a person or family asks whether its tag is an event tag, so the codes stand
-// in a table of 64 places by a hash of the code, each after the places of the codes before it
-// with the same hash; a tag is then one or two comparisons.
+// in a table of 64 places by a hash of the code whose multiplier was chosen so that no two
+// event tags share a place: a tag is then one comparison.
 constexpr size_t kEventTagPlaces = 64;
 constexpr size_t EventTagPlace(uint64_t code) {
-  return static_cast<size_t>((code * 0x9E3779B97F4A7C15ULL) >> 58);
+  return static_cast<size_t>((code * 0xB74F34105463852DULL) >> 58);
 }
+// 0 is no tag's code: every code has a length.
 constexpr std::array<uint64_t, kEventTagPlaces> kEventTagTable = [] {
-  std::array<uint64_t, kEventTagPlaces> table{};  // 0 is no tag's code: every code has a length
-  for (std::string_view tag : kEventTags) {
-    const uint64_t code = ShortTagCode(tag);
-    size_t place = EventTagPlace(code);
-    while (table[place] != 0) place = (place + 1) % kEventTagPlaces;
-    table[place] = code;
-  }
+  std::array<uint64_t, kEventTagPlaces> table{};
+  for (std::string_view tag : kEventTags) table[EventTagPlace(ShortTagCode(tag))] = ShortTagCode(tag);
   return table;
 }();
+static_assert([] {
+  for (std::string_view tag : kEventTags) {
+    if (kEventTagTable[EventTagPlace(ShortTagCode(tag))] != ShortTagCode(tag)) return false;
+  }
+  return true;
+}(), "two event tags share a place");
 
-bool IsEventTag() {
-  const std::string_view tag = GedLine().tag;
+bool IsEventTag(std::string_view tag) {
   if (tag.size() < 3 || tag.size() > 4) return false;
   const uint64_t code = ShortTagCode(tag);
-  for (size_t place = EventTagPlace(code); kEventTagTable[place] != 0;
-       place = (place + 1) % kEventTagPlaces) {
-    if (kEventTagTable[place] == code) return true;
-  }
-  return false;
+  return kEventTagTable[EventTagPlace(code)] == code;
 }
 
 // Makes a text fit to stand as a field: the line keeps exactly four fields and one line end.
@@ -156,17 +153,19 @@ void WriteExtractLine(const std::string& surname) {
 }
 
 // Only DATE and PLAC right below the event count; the last good DATE and the last PLAC win.
+// The current line stays one object, which each line read refills.
 void ReadEventDetails() {
-  const int16_t event_level = GedLine().level;
+  const GedLineRecord& line = GedLine();
+  const int16_t event_level = line.level;
   state.event_date.clear();
   state.event_place.clear();
   ReadRecordLine(event_level);
-  while (GedLine().level > event_level) {
-    if (GedLine().level == event_level + 1) {
-      if (GedLine().tag == "DATE") {
+  while (line.level > event_level) {
+    if (line.level == event_level + 1) {
+      if (line.tag == "DATE") {
         ConvertDate(state.event_date);
-      } else if (GedLine().tag == "PLAC") {
-        state.event_place.assign(GedLine().value.substr(0, kMaxFieldTextBytes));
+      } else if (line.tag == "PLAC") {
+        state.event_place.assign(line.value.substr(0, kMaxFieldTextBytes));
         KeepToField(state.event_place);
       }
     }
@@ -201,8 +200,9 @@ void StartExtraction(OutputFile& extract_file, std::string_view member_number) {
 }
 
 void ExtractPerson() {
-  const int16_t record_level = GedLine().level;
-  if (!FindPerson(GedLine().xref_id, state.first_surname)) {
+  const GedLineRecord& line = GedLine();
+  const int16_t record_level = line.level;
+  if (!FindPerson(line.xref_id, state.first_surname)) {
     SkipRecord();
     return;
   }
@@ -211,8 +211,8 @@ void ExtractPerson() {
   ++PersonsRead();
   ReadRecordLine(record_level);
   // Deeper event tags belong to attributes or citations, not to the person.
-  while (GedLine().level > record_level) {
-    if (GedLine().level == record_level + 1 && IsEventTag()) {
+  while (line.level > record_level) {
+    if (line.level == record_level + 1 && IsEventTag(line.tag)) {
       HandleEvent();
     } else {
       ReadRecordLine(record_level);
@@ -221,10 +221,11 @@ void ExtractPerson() {
 }
 
 void ExtractFamily() {
-  const int16_t record_level = GedLine().level;
+  const GedLineRecord& line = GedLine();
+  const int16_t record_level = line.level;
   std::string husband;
   std::string wife;
-  if (!FindFamily(GedLine().xref_id, husband, wife)) {
+  if (!FindFamily(line.xref_id, husband, wife)) {
     SkipRecord();
     return;
   }
@@ -233,8 +234,8 @@ void ExtractFamily() {
   ++FamiliesRead();
   ReadRecordLine(record_level);
   // In a family an event tag starts an event at any depth.
-  while (GedLine().level > record_level) {
-    if (IsEventTag()) {
+  while (line.level > record_level) {
+    if (IsEventTag(line.tag)) {
       HandleEvent();
     } else {
       ReadRecordLine(record_level);

@@ -120,9 +120,11 @@ std::string SplitName(std::string_view value) {
   return std::string(rest.substr(0, rest.find('/')));
 }
 
+// The current line stays one object, which each line read refills.
 void CollectPerson() {
-  const int16_t record_level = GedLine().level;
-  const std::string id(GedLine().xref_id);
+  const GedLineRecord& line = GedLine();
+  const int16_t record_level = line.level;
+  const std::string id(line.xref_id);
   // The only record loop that asks for the end first: a file that ends inside a person ends
   // the pass there, with no line past the end read.
   while (!AtEndOfInput()) {
@@ -130,28 +132,29 @@ void CollectPerson() {
     PassQuietLinesWithout(record_level, "NAME");
     if (AtEndOfInput()) return;
     ReadGedLine();
-    if (GedLine().level <= record_level) return;
-    if (GedLine().tag == "NAME") {
-      const PersonEntry entry = MakePersonEntry(id, SplitName(GedLine().value));
+    if (line.level <= record_level) return;
+    if (line.tag == "NAME") {
+      const PersonEntry entry = MakePersonEntry(id, SplitName(line.value));
       PersonIndex().StoreInsert(&entry, PersonEntryLength(entry));
     }
   }
 }
 
 void CollectFamily() {
-  const int16_t record_level = GedLine().level;
-  const std::string id(GedLine().xref_id);
+  const GedLineRecord& line = GedLine();
+  const int16_t record_level = line.level;
+  const std::string id(line.xref_id);
   std::string husband;
   std::string wife;
   ReadRecordLine(record_level);
-  while (GedLine().level > record_level) {
+  while (line.level > record_level) {
     // A partner line without a pointer (an age under an event, say) names nobody and must
     // not undo one that did.
-    if (!GedLine().pointer.empty()) {
-      if (GedLine().tag == "HUSB") {
-        husband = GedLine().pointer.substr(0, kMaxKeyBytes);
-      } else if (GedLine().tag == "WIFE") {
-        wife = GedLine().pointer.substr(0, kMaxKeyBytes);
+    if (!line.pointer.empty()) {
+      if (line.tag == "HUSB") {
+        husband = line.pointer.substr(0, kMaxKeyBytes);
+      } else if (line.tag == "WIFE") {
+        wife = line.pointer.substr(0, kMaxKeyBytes);
       }
     }
     ReadRecordLine(record_level);
