@@ -239,10 +239,16 @@ bool KeyedStore::InsertAtCursor(const void* data, uint16_t len) {
     current_node_ = first_node_;
     ordinal_index_current_ = false;
   }
+  const int16_t pages_before = current_node_->count;
   if (current_node_->InsertAtCurrent(data, len)) {
     ++count_;
-    // Pass 1 inserts ids mostly in the order they sort in: the next one after this one.
     const PageRef& inserted = current_node_->Ref(current_node_->current);
+    if (current_node_->count != pages_before) {
+      ForgetOffsetsAroundCursor();
+    } else if (inserted.page != nullptr) {
+      MoveOffsetsOn(*inserted.page, inserted.block, len);
+    }
+    // Pass 1 inserts ids mostly in the order they sort in: the next one after this one.
     if (inserted.block == finger_.block && inserted.page != nullptr) {
       finger_.next_entry = static_cast<int16_t>(inserted.page->Current() + 1);
     }
@@ -288,7 +294,44 @@ bool KeyedStore::InsertAtCursor(const void* data, uint16_t len) {
 
   if (!current_node_->InsertAtCurrent(data, len)) InternalError(9911);
   ++count_;
+  ForgetOffsetsAroundCursor();
   return true;
+}
+
+const int16_t* KeyedStore::EntryOffsetsOf(const StorePage& page, uint16_t block) {
+  if (page.EntrySize() != 0) return nullptr;
+  if (block >= offsets_of_.size()) offsets_of_.resize(size_t{block} + 1);
+  KeptBounds& kept = offsets_of_[block];
+  if (offsets_width_ == 0) offsets_width_ = static_cast<size_t>(page.Capacity()) + 1;
+  if (kept.slot == KeptBounds::kNoSlot) {
+    kept.slot = static_cast<uint32_t>(offsets_.size() / offsets_width_);
+    offsets_.resize(offsets_.size() + offsets_width_);
+  }
+  int16_t* offsets = offsets_.data() + size_t{kept.slot} * offsets_width_;
+  if (!kept.known) {
+    page.EntryOffsets(offsets);
+    kept.known = true;
+  }
+  return offsets;
+}
+
+void KeyedStore::MoveOffsetsOn(const StorePage& page, uint16_t block, uint16_t len) {
+  if (block >= offsets_of_.size() || !offsets_of_[block].known) return;
+  int16_t* offsets = offsets_.data() + size_t{offsets_of_[block].slot} * offsets_width_;
+  // The new entry k stands where entry k stood; those after it, and the end, move on by len.
+  const int16_t k = page.Current();
+  for (int j = page.Count(); j >= k; --j) {
+    offsets[j] = static_cast<int16_t>(offsets[j - 1] + len);
+  }
+}
+
+void KeyedStore::ForgetOffsetsAroundCursor() {
+  const DirectoryNode& node = *current_node_;
+  for (int i = node.current - 1; i <= node.current + 1; ++i) {
+    if (i < 1 || i > node.count) continue;
+    const uint16_t block = node.Ref(i).block;
+    if (block < offsets_of_.size()) offsets_of_[block].known = false;
+  }
 }
 
 DirectoryNode* KeyedStore::MakeNode() {

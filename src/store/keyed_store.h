@@ -85,6 +85,12 @@ class KeyedStore {
   // otherwise the longest entry's. Only with the key's is a longer entry kept, cut to it.
   size_t bound_bytes() const { return key_bytes_ != 0 ? key_bytes_ : entry_length_; }
   bool cuts_bounds() const { return key_bytes_ != 0; }
+  // For the store checker: the EntryOffsets of a block's page as the store keeps them, or
+  // nullptr when it keeps none (a page of fixed entries, or one not searched since it split).
+  const int16_t* KnownEntryOffsets(uint16_t block) const {
+    if (block >= offsets_of_.size() || !offsets_of_[block].known) return nullptr;
+    return offsets_.data() + size_t{offsets_of_[block].slot} * offsets_width_;
+  }
   // For the store checker: true only while every page's first and last entry are kept.
   bool every_bound_kept() const { return every_bound_kept_; }
   // For the store checker: while the ordinal index is made, its list of the nodes' first
@@ -219,6 +225,21 @@ class KeyedStore {
   };
   std::vector<KeptBounds> kept_bounds_;  // indexed by block
   std::vector<uint8_t> bounds_;
+
+  // Where the entries of each searched page of variable entries stand (its EntryOffsets),
+  // outside the program's heap, so that a search counts no lengths: made when a search first
+  // reads the page, moved on by each insert into it, forgotten by every split (which moves
+  // entries between pages). A block keeps its slot once it has one.
+  std::vector<KeptBounds> offsets_of_;  // indexed by block
+  std::vector<int16_t> offsets_;
+  size_t offsets_width_ = 0;  // the pages' Capacity + 1
+  // The page's offsets, made if need be; nullptr on a page of fixed entries.
+  const int16_t* EntryOffsetsOf(const StorePage& page, uint16_t block);
+  // After the page took an entry of len bytes at its cursor without a split.
+  void MoveOffsetsOn(const StorePage& page, uint16_t block, uint16_t len);
+  // After a split under the cursor: the split page and the new one are the cursor's and a
+  // neighbour of it.
+  void ForgetOffsetsAroundCursor();
   // While coded_: the codes of the kept entries, two for each slot of bounds_, and of the key
   // of the search under way.
   bool coded_;

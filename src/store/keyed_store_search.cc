@@ -241,8 +241,9 @@ int32_t KeyedStore::EntriesBefore(const void* key, Place& last) {
     last = Place{k, i, 0};
     return before;
   }
-  probe_ = coded_ ? page.FindNotBefore(search_code_, 2, count, guess)
-                  : page.FindNotBefore(key, 2, count, guess);
+  const int16_t* offsets = EntryOffsetsOf(page, block);
+  probe_ = coded_ ? page.FindNotBefore(search_code_, 2, count, guess, offsets)
+                  : page.FindNotBefore(key, 2, count, guess, offsets);
   probe_place_ = Place{k, i, probe_.entry};
   last = Place{k, i, probe_.entry - 1};
   // Search and InsertAtCursor tell where the next key likely falls.

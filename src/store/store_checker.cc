@@ -63,6 +63,23 @@ const char* BrokenBoundsRule(const KeyedStore& store, uint16_t block, const uint
   return nullptr;
 }
 
+// The places the store keeps of a page's entries, where it keeps them, are the image's own.
+const char* BrokenOffsetsRule(const KeyedStore& store, uint16_t block, const uint8_t* image) {
+  const int16_t* offsets = store.KnownEntryOffsets(block);
+  if (offsets == nullptr) return nullptr;
+  constexpr const char* kBroken = "its kept entry offsets are not its page's";
+  if (offsets[0] != 0) return kBroken;
+  const uint8_t* first = nullptr;
+  for (int16_t k = 1; k <= ImageCount(image); ++k) {
+    const uint8_t* entry;
+    uint16_t len;
+    ImageEntryAt(image, k, entry, len);
+    if (k == 1) first = entry;
+    if (offsets[k - 1] != entry - first || offsets[k] != entry - first + len) return kBroken;
+  }
+  return nullptr;
+}
+
 // Every block of a reference is another than the other references' and taken in the bitmap,
 // which holds no more. Sorting the references' blocks costs what the stores hold, where a flag
 // for every possible block would cost 64 K flags on every call, and the tests call the
@@ -170,6 +187,9 @@ std::string BrokenStoreRule() {
         if (broken == nullptr && ref.page != nullptr) {
           broken = BrokenBoundsRule(*store, ref.block, ref.page->image());
         }
+        if (broken == nullptr && ref.page != nullptr) {
+          broken = BrokenOffsetsRule(*store, ref.block, ref.page->image());
+        }
         const uint8_t* first = nullptr;
         const uint8_t* last = nullptr;
         if (broken == nullptr && store->every_bound_kept() &&
@@ -217,6 +237,7 @@ std::string BrokenSwapRecord() {
           return where + "its record holds another entry count";
         }
         const char* broken = BrokenBoundsRule(*store, ref.block, image.data());
+        if (broken == nullptr) broken = BrokenOffsetsRule(*store, ref.block, image.data());
         if (broken != nullptr) return where + broken;
       }
     }

@@ -102,11 +102,18 @@ class StorePage {
     uint16_t len;
     int16_t order;  // Compare(entry, key), or kOrderUnknown
   };
-  // FirstNotBefore's answer and its entry. Same REQUIRES.
-  NotBefore FindNotBefore(const void* key, int16_t low, int16_t high, int16_t guess = 0);
+  // FirstNotBefore's answer and its entry. offsets, when given, are this page's EntryOffsets,
+  // which spare counting lengths on a page of variable entries. Same REQUIRES.
+  NotBefore FindNotBefore(const void* key, int16_t low, int16_t high, int16_t guess = 0,
+                          const int16_t* offsets = nullptr);
   // The same for the key whose LengthPrefixedKeyCode is given, the entries compared by theirs.
   // REQUIRES: the page kind orders entries as their codes do.
-  NotBefore FindNotBefore(const OrderCode& key, int16_t low, int16_t high, int16_t guess = 0);
+  NotBefore FindNotBefore(const OrderCode& key, int16_t low, int16_t high, int16_t guess = 0,
+                          const int16_t* offsets = nullptr);
+  // On a page of variable entries: where each entry starts among the entries' bytes, in
+  // offsets[0..Count - 1], and offsets[Count] the bytes used. REQUIRES: offsets has room for
+  // Count + 1; CountsInBounds.
+  void EntryOffsets(int16_t* offsets) const;
   // Advances the access clock and stamps this page, as reading its current entry does.
   void StampAccess();
 
@@ -120,7 +127,8 @@ class StorePage {
  private:
   // FindNotBefore with order(entry) for Compare(entry, key).
   template <class Order>
-  NotBefore FindNotBeforeBy(Order order, int16_t low, int16_t high, int16_t guess);
+  NotBefore FindNotBeforeBy(Order order, int16_t low, int16_t high, int16_t guess,
+                            const int16_t* offsets);
 
  protected:
 
