@@ -301,23 +301,20 @@ bool KeyedStore::InsertAtCursor(const void* data, uint16_t len) {
 const int16_t* KeyedStore::EntryOffsetsOf(const StorePage& page, uint16_t block) {
   if (page.EntrySize() != 0) return nullptr;
   if (block >= offsets_of_.size()) offsets_of_.resize(size_t{block} + 1);
-  KeptBounds& kept = offsets_of_[block];
-  if (offsets_width_ == 0) offsets_width_ = static_cast<size_t>(page.Capacity()) + 1;
-  if (kept.slot == KeptBounds::kNoSlot) {
-    kept.slot = static_cast<uint32_t>(offsets_.size() / offsets_width_);
-    offsets_.resize(offsets_.size() + offsets_width_);
+  EntryPlaces& places = offsets_of_[block];
+  if (places.offsets == nullptr) {
+    places.offsets = std::make_unique<int16_t[]>(static_cast<size_t>(page.Capacity()) + 1);
   }
-  int16_t* offsets = offsets_.data() + size_t{kept.slot} * offsets_width_;
-  if (!kept.known) {
-    page.EntryOffsets(offsets);
-    kept.known = true;
+  if (!places.known) {
+    page.EntryOffsets(places.offsets.get());
+    places.known = true;
   }
-  return offsets;
+  return places.offsets.get();
 }
 
 void KeyedStore::MoveOffsetsOn(const StorePage& page, uint16_t block, uint16_t len) {
   if (block >= offsets_of_.size() || !offsets_of_[block].known) return;
-  int16_t* offsets = offsets_.data() + size_t{offsets_of_[block].slot} * offsets_width_;
+  int16_t* offsets = offsets_of_[block].offsets.get();
   // The new entry k stands where entry k stood; those after it, and the end, move on by len.
   const int16_t k = page.Current();
   for (int j = page.Count(); j >= k; --j) {

@@ -89,7 +89,7 @@ class KeyedStore {
   // nullptr when it keeps none (a page of fixed entries, or one not searched since it split).
   const int16_t* KnownEntryOffsets(uint16_t block) const {
     if (block >= offsets_of_.size() || !offsets_of_[block].known) return nullptr;
-    return offsets_.data() + size_t{offsets_of_[block].slot} * offsets_width_;
+    return offsets_of_[block].offsets.get();
   }
   // For the store checker: true only while every page's first and last entry are kept.
   bool every_bound_kept() const { return every_bound_kept_; }
@@ -229,10 +229,12 @@ class KeyedStore {
   // Where the entries of each searched page of variable entries stand (its EntryOffsets),
   // outside the program's heap, so that a search counts no lengths: made when a search first
   // reads the page, moved on by each insert into it, forgotten by every split (which moves
-  // entries between pages). A block keeps its slot once it has one.
-  std::vector<KeptBounds> offsets_of_;  // indexed by block
-  std::vector<int16_t> offsets_;
-  size_t offsets_width_ = 0;  // the pages' Capacity + 1
+  // entries between pages). Each has room for the page's Capacity + 1, made for the block once.
+  struct EntryPlaces {
+    std::unique_ptr<int16_t[]> offsets;
+    bool known = false;
+  };
+  std::vector<EntryPlaces> offsets_of_;  // indexed by block
   // The page's offsets, made if need be; nullptr on a page of fixed entries.
   const int16_t* EntryOffsetsOf(const StorePage& page, uint16_t block);
   // After the page took an entry of len bytes at its cursor without a split.
