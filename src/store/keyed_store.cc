@@ -179,6 +179,7 @@ KeyedStore::NodeOrdinals& KeyedStore::RefEndsOf(size_t k) {
 
 void KeyedStore::KeepBounds(const StorePage& page, uint16_t block) {
   const size_t width = bound_bytes();
+  finger_codes_.known = false;
   // Put back once both entries are kept: a page whose entries cannot be kept ends it.
   const bool every_bound_kept = every_bound_kept_;
   every_bound_kept_ = false;

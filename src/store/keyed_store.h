@@ -167,6 +167,25 @@ class KeyedStore {
     int16_t next_entry = 0;
   };
   Finger finger_;
+  // The codes of the finger page's kept first entry and of the next page's
+  // (none on the store's last page), while `known`: each KeepBounds forgets them, since it
+  // is called whenever a page's first or last entry changes, a split included. The searches
+  // in the order of the ids then compare these alone.
+  struct FingerCodes {
+    bool known = false;
+    bool has_next = false;
+    OrderCode first{0, 0};
+    OrderCode next_first{0, 0};
+  };
+  FingerCodes finger_codes_;
+  // The kept code of the block's page's first or last entry. REQUIRES: coded_ and the block's
+  // entries kept.
+  const OrderCode& KeptCode(uint16_t block, PageEnd end) const {
+    return bound_codes_[size_t{kept_bounds_[block].slot} * 2 + (end == PageEnd::kFirst ? 0 : 1)];
+  }
+  // Sets finger_codes_ for the page of reference i of node place k, when coded_ and every
+  // page's entries are kept.
+  void KeepFingerCodes(size_t k, int i);
   // The entry EntriesBefore's page bisection found right after the place it answered, so that
   // EqualFrom starts on it without finding it again; its entry is 0 when no page was read.
   // Valid until the next memory request.

@@ -116,10 +116,7 @@ bool KeyedStore::ComparedByKept(uint16_t block, StorePage* present, PageEnd end,
 
 int16_t KeyedStore::CompareKept(StorePage& judge, uint16_t block, const uint8_t* first,
                                 const uint8_t* last, PageEnd end, const void* key) const {
-  if (coded_) {
-    const size_t codes_at = size_t{kept_bounds_[block].slot} * 2;
-    return CompareCodes(bound_codes_[codes_at + (end == PageEnd::kFirst ? 0 : 1)], search_code_);
-  }
+  if (coded_) return CompareCodes(KeptCode(block, end), search_code_);
   return judge.Compare(end == PageEnd::kFirst ? first : last, key);
 }
 
@@ -167,6 +164,13 @@ bool KeyedStore::PageByFinger(const void* key, size_t& k, int& i) {
   if (k >= ordinals_.size() || i > ordinals_[k].node->count ||
       ordinals_[k].node->Ref(i).block != finger_.block) {
     return false;
+  }
+  if (finger_codes_.known) {
+    // The finger page's first entry and the next page's, as KeptFirstBefore reads them.
+    if (CompareCodes(finger_codes_.first, search_code_) >= 0) return false;
+    if (!finger_codes_.has_next || CompareCodes(finger_codes_.next_first, search_code_) >= 0) {
+      return true;
+    }
   }
   bool before = false;
   if (!KeptFirstBefore(*judge, k, i, key, before) || !before) return false;
@@ -225,8 +229,10 @@ int32_t KeyedStore::EntriesBefore(const void* key, Place& last) {
   if (!PageByFinger(key, k, i) && !PageByBisection(key, k, i)) return 0;
   DirectoryNode& node = *ordinals_[k].node;
   const uint16_t block = node.Ref(i).block;
+  const bool same_page = finger_.block == block && finger_codes_.known;
   const int16_t guess = finger_.block == block ? finger_.next_entry : int16_t{0};
   finger_ = Finger{k, i, block, 0};
+  if (!same_page) KeepFingerCodes(k, i);
   NodeOrdinals& ordinals = RefEndsOf(k);
   const int32_t before =
       (k == 0 ? 0 : ordinals_[k - 1].end) + (i == 1 ? 0 : ordinals.ref_ends[i - 2]);
@@ -249,6 +255,18 @@ int32_t KeyedStore::EntriesBefore(const void* key, Place& last) {
   // Search and InsertAtCursor tell where the next key likely falls.
   finger_.next_entry = probe_.entry;
   return before + last.entry;
+}
+
+void KeyedStore::KeepFingerCodes(size_t k, int i) {
+  finger_codes_.known = false;
+  if (!coded_ || !every_bound_kept_) return;
+  const uint16_t block = ordinals_[k].node->Ref(i).block;
+  finger_codes_.first = KeptCode(block, PageEnd::kFirst);
+  finger_codes_.has_next = PageAfter(k, i);
+  if (finger_codes_.has_next) {
+    finger_codes_.next_first = KeptCode(ordinals_[k].node->Ref(i).block, PageEnd::kFirst);
+  }
+  finger_codes_.known = true;
 }
 
 int32_t KeyedStore::EqualFrom(const Place& place, const void* key) {
