@@ -183,6 +183,12 @@ class KeyedStore {
   const OrderCode& KeptCode(uint16_t block, PageEnd end) const {
     return bound_codes_[size_t{kept_bounds_[block].slot} * 2 + (end == PageEnd::kFirst ? 0 : 1)];
   }
+  // The present page a bisection by the kept codes stands on, as ComparedByKept finds one,
+  // or nullptr when it cannot go by the codes alone (no codes, a page whose entries are not
+  // kept, or no present page: it then reads pages as ComparedByKept does).
+  StorePage* KeptCodesJudge() const;
+  // PageByBisection by the kept codes alone. REQUIRES: KeptCodesJudge() is not nullptr.
+  bool PageByCodes(size_t& k, int& i) const;
   // Sets finger_codes_ for the page of reference i of node place k, when coded_ and every
   // page's entries are kept.
   void KeepFingerCodes(size_t k, int i);

@@ -189,6 +189,10 @@ bool KeyedStore::PageByFinger(const void* key, size_t& k, int& i) {
 }
 
 bool KeyedStore::PageByBisection(const void* key, size_t& k, int& i) {
+  if (StorePage* judge = KeptCodesJudge(); judge != nullptr) {
+    judge_ = judge;
+    return PageByCodes(k, i);
+  }
   // Entries are in key order, so are the nodes' first entries and a node's pages' first
   // entries: the key falls in the last page whose first entry is before it.
   size_t lo = 0;
@@ -255,6 +259,44 @@ int32_t KeyedStore::EntriesBefore(const void* key, Place& last) {
   // Search and InsertAtCursor tell where the next key likely falls.
   finger_.next_entry = probe_.entry;
   return before + last.entry;
+}
+
+StorePage* KeyedStore::KeptCodesJudge() const {
+  if (!coded_ || !every_bound_kept_) return nullptr;
+  if (judge_ != nullptr) return judge_;
+  if (current_node_ == nullptr || current_node_->current < 1 ||
+      current_node_->current > current_node_->count) {
+    return nullptr;
+  }
+  return current_node_->Ref(current_node_->current).page;
+}
+
+bool KeyedStore::PageByCodes(size_t& k, int& i) const {
+  size_t lo = 0;
+  size_t hi = ordinals_.size();
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    if (CompareCodes(KeptCode(first_blocks_[mid], PageEnd::kFirst), search_code_) < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo == 0) return false;
+  k = lo - 1;
+  const DirectoryNode& node = *ordinals_[k].node;
+  int first = 2;
+  int past = node.count + 1;
+  while (first < past) {
+    const int mid = (first + past) / 2;
+    if (CompareCodes(KeptCode(node.Ref(mid).block, PageEnd::kFirst), search_code_) < 0) {
+      first = mid + 1;
+    } else {
+      past = mid;
+    }
+  }
+  i = first - 1;
+  return true;
 }
 
 void KeyedStore::KeepFingerCodes(size_t k, int i) {
