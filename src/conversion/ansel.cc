@@ -1,5 +1,7 @@
 #include "conversion/ansel.h"
 
+#include <cstring>
+
 namespace morax {
 
 namespace {
@@ -76,16 +78,19 @@ constinit const std::array<uint8_t, 256> AnselCharMap = MakeCharMap();
 
 std::string AnselToPc(std::string_view line, int& faulty_marks) {
   std::string pc_text;
-  AnselToPc(line, pc_text, faulty_marks);
+  AnselToPc(line, 0, pc_text, faulty_marks);
   return pc_text;
 }
 
-void AnselToPc(std::string_view line, std::string& pc_text, int& faulty_marks) {
+void AnselToPc(std::string_view line, size_t plain_prefix, std::string& pc_text,
+               int& faulty_marks) {
   faulty_marks = 0;
   // Never longer than the line: the text is sized once and cut to what was written.
   pc_text.resize(line.size());
   char* out = pc_text.data();
-  for (size_t i = 0; i < line.size(); ++i) {
+  std::memcpy(out, line.data(), plain_prefix);
+  out += plain_prefix;
+  for (size_t i = plain_prefix; i < line.size(); ++i) {
     const auto c = static_cast<uint8_t>(line[i]);
     if (c < kAnselFirstMark) {
       *out++ = static_cast<char>(AnselCharMap[c]);

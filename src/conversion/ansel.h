@@ -37,8 +37,10 @@ inline bool AnselPairCombines(uint8_t mark, uint8_t base) {
 // combination, a mark at the end of the line included.
 std::string AnselToPc(std::string_view line, int& faulty_marks);
 // The same into pc_text, whose room is reused: the line reader converts every line this way.
-// REQUIRES: line does not lie in pc_text.
-void AnselToPc(std::string_view line, std::string& pc_text, int& faulty_marks);
+// The first plain_prefix bytes are known to be printable ASCII, which are taken as they stand.
+// REQUIRES: line does not lie in pc_text; plain_prefix <= line.size().
+void AnselToPc(std::string_view line, size_t plain_prefix, std::string& pc_text,
+               int& faulty_marks);
 
 }  // namespace morax
 

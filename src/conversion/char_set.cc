@@ -49,16 +49,16 @@ CharSet HeaderStartCharSet() { return byte_order_mark ? CharSet::kUtf8 : CharSet
 
 std::string ConvertLine(std::string_view line, bool cut_short, ConversionFaults& faults) {
   std::string converted;
-  ConvertLine(line, cut_short, converted, faults);
+  ConvertLine(line, cut_short, 0, converted, faults);
   return converted;
 }
 
-void ConvertLine(std::string_view line, bool cut_short, std::string& converted,
-                 ConversionFaults& faults) {
+void ConvertLine(std::string_view line, bool cut_short, size_t plain_prefix,
+                 std::string& converted, ConversionFaults& faults) {
   faults = {};
   switch (current_char_set) {
     case CharSet::kAnsel:
-      AnselToPc(line, converted, faults.faulty_marks);
+      AnselToPc(line, plain_prefix, converted, faults.faulty_marks);
       return;
     case CharSet::kUtf8:
       Utf8ToPc(line, cut_short, converted, faults.unicode);
@@ -74,13 +74,17 @@ void ConvertLine(std::string_view line, bool cut_short, std::string& converted,
   converted.assign(line);
 }
 
-bool ConversionKeeps(std::string_view line) {
+bool ConversionKeeps(std::string_view line, size_t plain_prefix) {
+  line.remove_prefix(plain_prefix);
   switch (current_char_set) {
     case CharSet::kAnsel: {
+      // A line that holds one of the few other bytes ANSEL keeps mostly holds one it changes
+      // too, so the test stops at that.
       const std::array<bool, 256>& unchanged = UnchangedAnselBytes();
-      bool all_unchanged = true;
-      for (char c : line) all_unchanged &= unchanged[static_cast<uint8_t>(c)];
-      return all_unchanged;
+      for (char c : line) {
+        if (!unchanged[static_cast<uint8_t>(c)]) return false;
+      }
+      return true;
     }
     case CharSet::kUtf8:
     case CharSet::kAnsi:

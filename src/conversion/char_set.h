@@ -46,15 +46,18 @@ struct ConversionFaults {
 // The line converted under the current character set. cut_short: the line was cut at its
 // 255th byte when read.
 std::string ConvertLine(std::string_view line, bool cut_short, ConversionFaults& faults);
-// The same into converted, whose room is reused. REQUIRES: line does not lie in converted.
-void ConvertLine(std::string_view line, bool cut_short, std::string& converted,
-                 ConversionFaults& faults);
+// The same into converted, whose room is reused. The first plain_prefix bytes are known to be
+// printable ASCII, which no set changes. REQUIRES: line does not lie in converted;
+// plain_prefix <= line.size().
+void ConvertLine(std::string_view line, bool cut_short, size_t plain_prefix,
+                 std::string& converted, ConversionFaults& faults);
 
 // True when ConvertLine would give the line back as it is, with no fault: always for a set
 // that converts nothing, in ANSEL when every byte is one that ANSEL maps to itself, in UTF-8
 // and Windows-1252 when the line is ASCII. Lets the reader leave most lines alone without a
-// copy.
-bool ConversionKeeps(std::string_view line);
+// copy. The first plain_prefix bytes are known to be printable ASCII.
+// REQUIRES: plain_prefix <= line.size().
+bool ConversionKeeps(std::string_view line, size_t plain_prefix = 0);
 
 }  // namespace morax
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "conversion/char_set.h"
+#include "conversion/line_block.h"
 #include "conversion/line_layout.h"
 #include "conversion/quiet_lines.h"
 #include "conversion/run_log.h"
@@ -122,24 +123,32 @@ void FillFields(const LineLayout& layout, std::string_view raw_text, GedLineReco
   line.value = Field(raw_text, first, last, kMaxLineBytes);
 }
 
+// A line as read and converted, ready for the split.
+struct RawLine {
+  std::string_view text;  // in the input's buffer where no conversion changed it, or in the reader's copy
+  size_t room;            // how many bytes from the text's start may be read
+  const LineBlock* block;  // the classes of the text's bytes, where the input found them with it
+};
+
 // Steps of ReadGedLine before the split: the line read, counted in the progress and the line
-// number, converted under the character set. The answer is the line as it is to be parsed:
-// still in the input's buffer where no conversion changed it, or in the reader's copy; room
-// is how many bytes from its start may be read.
-std::string_view ReadRawLine(size_t& room) {
+// number, converted under the character set.
+RawLine ReadRawLine() {
   ReaderState& reader = Reader();
-  std::string_view text = reader.input->NextLine();
-  room = reader.input->last_line_room();
+  TextFile& input = *reader.input;
+  const std::string_view text = input.NextLine();
+  const bool in_block = input.last_line_in_block();
+  RawLine raw{text, input.last_line_room(), in_block ? &input.last_line_block() : nullptr};
   AdvanceProgress();
   ++reader.line_no;
   // Printable ASCII is the same in every character set, and most lines are nothing else.
-  if (reader.input->last_line_plain() || !ConvertsLines(CurrentCharSet()) ||
-      ConversionKeeps(text)) {
-    return text;
-  }
+  if (input.last_line_plain() || !ConvertsLines(CurrentCharSet())) return raw;
+  // The bytes before the first odd one of the block are printable.
+  const size_t plain_prefix =
+      in_block ? static_cast<size_t>(std::countr_zero(input.last_line_block().odd)) : 0;
+  if (ConversionKeeps(text, plain_prefix)) return raw;
   ConversionFaults faults;
   std::string& raw_text = reader.converted;
-  ConvertLine(text, reader.input->last_line_cut(), raw_text, faults);
+  ConvertLine(text, input.last_line_cut(), plain_prefix, raw_text, faults);
   // ANSEL's entries show the line as read, before conversion.
   for (int i = 0; i < faults.faulty_marks; ++i) LogLineEntry(reader.line_no, kFaultyMark, text);
   if (raw_text.size() > kMaxLineBytes) raw_text.resize(kMaxLineBytes);
@@ -150,15 +159,22 @@ std::string_view ReadRawLine(size_t& room) {
   // Zeros after the line give the scan its room: they end no search early.
   const size_t size = raw_text.size();
   raw_text.append(kLineScanBlock, '\0');
-  room = raw_text.size();
-  return {raw_text.data(), size};
+  return {{raw_text.data(), size}, raw_text.size(), nullptr};
 }
 
-void ParseLine(std::string_view raw_text, size_t room, GedLineRecord& line) {
+void ScanRawLine(const RawLine& raw, LineLayout& layout) {
+  if (raw.block != nullptr) {
+    ScanLineInBlock(raw.text, *raw.block, layout);
+  } else {
+    ScanLine(raw.text, raw.room, layout);
+  }
+}
+
+void ParseLine(const RawLine& raw, GedLineRecord& line) {
   LineLayout layout;
-  ScanLine(raw_text, room, layout);
-  LogFault(layout, raw_text);
-  FillFields(layout, raw_text, line);
+  ScanRawLine(raw, layout);
+  LogFault(layout, raw.text);
+  FillFields(layout, raw.text, line);
 }
 
 bool EndsAtEndOfInput(int16_t record_level) {
@@ -247,9 +263,9 @@ void SetInputFile(TextFile* file) { Reader().input = file; }
 
 void ReadGedLine() {
   GedLineRecord& line = Reader().line;
-  size_t room;
-  line.raw_text = ReadRawLine(room);
-  ParseLine(line.raw_text, room, line);
+  const RawLine raw = ReadRawLine();
+  line.raw_text = raw.text;
+  ParseLine(raw, line);
 }
 
 void ReadRecordLine(int16_t record_level) {
@@ -265,14 +281,13 @@ void SkipRecord() {
   const int16_t record_level = line.level;
   while (!EndsAtEndOfInput(record_level)) {
     PassQuietLinesWithout(record_level, {});
-    size_t room;
-    std::string_view text = ReadRawLine(room);
+    const RawLine raw = ReadRawLine();
     LineLayout layout;
-    ScanLine(text, room, layout);
-    LogFault(layout, text);
+    ScanRawLine(raw, layout);
+    LogFault(layout, raw.text);
     if (layout.level <= record_level) {
-      FillFields(layout, text, line);
-      line.raw_text = text;
+      FillFields(layout, raw.text, line);
+      line.raw_text = raw.text;
       return;
     }
     // A line passed over: nobody reads its fields, so they are not filled.
@@ -283,7 +298,7 @@ void SkipRecord() {
 bool AtEndOfInput() { return Reader().input->AtEnd(); }
 
 void ParseGedLine(std::string_view raw_text, GedLineRecord& line) {
-  ParseLine(raw_text, raw_text.size(), line);
+  ParseLine({raw_text, raw_text.size(), nullptr}, line);
 }
 
 void LogLine(std::string_view message) {

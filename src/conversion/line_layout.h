@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "conversion/line_block.h"
+
 namespace morax {
 
 // Places are offsets into the line, which a line of the input keeps short; what is not found
@@ -30,11 +32,16 @@ struct LineLayout {
 
 // The bytes from the line's start that may be read: the scan looks at a whole block of them at
 // once where there are enough, and never counts a byte past the line.
-constexpr size_t kLineScanBlock = 32;
+constexpr size_t kLineScanBlock = kLineBlockBytes;
 
 // REQUIRES: room >= raw_text.size(), and room bytes from raw_text.data() may be read; layout
 // is as constructed.
 void ScanLine(std::string_view raw_text, size_t room, LineLayout& layout);
+
+// The same scan from the classes of the line's bytes, where the reader has them already.
+// REQUIRES: raw_text.size() < kLineBlockBytes; block classifies the bytes from raw_text.data()
+// on; layout is as constructed.
+void ScanLineInBlock(std::string_view raw_text, const LineBlock& block, LineLayout& layout);
 
 // The same scan a byte at a time, which ScanLine takes where the room is short; exposed so
 // that tests and fuzzing hold the two forms to the same answer.

@@ -8,11 +8,13 @@
 #ifndef MORAX_CONVERSION_TEXT_FILE_H_
 #define MORAX_CONVERSION_TEXT_FILE_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "conversion/line_block.h"
 #include "conversion/read_ahead.h"
 #include "conversion/utf16.h"
 #include "platform/program_file.h"
@@ -49,7 +51,35 @@ class TextFile {
   // The same line without a copy where it can be had: a view into the buffer, or into the
   // file's own copy of a line that crossed buffers or ended the buffer. Valid until the next
   // ReadLine, NextLine, Open or Close (AtEnd reads nothing over it).
-  std::string_view NextLine();
+  std::string_view NextLine() {
+    // Most lines are short printable text that ends within the first block of bytes, which
+    // one classification both finds the end of and judges; every other line goes the long way.
+    if (filled_ - position_ >= kLineBlockBytes + 2) {
+      const uint8_t* start = buffer_ + position_;
+      const LineBlock block = ClassifyLineBlock(start);
+      if (block.controls != 0) {
+        const auto run = static_cast<size_t>(std::countr_zero(block.controls));
+        const uint8_t stop = start[run];
+        if (stop == kCr || stop == kLf) {
+          // A byte stays unread: the block leaves at least two after the line's end.
+          const uint8_t partner = stop ^ (kCr ^ kLf);
+          last_line_room_ = filled_ - position_;
+          position_ += run + (start[run + 1] == partner ? 2 : 1);
+          last_line_plain_ = std::countr_zero(block.odd) == static_cast<int>(run);
+          last_line_cut_ = false;
+          last_block_ = block;
+          last_line_in_block_ = true;
+          return {reinterpret_cast<const char*>(start), run};
+        }
+      }
+    }
+    return NextLineOutsideBlock();
+  }
+  // True when the line that NextLine gave last ended within the block of bytes from its
+  // start, which last_line_block then classifies. Its bits past the line are of the bytes
+  // that follow it.
+  bool last_line_in_block() const { return last_line_in_block_; }
+  const LineBlock& last_line_block() const { return last_block_; }
   // True when every byte of the line that NextLine or ReadLine gave last is printable ASCII
   // (0x20 to 0x7E), which every character set keeps as it is. False says nothing.
   bool last_line_plain() const { return last_line_plain_; }
@@ -98,6 +128,9 @@ class TextFile {
   bool Available();
   // AtEnd where the buffer is used up.
   bool AtEndOfBuffer();
+  // NextLine where the line does not end within its first block, or that block is not
+  // buffered whole.
+  std::string_view NextLineOutsideBlock();
   // The general case of ReadLine: a line that goes on in the next buffer, an overlong line,
   // a Ctrl-Z, the end of the input.
   std::string_view ReadLineAcrossBuffers();
@@ -123,6 +156,8 @@ class TextFile {
   bool physical_end_ = false;
   bool last_line_plain_ = false;
   size_t last_line_room_ = 0;
+  bool last_line_in_block_ = false;
+  LineBlock last_block_;
   bool byte_order_mark_ = false;
   bool last_line_cut_ = false;
   std::string crossing_line_;  // a line that went on from one buffer into the next
