@@ -20,6 +20,8 @@
 
 namespace morax {
 
+GedLineRecord ged_line_internal::current_line;
+
 namespace {
 
 constexpr std::string_view kFaultyMark = "Felaktig diakritisk kombination";
@@ -39,7 +41,6 @@ struct ReaderState {
   // The room of a converted line is taken once, with the bytes that a scan of it may read.
   ReaderState() { converted.reserve(kMaxLineBytes + kLineScanBlock); }
 
-  GedLineRecord line;
   std::string converted;  // the current line's text where the character set changed it
   int32_t line_no = 0;
   int64_t input_size = 0;
@@ -55,7 +56,7 @@ ReaderState reader_state;
 
 ReaderState& Reader() { return reader_state; }
 
-bool IsControlOrBlank(char c) { return static_cast<uint8_t>(c) <= 32; }
+GedLineRecord& CurrentLine() { return ged_line_internal::current_line; }
 
 // A field of the line, at most the given width.
 std::string_view Field(std::string_view raw_text, uint32_t begin, uint32_t end, size_t most) {
@@ -112,15 +113,7 @@ void FillFields(const LineLayout& layout, std::string_view raw_text, GedLineReco
   line.xref_id = Field(raw_text, layout.xref_begin, layout.xref_end, kMaxFieldBytes);
   line.tag = Field(raw_text, layout.tag_begin, layout.tag_end, kMaxFieldBytes);
   line.pointer = Field(raw_text, layout.pointer_begin, layout.pointer_end, kMaxFieldBytes);
-  if (layout.rest == 0) {
-    line.value = {};
-    return;
-  }
-  uint32_t first = layout.rest;
-  auto last = static_cast<uint32_t>(raw_text.size());
-  while (first < last && IsControlOrBlank(raw_text[first])) ++first;
-  while (last > first && IsControlOrBlank(raw_text[last - 1])) --last;
-  line.value = Field(raw_text, first, last, kMaxLineBytes);
+  line.value = Field(raw_text, layout.value_begin, layout.value_end, kMaxLineBytes);
 }
 
 // A line as read and converted, ready for the split.
@@ -130,27 +123,22 @@ struct RawLine {
   const LineBlock* block;  // the classes of the text's bytes, where the input found them with it
 };
 
-// Steps of ReadGedLine before the split: the line read, counted in the progress and the line
-// number, converted under the character set.
-RawLine ReadRawLine() {
+// The conversion of a line the character set may change, apart from the path of the plain
+// lines that most are.
+[[gnu::noinline]] RawLine ConvertRawLine(const RawLine& read, bool in_block) {
   ReaderState& reader = Reader();
   TextFile& input = *reader.input;
-  const std::string_view text = input.NextLine();
-  const bool in_block = input.last_line_in_block();
-  RawLine raw{text, input.last_line_room(), in_block ? &input.last_line_block() : nullptr};
-  AdvanceProgress();
-  ++reader.line_no;
-  // Printable ASCII is the same in every character set, and most lines are nothing else.
-  if (input.last_line_plain() || !ConvertsLines(CurrentCharSet())) return raw;
   // The bytes before the first odd one of the block are printable.
   const size_t plain_prefix =
       in_block ? static_cast<size_t>(std::countr_zero(input.last_line_block().odd)) : 0;
-  if (ConversionKeeps(text, plain_prefix)) return raw;
+  if (ConversionKeeps(read.text, plain_prefix)) return read;
   ConversionFaults faults;
   std::string& raw_text = reader.converted;
-  ConvertLine(text, input.last_line_cut(), plain_prefix, raw_text, faults);
+  ConvertLine(read.text, input.last_line_cut(), plain_prefix, raw_text, faults);
   // ANSEL's entries show the line as read, before conversion.
-  for (int i = 0; i < faults.faulty_marks; ++i) LogLineEntry(reader.line_no, kFaultyMark, text);
+  for (int i = 0; i < faults.faulty_marks; ++i) {
+    LogLineEntry(reader.line_no, kFaultyMark, read.text);
+  }
   if (raw_text.size() > kMaxLineBytes) raw_text.resize(kMaxLineBytes);
   // A line that lost characters says so once for each cause, as converted: the raw bytes of a
   // faulty encoding would only garble the log.
@@ -160,6 +148,21 @@ RawLine ReadRawLine() {
   const size_t size = raw_text.size();
   raw_text.append(kLineScanBlock, '\0');
   return {{raw_text.data(), size}, raw_text.size(), nullptr};
+}
+
+// Steps of ReadGedLine before the split: the line read, counted in the progress and the line
+// number, converted under the character set.
+RawLine ReadRawLine() {
+  ReaderState& reader = Reader();
+  TextFile& input = *reader.input;
+  const std::string_view text = input.NextLine();
+  const bool in_block = input.last_line_in_block();
+  const RawLine raw{text, input.last_line_room(), in_block ? &input.last_line_block() : nullptr};
+  AdvanceProgress();
+  ++reader.line_no;
+  // Printable ASCII is the same in every character set, and most lines are nothing else.
+  if (input.last_line_plain() || !ConvertsLines(CurrentCharSet())) return raw;
+  return ConvertRawLine(raw, in_block);
 }
 
 void ScanRawLine(const RawLine& raw, LineLayout& layout) {
@@ -187,7 +190,7 @@ void ClearLine(GedLineRecord& line, int16_t level) {
   line.level = level;
 }
 
-void MakeEndOfInputCurrent() { ClearLine(Reader().line, kEndOfInputLevel); }
+void MakeEndOfInputCurrent() { ClearLine(CurrentLine(), kEndOfInputLevel); }
 
 // Where word first stands in text, npos for nowhere. The search runs over most of the input
 // ahead of a collect: 16 places at a time are tried on the word's first and last byte, which
@@ -243,8 +246,6 @@ void PassQuietLinesWithout(int16_t record_level, std::string_view word) {
   }
 }
 
-const GedLineRecord& GedLine() { return Reader().line; }
-
 int32_t LineNo() { return Reader().line_no; }
 
 void StartPass(std::string_view progress_label) {
@@ -254,7 +255,7 @@ void StartPass(std::string_view progress_label) {
   reader.next_percent_check = 0;
   reader.progress_label.assign(progress_label.substr(0, kMaxFieldBytes));
   // The last pass's line lay in a buffer that the new pass reads into.
-  ClearLine(reader.line, 0);
+  ClearLine(CurrentLine(), 0);
 }
 
 void SetInputSize(int64_t bytes) { Reader().input_size = bytes; }
@@ -262,7 +263,7 @@ void SetInputSize(int64_t bytes) { Reader().input_size = bytes; }
 void SetInputFile(TextFile* file) { Reader().input = file; }
 
 void ReadGedLine() {
-  GedLineRecord& line = Reader().line;
+  GedLineRecord& line = CurrentLine();
   const RawLine raw = ReadRawLine();
   line.raw_text = raw.text;
   ParseLine(raw, line);
@@ -277,7 +278,7 @@ void ReadRecordLine(int16_t record_level) {
 }
 
 void SkipRecord() {
-  GedLineRecord& line = Reader().line;
+  GedLineRecord& line = CurrentLine();
   const int16_t record_level = line.level;
   while (!EndsAtEndOfInput(record_level)) {
     PassQuietLinesWithout(record_level, {});
@@ -302,7 +303,7 @@ void ParseGedLine(std::string_view raw_text, GedLineRecord& line) {
 }
 
 void LogLine(std::string_view message) {
-  LogLineEntry(Reader().line_no, message, Reader().line.raw_text);
+  LogLineEntry(Reader().line_no, message, CurrentLine().raw_text);
 }
 
 void GedLineReset() {

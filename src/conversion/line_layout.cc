@@ -11,12 +11,6 @@ namespace morax {
 
 namespace {
 
-constexpr std::string_view kLevelNotNumeric = "\"Level number\" \x84r ej numeriskt";
-constexpr std::string_view kDefinitionUnclosed =
-    "Avslutande @ saknas i definition av \"Cross Reference Identifier\"";
-constexpr std::string_view kReferenceUnclosed =
-    "Avslutande @ saknas i referens till \"Cross Reference Identifier\"";
-
 // The level text read as a number the 16-bit field can hold; false when it is empty or not
 // such a number. The one-digit level of nearly every line is read directly.
 bool ReadLevelText(std::string_view text, int16_t& level) {
@@ -184,29 +178,40 @@ bool HasDigitLevel(std::string_view raw_text) {
   return raw_text.size() >= 2 && raw_text[1] == ' ' && raw_text[0] >= '0' && raw_text[0] <= '9';
 }
 
+bool IsControlOrBlank(char c) { return static_cast<uint8_t>(c) <= 32; }
+
+// The value's bounds, found a byte at a time from the rest.
+void SetValue(std::string_view raw_text, LineLayout& layout) {
+  if (layout.rest == 0) return;
+  uint32_t first = layout.rest;
+  auto last = static_cast<uint32_t>(raw_text.size());
+  while (first < last && IsControlOrBlank(raw_text[first])) ++first;
+  while (last > first && IsControlOrBlank(raw_text[last - 1])) --last;
+  layout.value_begin = first;
+  layout.value_end = last;
+}
+
 }  // namespace
 
 void ScanLine(std::string_view raw_text, size_t room, LineLayout& layout) {
   if (room >= kLineScanBlock && raw_text.size() <= kLineScanBlock && HasDigitLevel(raw_text)) {
     layout.level = static_cast<int16_t>(raw_text[0] - '0');
     ScanAfterLevel(raw_text, BlockSearch<true>(raw_text), 2, layout);
-    return;
+  } else {
+    ScanOtherLine(raw_text, room, layout);
   }
-  ScanOtherLine(raw_text, room, layout);
+  SetValue(raw_text, layout);
 }
 
-void ScanLineInBlock(std::string_view raw_text, const LineBlock& block, LineLayout& layout) {
-  const BlockSearch<true> search(raw_text, block);
-  if (HasDigitLevel(raw_text)) {
-    layout.level = static_cast<int16_t>(raw_text[0] - '0');
-    ScanAfterLevel(raw_text, search, 2, layout);
-    return;
-  }
-  Scan(raw_text, search, layout);
+void ScanOtherLineInBlock(std::string_view raw_text, const LineBlock& block,
+                          LineLayout& layout) {
+  Scan(raw_text, BlockSearch<true>(raw_text, block), layout);
+  SetValue(raw_text, layout);
 }
 
 void ScanLineBytewise(std::string_view raw_text, LineLayout& layout) {
   Scan(raw_text, BytewiseSearch(raw_text), layout);
+  SetValue(raw_text, layout);
 }
 
 }  // namespace morax
