@@ -120,24 +120,25 @@ void FillFields(const LineLayout& layout, std::string_view raw_text, GedLineReco
 struct RawLine {
   std::string_view text;  // in the input's buffer where no conversion changed it, or in the reader's copy
   size_t room;            // how many bytes from the text's start may be read
-  const LineBlock* block;  // the classes of the text's bytes, where the input found them with it
+  // The classes of the text's bytes where the input found them with it and no conversion
+  // changed them; controls is 0 otherwise.
+  LineBlock block;
 };
 
 // The conversion of a line the character set may change, apart from the path of the plain
 // lines that most are.
-[[gnu::noinline]] RawLine ConvertRawLine(const RawLine& read, bool in_block) {
+[[gnu::noinline]] void ConvertRawLine(RawLine& raw) {
   ReaderState& reader = Reader();
-  TextFile& input = *reader.input;
   // The bytes before the first odd one of the block are printable.
   const size_t plain_prefix =
-      in_block ? static_cast<size_t>(std::countr_zero(input.last_line_block().odd)) : 0;
-  if (ConversionKeeps(read.text, plain_prefix)) return read;
+      raw.block.controls != 0 ? static_cast<size_t>(std::countr_zero(raw.block.odd)) : 0;
+  if (ConversionKeeps(raw.text, plain_prefix)) return;
   ConversionFaults faults;
   std::string& raw_text = reader.converted;
-  ConvertLine(read.text, input.last_line_cut(), plain_prefix, raw_text, faults);
+  ConvertLine(raw.text, reader.input->last_line_cut(), plain_prefix, raw_text, faults);
   // ANSEL's entries show the line as read, before conversion.
   for (int i = 0; i < faults.faulty_marks; ++i) {
-    LogLineEntry(reader.line_no, kFaultyMark, read.text);
+    LogLineEntry(reader.line_no, kFaultyMark, raw.text);
   }
   if (raw_text.size() > kMaxLineBytes) raw_text.resize(kMaxLineBytes);
   // A line that lost characters says so once for each cause, as converted: the raw bytes of a
@@ -147,27 +148,28 @@ struct RawLine {
   // Zeros after the line give the scan its room: they end no search early.
   const size_t size = raw_text.size();
   raw_text.append(kLineScanBlock, '\0');
-  return {{raw_text.data(), size}, raw_text.size(), nullptr};
+  raw.text = {raw_text.data(), size};
+  raw.room = raw_text.size();
+  raw.block.controls = 0;
 }
 
 // Steps of ReadGedLine before the split: the line read, counted in the progress and the line
-// number, converted under the character set.
-RawLine ReadRawLine() {
+// number, converted under the character set. Made where it is used, so that the line's parts
+// stay in registers.
+[[gnu::always_inline]] inline void ReadRawLine(RawLine& raw) {
   ReaderState& reader = Reader();
   TextFile& input = *reader.input;
-  const std::string_view text = input.NextLine();
-  const bool in_block = input.last_line_in_block();
-  const RawLine raw{text, input.last_line_room(), in_block ? &input.last_line_block() : nullptr};
+  raw.text = input.NextLine(raw.block);
+  raw.room = input.last_line_room();
   AdvanceProgress();
   ++reader.line_no;
   // Printable ASCII is the same in every character set, and most lines are nothing else.
-  if (input.last_line_plain() || !ConvertsLines(CurrentCharSet())) return raw;
-  return ConvertRawLine(raw, in_block);
+  if (!input.last_line_plain() && ConvertsLines(CurrentCharSet())) ConvertRawLine(raw);
 }
 
 void ScanRawLine(const RawLine& raw, LineLayout& layout) {
-  if (raw.block != nullptr) {
-    ScanLineInBlock(raw.text, *raw.block, layout);
+  if (raw.block.controls != 0) {
+    ScanLineInBlock(raw.text, raw.block, layout);
   } else {
     ScanLine(raw.text, raw.room, layout);
   }
@@ -264,7 +266,8 @@ void SetInputFile(TextFile* file) { Reader().input = file; }
 
 void ReadGedLine() {
   GedLineRecord& line = CurrentLine();
-  const RawLine raw = ReadRawLine();
+  RawLine raw;
+  ReadRawLine(raw);
   line.raw_text = raw.text;
   ParseLine(raw, line);
 }
@@ -282,7 +285,8 @@ void SkipRecord() {
   const int16_t record_level = line.level;
   while (!EndsAtEndOfInput(record_level)) {
     PassQuietLinesWithout(record_level, {});
-    const RawLine raw = ReadRawLine();
+    RawLine raw;
+    ReadRawLine(raw);
     LineLayout layout;
     ScanRawLine(raw, layout);
     LogFault(layout, raw.text);
@@ -299,7 +303,7 @@ void SkipRecord() {
 bool AtEndOfInput() { return Reader().input->AtEnd(); }
 
 void ParseGedLine(std::string_view raw_text, GedLineRecord& line) {
-  ParseLine({raw_text, raw_text.size(), nullptr}, line);
+  ParseLine({raw_text, raw_text.size(), LineBlock()}, line);
 }
 
 void LogLine(std::string_view message) {

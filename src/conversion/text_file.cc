@@ -215,7 +215,6 @@ void TextFile::ReadLine(std::string& line) {
 }
 
 std::string_view TextFile::NextLineOutsideBlock() {
-  last_line_in_block_ = false;
   // Nearly every line lies whole in the buffer, its line end and a partner byte with it.
   const uint8_t* start = buffer_ + position_;
   const uint8_t* end = buffer_ + filled_;

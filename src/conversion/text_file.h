@@ -52,11 +52,18 @@ class TextFile {
   // file's own copy of a line that crossed buffers or ended the buffer. Valid until the next
   // ReadLine, NextLine, Open or Close (AtEnd reads nothing over it).
   std::string_view NextLine() {
+    LineBlock block;
+    return NextLine(block);
+  }
+  // The same, and where the line ends within the block of 32 bytes from its start, the
+  // classes of that block's bytes in block (its bits past the line are of the bytes after
+  // it); block.controls is 0 where the line does not end there.
+  std::string_view NextLine(LineBlock& block) {
     // Most lines are short printable text that ends within the first block of bytes, which
     // one classification both finds the end of and judges; every other line goes the long way.
     if (filled_ - position_ >= kLineBlockBytes + 2) {
       const uint8_t* start = buffer_ + position_;
-      const LineBlock block = ClassifyLineBlock(start);
+      block = ClassifyLineBlock(start);
       if (block.controls != 0) {
         const auto run = static_cast<size_t>(std::countr_zero(block.controls));
         const uint8_t stop = start[run];
@@ -67,19 +74,13 @@ class TextFile {
           position_ += run + (start[run + 1] == partner ? 2 : 1);
           last_line_plain_ = std::countr_zero(block.odd) == static_cast<int>(run);
           last_line_cut_ = false;
-          last_block_ = block;
-          last_line_in_block_ = true;
           return {reinterpret_cast<const char*>(start), run};
         }
       }
     }
+    block.controls = 0;
     return NextLineOutsideBlock();
   }
-  // True when the line that NextLine gave last ended within the block of bytes from its
-  // start, which last_line_block then classifies. Its bits past the line are of the bytes
-  // that follow it.
-  bool last_line_in_block() const { return last_line_in_block_; }
-  const LineBlock& last_line_block() const { return last_block_; }
   // True when every byte of the line that NextLine or ReadLine gave last is printable ASCII
   // (0x20 to 0x7E), which every character set keeps as it is. False says nothing.
   bool last_line_plain() const { return last_line_plain_; }
@@ -156,8 +157,6 @@ class TextFile {
   bool physical_end_ = false;
   bool last_line_plain_ = false;
   size_t last_line_room_ = 0;
-  bool last_line_in_block_ = false;
-  LineBlock last_block_;
   bool byte_order_mark_ = false;
   bool last_line_cut_ = false;
   std::string crossing_line_;  // a line that went on from one buffer into the next
