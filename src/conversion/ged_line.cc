@@ -64,6 +64,11 @@ std::string_view Field(std::string_view raw_text, uint32_t begin, uint32_t end, 
   return {raw_text.data() + begin, n < most ? n : most};
 }
 
+// A field of a line too short for any field to be cut.
+std::string_view Field(std::string_view raw_text, uint32_t begin, uint32_t end) {
+  return {raw_text.data() + begin, end - begin};
+}
+
 // The share of the input consumed, in whole percent with halves rounded up; never above 100,
 // also when the file grew after it was measured. 0 for an empty input, whose share is
 // undefined.
@@ -110,6 +115,14 @@ void LogFault(const LineLayout& layout, std::string_view raw_text) {
 
 void FillFields(const LineLayout& layout, std::string_view raw_text, GedLineRecord& line) {
   line.level = layout.level;
+  // A line no longer than a field has no field to cut, which spares nearly every line the cuts.
+  if (raw_text.size() <= kMaxFieldBytes) {
+    line.xref_id = Field(raw_text, layout.xref_begin, layout.xref_end);
+    line.tag = Field(raw_text, layout.tag_begin, layout.tag_end);
+    line.pointer = Field(raw_text, layout.pointer_begin, layout.pointer_end);
+    line.value = Field(raw_text, layout.value_begin, layout.value_end);
+    return;
+  }
   line.xref_id = Field(raw_text, layout.xref_begin, layout.xref_end, kMaxFieldBytes);
   line.tag = Field(raw_text, layout.tag_begin, layout.tag_end, kMaxFieldBytes);
   line.pointer = Field(raw_text, layout.pointer_begin, layout.pointer_end, kMaxFieldBytes);
