@@ -180,12 +180,15 @@ struct RawLine {
   if (!input.last_line_plain() && ConvertsLines(CurrentCharSet())) ConvertRawLine(raw);
 }
 
-void ScanRawLine(const RawLine& raw, LineLayout& layout) {
+[[gnu::always_inline]] inline void ScanRawLine(const RawLine& raw, LineLayout& layout) {
   if (raw.block.controls != 0) {
     ScanLineInBlock(raw.text, raw.block, layout);
-  } else {
-    ScanLine(raw.text, raw.room, layout);
+    return;
   }
+  // A layout of its own, whose address the call takes: the caller's stays in registers.
+  LineLayout other;
+  ScanLine(raw.text, raw.room, other);
+  layout = other;
 }
 
 void ParseLine(const RawLine& raw, GedLineRecord& line) {

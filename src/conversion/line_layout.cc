@@ -203,10 +203,11 @@ void ScanLine(std::string_view raw_text, size_t room, LineLayout& layout) {
   SetValue(raw_text, layout);
 }
 
-void ScanOtherLineInBlock(std::string_view raw_text, const LineBlock& block,
-                          LineLayout& layout) {
+LineLayout ScanOtherLineInBlock(std::string_view raw_text, const LineBlock& block) {
+  LineLayout layout;
   Scan(raw_text, BlockSearch<true>(raw_text, block), layout);
   SetValue(raw_text, layout);
+  return layout;
 }
 
 void ScanLineBytewise(std::string_view raw_text, LineLayout& layout) {

@@ -56,9 +56,9 @@ void ScanLine(std::string_view raw_text, size_t room, LineLayout& layout);
 inline void ScanLineInBlock(std::string_view raw_text, const LineBlock& block,
                             LineLayout& layout);
 
-// ScanLineInBlock of a line whose level is not one digit and a blank.
-void ScanOtherLineInBlock(std::string_view raw_text, const LineBlock& block,
-                          LineLayout& layout);
+// ScanLineInBlock of a line whose level is not one digit and a blank. The layout is the
+// answer, so that the caller's stays in registers.
+LineLayout ScanOtherLineInBlock(std::string_view raw_text, const LineBlock& block);
 
 // The same scan a byte at a time, which ScanLine takes where the room is short; exposed so
 // that tests and fuzzing hold the two forms to the same answer.
@@ -67,9 +67,10 @@ void ScanLineBytewise(std::string_view raw_text, LineLayout& layout);
 
 namespace line_layout_internal {
 
-// The first set bit at or above from. REQUIRES: one is set there.
+// The first set bit at or above from. REQUIRES: one is set there, which spares the count
+// its test for none.
 inline uint32_t FirstFrom(uint32_t bits, uint32_t from) {
-  return static_cast<uint32_t>(std::countr_zero(bits >> from << from));
+  return static_cast<uint32_t>(__builtin_ctz(bits >> from << from));
 }
 
 // The value's bounds from the bits of the bytes that are not blanks, which in a line without
@@ -99,7 +100,7 @@ inline void ScanLineInBlock(std::string_view raw_text, const LineBlock& block,
   const uint32_t words = (~block.blanks & (stop - 1)) | stop;
   const uint32_t ats = block.ats | stop;
   if (size < 2 || (blanks & 2) == 0 || static_cast<uint8_t>(text[0] - '0') > 9) {
-    ScanOtherLineInBlock(raw_text, block, layout);
+    layout = ScanOtherLineInBlock(raw_text, block);
     return;
   }
   layout.level = static_cast<int16_t>(text[0] - '0');
