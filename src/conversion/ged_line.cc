@@ -133,37 +133,32 @@ void FillFields(const LineLayout& layout, std::string_view raw_text, GedLineReco
 struct RawLine {
   std::string_view text;  // in the input's buffer where no conversion changed it, or in the reader's copy
   size_t room;            // how many bytes from the text's start may be read
-  // The classes of the text's bytes where the input found them with it and no conversion
-  // changed them; controls is 0 otherwise.
+  // Whether the input found the text within a block of bytes that block classifies, and no
+  // conversion changed it.
+  bool in_block;
   LineBlock block;
 };
 
 // The conversion of a line the character set may change, apart from the path of the plain
-// lines that most are.
-[[gnu::noinline]] void ConvertRawLine(RawLine& raw) {
+// lines that most are: the line as converted, in the reader's copy with zeros after it that
+// give the scan its room, or text itself where the conversion keeps it. The bytes before
+// plain_prefix are printable.
+[[gnu::noinline]] std::string_view ConvertRawLine(std::string_view text, size_t plain_prefix) {
   ReaderState& reader = Reader();
-  // The bytes before the first odd one of the block are printable.
-  const size_t plain_prefix =
-      raw.block.controls != 0 ? static_cast<size_t>(std::countr_zero(raw.block.odd)) : 0;
-  if (ConversionKeeps(raw.text, plain_prefix)) return;
+  if (ConversionKeeps(text, plain_prefix)) return text;
   ConversionFaults faults;
   std::string& raw_text = reader.converted;
-  ConvertLine(raw.text, reader.input->last_line_cut(), plain_prefix, raw_text, faults);
+  ConvertLine(text, reader.input->last_line_cut(), plain_prefix, raw_text, faults);
   // ANSEL's entries show the line as read, before conversion.
-  for (int i = 0; i < faults.faulty_marks; ++i) {
-    LogLineEntry(reader.line_no, kFaultyMark, raw.text);
-  }
+  for (int i = 0; i < faults.faulty_marks; ++i) LogLineEntry(reader.line_no, kFaultyMark, text);
   if (raw_text.size() > kMaxLineBytes) raw_text.resize(kMaxLineBytes);
   // A line that lost characters says so once for each cause, as converted: the raw bytes of a
   // faulty encoding would only garble the log.
   if (faults.unicode.bad_encoding) LogLineEntry(reader.line_no, kBadEncoding, raw_text);
   if (faults.unicode.unmapped) LogLineEntry(reader.line_no, kNoPcForm, raw_text);
-  // Zeros after the line give the scan its room: they end no search early.
   const size_t size = raw_text.size();
   raw_text.append(kLineScanBlock, '\0');
-  raw.text = {raw_text.data(), size};
-  raw.room = raw_text.size();
-  raw.block.controls = 0;
+  return {raw_text.data(), size};
 }
 
 // Steps of ReadGedLine before the split: the line read, counted in the progress and the line
@@ -172,16 +167,24 @@ struct RawLine {
 [[gnu::always_inline]] inline void ReadRawLine(RawLine& raw) {
   ReaderState& reader = Reader();
   TextFile& input = *reader.input;
-  raw.text = input.NextLine(raw.block);
+  raw.text = input.NextLine(raw.block, raw.in_block);
   raw.room = input.last_line_room();
   AdvanceProgress();
   ++reader.line_no;
   // Printable ASCII is the same in every character set, and most lines are nothing else.
-  if (!input.last_line_plain() && ConvertsLines(CurrentCharSet())) ConvertRawLine(raw);
+  if (input.last_line_plain() || !ConvertsLines(CurrentCharSet())) return;
+  // The bytes before the first odd one of the block are printable.
+  const size_t plain_prefix =
+      raw.in_block ? static_cast<size_t>(std::countr_zero(raw.block.odd)) : 0;
+  const std::string_view converted = ConvertRawLine(raw.text, plain_prefix);
+  if (converted.data() == raw.text.data()) return;
+  raw.text = converted;
+  raw.room = converted.size() + kLineScanBlock;
+  raw.in_block = false;
 }
 
 [[gnu::always_inline]] inline void ScanRawLine(const RawLine& raw, LineLayout& layout) {
-  if (raw.block.controls != 0) {
+  if (raw.in_block) {
     ScanLineInBlock(raw.text, raw.block, layout);
     return;
   }
@@ -319,7 +322,7 @@ void SkipRecord() {
 bool AtEndOfInput() { return Reader().input->AtEnd(); }
 
 void ParseGedLine(std::string_view raw_text, GedLineRecord& line) {
-  ParseLine({raw_text, raw_text.size(), LineBlock()}, line);
+  ParseLine({raw_text, raw_text.size(), false, LineBlock()}, line);
 }
 
 void LogLine(std::string_view message) {

@@ -61,7 +61,7 @@ class BlockSearch {
   explicit BlockSearch(std::string_view text)
       : BlockSearch(text, ClassifyLineBlock(reinterpret_cast<const uint8_t*>(text.data()))) {}
 
-  // REQUIRES: block classifies the bytes from text.data() on.
+  // REQUIRES: as above, and block classifies the bytes from text.data() on.
   BlockSearch(std::string_view text, const LineBlock& block) : text_(text) {
     // The bytes past the line lie above the stop bit, which every search meets first; only
     // the bytes that are not blanks need cutting off there.
@@ -70,7 +70,7 @@ class BlockSearch {
     const uint64_t blanks = block.blanks;
     blanks_ = blanks | stop;
     non_blanks_ = (~blanks & (stop - 1)) | stop;
-    ats_ = block.ats | stop;
+    ats_ = AtSigns(reinterpret_cast<const uint8_t*>(text.data())) | stop;
   }
 
   uint32_t Blank(uint32_t from) const { return Find(blanks_, from, &BytewiseSearch::Blank); }

@@ -51,8 +51,8 @@ void ScanLine(std::string_view raw_text, size_t room, LineLayout& layout);
 
 // The same scan from the classes of the line's bytes, where the reader has them already: a few
 // shifts and counts of zeros for nearly every line, made where the line is read.
-// REQUIRES: raw_text.size() < kLineBlockBytes and holds no control byte; block classifies the
-// bytes from raw_text.data() on; layout is as constructed.
+// REQUIRES: raw_text.size() < kLineBlockBytes and holds no control byte; kLineBlockBytes bytes
+// from raw_text.data() may be read, which block classifies; layout is as constructed.
 inline void ScanLineInBlock(std::string_view raw_text, const LineBlock& block,
                             LineLayout& layout);
 
@@ -98,15 +98,16 @@ inline void ScanLineInBlock(std::string_view raw_text, const LineBlock& block,
   const uint32_t stop = uint32_t{1} << size;
   const uint32_t blanks = block.blanks | stop;
   const uint32_t words = (~block.blanks & (stop - 1)) | stop;
-  const uint32_t ats = block.ats | stop;
+  // Most lines hold no @, which only then are looked for.
+  const auto ats = [&] { return AtSigns(reinterpret_cast<const uint8_t*>(text)) | stop; };
   if (size < 2 || (blanks & 2) == 0 || static_cast<uint8_t>(text[0] - '0') > 9) {
     layout = ScanOtherLineInBlock(raw_text, block);
     return;
   }
   layout.level = static_cast<int16_t>(text[0] - '0');
   uint32_t at = FirstFrom(words, 2);
-  if (at != size && (ats >> at & 1) != 0) {
-    const uint32_t close = FirstFrom(ats, at + 1);
+  if (at != size && text[at] == '@') {
+    const uint32_t close = FirstFrom(ats(), at + 1);
     if (close == size) {
       layout.fault = kDefinitionUnclosed;
       return;
@@ -121,8 +122,8 @@ inline void ScanLineInBlock(std::string_view raw_text, const LineBlock& block,
   if (blank == size) return;
   const uint32_t rest = blank + 1;
   layout.rest = rest;
-  if (rest != size && (ats >> rest & 1) != 0) {
-    const uint32_t close = FirstFrom(ats, rest + 1);
+  if (rest != size && text[rest] == '@') {
+    const uint32_t close = FirstFrom(ats(), rest + 1);
     if (close == size) {
       layout.fault = kReferenceUnclosed;
     } else {
