@@ -63,6 +63,31 @@ TEST_F(CharSetTest, ConversionKeepsAgreesWithTheConversionForEveryByte) {
   }
 }
 
+// The reader says how many bytes at a line's start it knew to be printable; neither answer may
+// depend on that, whatever follows them, also where the reused text held a longer line.
+TEST_F(CharSetTest, AKnownPrintableStartChangesNoAnswer) {
+  for (CharSet char_set : {CharSet::kAnsel, CharSet::kUtf8, CharSet::kAnsi, CharSet::kIbmPc}) {
+    SetCharSet(char_set);
+    std::string converted(300, 'x');
+    for (int b = 0; b < 256; ++b) {
+      const std::string odd(1, static_cast<char>(b));
+      for (const std::string& line : {"0 X " + odd + "a", "0 X " + odd + "\xe8" "a\xc5 b" + odd}) {
+        for (size_t prefix : {size_t{0}, size_t{1}, size_t{4}}) {
+          EXPECT_EQ(ConversionKeeps(line, prefix), ConversionKeeps(line)) << "byte " << b;
+          ConversionFaults whole_faults;
+          const std::string whole = ConvertLine(line, false, whole_faults);
+          ConversionFaults faults;
+          ConvertLine(line, false, prefix, converted, faults);
+          EXPECT_EQ(converted, whole) << "byte " << b << ", prefix " << prefix;
+          EXPECT_EQ(faults.faulty_marks, whole_faults.faulty_marks) << "byte " << b;
+          EXPECT_EQ(faults.unicode.bad_encoding, whole_faults.unicode.bad_encoding);
+          EXPECT_EQ(faults.unicode.unmapped, whole_faults.unicode.unmapped);
+        }
+      }
+    }
+  }
+}
+
 TEST_F(CharSetTest, ByteOrderMarkMakesUtf8TheStart) {
   EXPECT_EQ(HeaderStartCharSet(), CharSet::kNone);
   NoteByteOrderMark();
