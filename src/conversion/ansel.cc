@@ -1,5 +1,6 @@
 #include "conversion/ansel.h"
 
+#include <bit>
 #include <cstring>
 
 namespace morax {
@@ -78,19 +79,16 @@ constinit const std::array<uint8_t, 256> AnselCharMap = MakeCharMap();
 
 std::string AnselToPc(std::string_view line, int& faulty_marks) {
   std::string pc_text;
-  AnselToPc(line, 0, pc_text, faulty_marks);
+  AnselToPc(line, pc_text, faulty_marks);
   return pc_text;
 }
 
-void AnselToPc(std::string_view line, size_t plain_prefix, std::string& pc_text,
-               int& faulty_marks) {
+void AnselToPc(std::string_view line, std::string& pc_text, int& faulty_marks) {
   faulty_marks = 0;
   // Never longer than the line: the text is sized once and cut to what was written.
   pc_text.resize(line.size());
   char* out = pc_text.data();
-  std::memcpy(out, line.data(), plain_prefix);
-  out += plain_prefix;
-  for (size_t i = plain_prefix; i < line.size(); ++i) {
+  for (size_t i = 0; i < line.size(); ++i) {
     const auto c = static_cast<uint8_t>(line[i]);
     if (c < kAnselFirstMark) {
       *out++ = static_cast<char>(AnselCharMap[c]);
@@ -107,6 +105,50 @@ void AnselToPc(std::string_view line, size_t plain_prefix, std::string& pc_text,
     *out++ = static_cast<char>(pc);
   }
   pc_text.resize(static_cast<size_t>(out - pc_text.data()));
+}
+
+void AnselToPcInBlock(std::string_view line, uint32_t odd, std::string& pc_text,
+                      int& faulty_marks) {
+  faulty_marks = 0;
+  const size_t size = line.size();
+  // The block and zeros after it, so that a run copied whole from any place of the line stays
+  // in bounds; the text has the same room, and is cut to what was written.
+  char in[2 * kLineBlockBytes];
+  std::memcpy(in, line.data(), kLineBlockBytes);
+  std::memset(in + kLineBlockBytes, 0, kLineBlockBytes);
+  pc_text.resize(size + kLineBlockBytes);
+  char* const out = pc_text.data();
+  odd &= (uint32_t{1} << size) - 1;
+  size_t from = 0;  // the first byte of the line not yet taken
+  size_t to = 0;    // where its converted form goes
+  while (odd != 0) {
+    const auto at = static_cast<size_t>(std::countr_zero(odd));
+    odd &= odd - 1;
+    std::memcpy(out + to, in + from, kLineBlockBytes);
+    to += at - from;
+    const auto c = static_cast<uint8_t>(in[at]);
+    from = at + 1;
+    if (c < kAnselFirstMark) {
+      out[to++] = static_cast<char>(AnselCharMap[c]);
+      continue;
+    }
+    if (from == size) {  // a mark with no letter to sit on is dropped
+      ++faulty_marks;
+      break;
+    }
+    // The byte after a mark is taken as it stands, even when it is a mark itself.
+    const auto base = static_cast<uint8_t>(in[from]);
+    odd &= ~(uint32_t{1} << from);
+    ++from;
+    uint8_t pc = kNoPcForm;
+    if (!Combine(c, base, pc)) ++faulty_marks;
+    out[to++] = static_cast<char>(pc);
+  }
+  if (from < size) {
+    std::memcpy(out + to, in + from, kLineBlockBytes);
+    to += size - from;
+  }
+  pc_text.resize(to);
 }
 
 }  // namespace morax

@@ -7,9 +7,12 @@
 
 namespace morax {
 
+CharSet char_set_internal::current_char_set = CharSet::kNone;
+
+using char_set_internal::current_char_set;
+
 namespace {
 
-CharSet current_char_set = CharSet::kNone;
 bool byte_order_mark = false;
 
 // Bytes that ANSEL maps to themselves: single characters (no combining marks) whose map
@@ -31,8 +34,6 @@ bool AllAscii(std::string_view line) {
 
 }  // namespace
 
-CharSet CurrentCharSet() { return current_char_set; }
-
 void SetCharSet(CharSet char_set) { current_char_set = char_set; }
 
 void CharSetReset() {
@@ -49,16 +50,16 @@ CharSet HeaderStartCharSet() { return byte_order_mark ? CharSet::kUtf8 : CharSet
 
 std::string ConvertLine(std::string_view line, bool cut_short, ConversionFaults& faults) {
   std::string converted;
-  ConvertLine(line, cut_short, 0, converted, faults);
+  ConvertLine(line, cut_short, converted, faults);
   return converted;
 }
 
-void ConvertLine(std::string_view line, bool cut_short, size_t plain_prefix,
-                 std::string& converted, ConversionFaults& faults) {
+void ConvertLine(std::string_view line, bool cut_short, std::string& converted,
+                 ConversionFaults& faults) {
   faults = {};
   switch (current_char_set) {
     case CharSet::kAnsel:
-      AnselToPc(line, plain_prefix, converted, faults.faulty_marks);
+      AnselToPc(line, converted, faults.faulty_marks);
       return;
     case CharSet::kUtf8:
       Utf8ToPc(line, cut_short, converted, faults.unicode);
@@ -72,6 +73,17 @@ void ConvertLine(std::string_view line, bool cut_short, size_t plain_prefix,
       break;
   }
   converted.assign(line);
+}
+
+void ConvertLineInBlock(std::string_view line, uint32_t odd, std::string& converted,
+                        ConversionFaults& faults) {
+  if (current_char_set != CharSet::kAnsel) {
+    // Short lines are never cut.
+    ConvertLine(line, false, converted, faults);
+    return;
+  }
+  faults = {};
+  AnselToPcInBlock(line, odd, converted, faults.faulty_marks);
 }
 
 bool ConversionKeeps(std::string_view line, size_t plain_prefix) {

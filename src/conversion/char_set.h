@@ -26,7 +26,12 @@ constexpr bool ConvertsLines(CharSet char_set) {
          char_set == CharSet::kAnsi;
 }
 
-CharSet CurrentCharSet();
+namespace char_set_internal {
+// Read in place: the reader asks for it at every line it may have to convert.
+extern CharSet current_char_set;
+}  // namespace char_set_internal
+
+inline CharSet CurrentCharSet() { return char_set_internal::current_char_set; }
 void SetCharSet(CharSet char_set);
 
 // Back to the program's start: no character set, no byte-order mark seen.
@@ -46,11 +51,13 @@ struct ConversionFaults {
 // The line converted under the current character set. cut_short: the line was cut at its
 // 255th byte when read.
 std::string ConvertLine(std::string_view line, bool cut_short, ConversionFaults& faults);
-// The same into converted, whose room is reused. The first plain_prefix bytes are known to be
-// printable ASCII, which no set changes. REQUIRES: line does not lie in converted;
-// plain_prefix <= line.size().
-void ConvertLine(std::string_view line, bool cut_short, size_t plain_prefix,
-                 std::string& converted, ConversionFaults& faults);
+// The same into converted, whose room is reused. REQUIRES: line does not lie in converted.
+void ConvertLine(std::string_view line, bool cut_short, std::string& converted,
+                 ConversionFaults& faults);
+// The same for a line the reader found within a block, which odd classifies as
+// AnselToPcInBlock asks. REQUIRES: as AnselToPcInBlock.
+void ConvertLineInBlock(std::string_view line, uint32_t odd, std::string& converted,
+                        ConversionFaults& faults);
 
 // True when ConvertLine would give the line back as it is, with no fault: always for a set
 // that converts nothing, in ANSEL when every byte is one that ANSEL maps to itself, in UTF-8

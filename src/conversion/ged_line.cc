@@ -141,14 +141,22 @@ struct RawLine {
 
 // The conversion of a line the character set may change, apart from the path of the plain
 // lines that most are: the line as converted, in the reader's copy with zeros after it that
-// give the scan its room, or text itself where the conversion keeps it. The bytes before
-// plain_prefix are printable.
-[[gnu::noinline]] std::string_view ConvertRawLine(std::string_view text, size_t plain_prefix) {
+// give the scan its room, or text itself where the conversion keeps it. in_block: the input
+// found the line within a block whose bytes outside printable ASCII are the bits of odd.
+[[gnu::noinline]] std::string_view ConvertRawLine(std::string_view text, bool in_block,
+                                                  uint32_t odd) {
   ReaderState& reader = Reader();
-  if (ConversionKeeps(text, plain_prefix)) return text;
+  // The bytes before the first odd one of the block are printable.
+  if (ConversionKeeps(text, in_block ? static_cast<size_t>(std::countr_zero(odd)) : 0)) {
+    return text;
+  }
   ConversionFaults faults;
   std::string& raw_text = reader.converted;
-  ConvertLine(text, reader.input->last_line_cut(), plain_prefix, raw_text, faults);
+  if (in_block) {
+    ConvertLineInBlock(text, odd, raw_text, faults);
+  } else {
+    ConvertLine(text, reader.input->last_line_cut(), raw_text, faults);
+  }
   // ANSEL's entries show the line as read, before conversion.
   for (int i = 0; i < faults.faulty_marks; ++i) LogLineEntry(reader.line_no, kFaultyMark, text);
   if (raw_text.size() > kMaxLineBytes) raw_text.resize(kMaxLineBytes);
@@ -173,10 +181,7 @@ struct RawLine {
   ++reader.line_no;
   // Printable ASCII is the same in every character set, and most lines are nothing else.
   if (input.last_line_plain() || !ConvertsLines(CurrentCharSet())) return;
-  // The bytes before the first odd one of the block are printable.
-  const size_t plain_prefix =
-      raw.in_block ? static_cast<size_t>(std::countr_zero(raw.block.odd)) : 0;
-  const std::string_view converted = ConvertRawLine(raw.text, plain_prefix);
+  const std::string_view converted = ConvertRawLine(raw.text, raw.in_block, raw.block.odd);
   if (converted.data() == raw.text.data()) return;
   raw.text = converted;
   raw.room = converted.size() + kLineScanBlock;
