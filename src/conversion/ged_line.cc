@@ -129,16 +129,6 @@ void FillFields(const LineLayout& layout, std::string_view raw_text, GedLineReco
   line.value = Field(raw_text, layout.value_begin, layout.value_end, kMaxLineBytes);
 }
 
-// A line as read and converted, ready for the split.
-struct RawLine {
-  std::string_view text;  // in the input's buffer where no conversion changed it, or in the reader's copy
-  size_t room;            // how many bytes from the text's start may be read
-  // Whether the input found the text within a block of bytes that block classifies, and no
-  // conversion changed it.
-  bool in_block;
-  LineBlock block;
-};
-
 // The conversion of a line the character set may change, apart from the path of the plain
 // lines that most are: the line as converted, in the reader's copy with zeros after it that
 // give the scan its room, or text itself where the conversion keeps it. in_block: the input
@@ -169,41 +159,69 @@ struct RawLine {
   return {raw_text.data(), size};
 }
 
-// Steps of ReadGedLine before the split: the line read, counted in the progress and the line
-// number, converted under the character set. Made where it is used, so that the line's parts
-// stay in registers.
-[[gnu::always_inline]] inline void ReadRawLine(RawLine& raw) {
-  ReaderState& reader = Reader();
-  TextFile& input = *reader.input;
-  raw.text = input.NextLine(raw.block, raw.in_block);
-  raw.room = input.last_line_room();
-  AdvanceProgress();
-  ++reader.line_no;
-  // Printable ASCII is the same in every character set, and most lines are nothing else.
-  if (input.last_line_plain() || !ConvertsLines(CurrentCharSet())) return;
-  const std::string_view converted = ConvertRawLine(raw.text, raw.in_block, raw.block.odd);
-  if (converted.data() == raw.text.data()) return;
-  raw.text = converted;
-  raw.room = converted.size() + kLineScanBlock;
-  raw.in_block = false;
-}
-
-[[gnu::always_inline]] inline void ScanRawLine(const RawLine& raw, LineLayout& layout) {
-  if (raw.in_block) {
-    ScanLineInBlock(raw.text, raw.block, layout);
-    return;
-  }
-  // A layout of its own, whose address the call takes: the caller's stays in registers.
-  LineLayout other;
-  ScanLine(raw.text, raw.room, other);
-  layout = other;
-}
-
-void ParseLine(const RawLine& raw, GedLineRecord& line) {
+// A line read and scanned: its text as it is to be split (in the input's buffer where no
+// conversion changed it, or in the reader's copy) and where its fields lie.
+struct ScannedLine {
+  std::string_view text;
   LineLayout layout;
-  ScanRawLine(raw, layout);
-  LogFault(layout, raw.text);
-  FillFields(layout, raw.text, line);
+};
+
+// The steps every line read takes after the input gave it: the progress and the line number.
+void CountLineRead() {
+  AdvanceProgress();
+  ++Reader().line_no;
+}
+
+// The read and scan of a line that the input found within a block, the path of nearly every
+// line: false, and nothing read, for any other line. Made where it is used, so that the line
+// and its layout stay in registers from the input's bytes to the fields.
+[[gnu::always_inline]] inline bool ReadLineInBlock(std::string_view& text, LineLayout& layout) {
+  TextFile& input = *Reader().input;
+  LineBlock block;
+  if (!input.NextLineInBlock(text, block)) return false;
+  CountLineRead();
+  // Printable ASCII is the same in every character set, and most lines are nothing else.
+  if (!input.last_line_plain() && ConvertsLines(CurrentCharSet())) {
+    const std::string_view converted = ConvertRawLine(text, true, block.odd);
+    if (converted.data() != text.data()) {
+      text = converted;
+      // A layout of its own, whose address the call takes: the other stays in registers.
+      LineLayout converted_layout;
+      ScanLine(text, text.size() + kLineScanBlock, converted_layout);
+      layout = converted_layout;
+      return true;
+    }
+  }
+  ScanLineInBlock(text, block, layout);
+  return true;
+}
+
+// The same for every other line, apart.
+[[gnu::noinline]] ScannedLine ReadLineApart() {
+  TextFile& input = *Reader().input;
+  ScannedLine line;
+  line.text = input.NextLine();
+  const size_t room = input.last_line_room();
+  CountLineRead();
+  size_t scan_room = room;
+  if (!input.last_line_plain() && ConvertsLines(CurrentCharSet())) {
+    const std::string_view converted = ConvertRawLine(line.text, false, 0);
+    if (converted.data() != line.text.data()) {
+      line.text = converted;
+      scan_room = converted.size() + kLineScanBlock;
+    }
+  }
+  ScanLine(line.text, scan_room, line.layout);
+  return line;
+}
+
+// The current line from a line read and scanned. The fields first: then only the fault and
+// the text are kept across the log's call.
+[[gnu::always_inline]] inline void MakeCurrent(std::string_view text, const LineLayout& layout,
+                                             GedLineRecord& line) {
+  line.raw_text = text;
+  FillFields(layout, text, line);
+  LogFault(layout, text);
 }
 
 bool EndsAtEndOfInput(int16_t record_level) {
@@ -290,10 +308,14 @@ void SetInputFile(TextFile* file) { Reader().input = file; }
 
 void ReadGedLine() {
   GedLineRecord& line = CurrentLine();
-  RawLine raw;
-  ReadRawLine(raw);
-  line.raw_text = raw.text;
-  ParseLine(raw, line);
+  std::string_view text;
+  LineLayout layout;
+  if (ReadLineInBlock(text, layout)) {
+    MakeCurrent(text, layout, line);
+    return;
+  }
+  const ScannedLine apart = ReadLineApart();
+  MakeCurrent(apart.text, apart.layout, line);
 }
 
 void ReadRecordLine(int16_t record_level) {
@@ -309,17 +331,19 @@ void SkipRecord() {
   const int16_t record_level = line.level;
   while (!EndsAtEndOfInput(record_level)) {
     PassQuietLinesWithout(record_level, {});
-    RawLine raw;
-    ReadRawLine(raw);
+    std::string_view text;
     LineLayout layout;
-    ScanRawLine(raw, layout);
-    LogFault(layout, raw.text);
+    if (!ReadLineInBlock(text, layout)) {
+      const ScannedLine apart = ReadLineApart();
+      text = apart.text;
+      layout = apart.layout;
+    }
     if (layout.level <= record_level) {
-      FillFields(layout, raw.text, line);
-      line.raw_text = raw.text;
+      MakeCurrent(text, layout, line);
       return;
     }
     // A line passed over: nobody reads its fields, so they are not filled.
+    LogFault(layout, text);
   }
   MakeEndOfInputCurrent();
 }
@@ -327,7 +351,10 @@ void SkipRecord() {
 bool AtEndOfInput() { return Reader().input->AtEnd(); }
 
 void ParseGedLine(std::string_view raw_text, GedLineRecord& line) {
-  ParseLine({raw_text, raw_text.size(), false, LineBlock()}, line);
+  LineLayout layout;
+  ScanLine(raw_text, raw_text.size(), layout);
+  FillFields(layout, raw_text, line);
+  LogFault(layout, raw_text);
 }
 
 void LogLine(std::string_view message) {

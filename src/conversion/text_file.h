@@ -52,36 +52,35 @@ class TextFile {
   // file's own copy of a line that crossed buffers or ended the buffer. Valid until the next
   // ReadLine, NextLine, Open or Close (AtEnd reads nothing over it).
   std::string_view NextLine() {
+    std::string_view line;
     LineBlock block;
-    bool in_block;
-    return NextLine(block, in_block);
+    return NextLineInBlock(line, block) ? line : NextLineOutsideBlock();
   }
-  // The same; in_block tells whether the line ends within the block of 32 bytes from its
-  // start, which block then classifies (its bits past the line are of the bytes after it).
-  std::string_view NextLine(LineBlock& block, bool& in_block) {
+  // NextLine where the line ends within the block of 32 bytes from the read position: true,
+  // with the line and the classes of that block's bytes (its bits past the line are of the
+  // bytes after it). For any other line false, and nothing is read.
+  bool NextLineInBlock(std::string_view& line, LineBlock& block) {
     // Most lines are short printable text that ends within the first block of bytes, which
     // one classification both finds the end of and judges; every other line goes the long way.
-    in_block = false;
-    if (filled_ - position_ >= kLineBlockBytes + 2) {
-      const uint8_t* start = buffer_ + position_;
-      block = ClassifyLineBlock(start);
-      if (block.odd != 0) {
-        auto run = static_cast<size_t>(std::countr_zero(block.odd));
-        // The first odd byte of a printable line is its end.
-        last_line_plain_ = IsLineEnd(start[run]);
-        if (!last_line_plain_) run = FirstControl(start);
-        if (run < kLineBlockBytes && IsLineEnd(start[run])) {
-          // A byte stays unread: the block leaves at least two after the line's end.
-          const uint8_t partner = start[run] ^ (kCr ^ kLf);
-          last_line_room_ = filled_ - position_;
-          position_ += run + (start[run + 1] == partner ? 2 : 1);
-          last_line_cut_ = false;
-          in_block = true;
-          return {reinterpret_cast<const char*>(start), run};
-        }
-      }
+    if (filled_ - position_ < kLineBlockBytes + 2) return false;
+    const uint8_t* start = buffer_ + position_;
+    block = ClassifyLineBlock(start);
+    if (block.odd == 0) return false;
+    auto run = static_cast<size_t>(std::countr_zero(block.odd));
+    // The first odd byte of a printable line is its end.
+    const bool plain = IsLineEnd(start[run]);
+    if (!plain) {
+      run = FirstControl(start);
+      if (run == kLineBlockBytes || !IsLineEnd(start[run])) return false;
     }
-    return NextLineOutsideBlock();
+    // A byte stays unread: the block leaves at least two after the line's end.
+    const uint8_t partner = start[run] ^ (kCr ^ kLf);
+    last_line_room_ = filled_ - position_;
+    position_ += run + (start[run + 1] == partner ? 2 : 1);
+    last_line_plain_ = plain;
+    last_line_cut_ = false;
+    line = {reinterpret_cast<const char*>(start), run};
+    return true;
   }
   // True when every byte of the line that NextLine or ReadLine gave last is printable ASCII
   // (0x20 to 0x7E), which every character set keeps as it is. False says nothing.
@@ -136,8 +135,7 @@ class TextFile {
   static size_t FirstControl(const uint8_t* p) {
     return static_cast<size_t>(std::countr_zero(ControlBytes(p)));
   }
-  // NextLine where the line does not end within its first block, or that block is not
-  // buffered whole.
+  // NextLine where NextLineInBlock reads nothing.
   std::string_view NextLineOutsideBlock();
   // The general case of ReadLine: a line that goes on in the next buffer, an overlong line,
   // a Ctrl-Z, the end of the input.

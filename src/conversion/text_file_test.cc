@@ -39,8 +39,9 @@ std::vector<std::string> ReadAllLines(TextFile& file, size_t* in_block_lines = n
   std::vector<std::string> lines;
   while (!file.AtEnd() && lines.size() < 100) {
     LineBlock block;
-    bool in_block = false;
-    const std::string_view text = file.NextLine(block, in_block);
+    std::string_view text;
+    const bool in_block = file.NextLineInBlock(text, block);
+    if (!in_block) text = file.NextLine();
     const std::string line(text);
     if (in_block) {
       ExpectBlockClassifies(block, line, lines.size() + 1);
