@@ -8,9 +8,6 @@
 #include "conversion/text_file.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__SSE2__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
 
@@ -49,6 +46,15 @@ uint64_t FirstStartFrom(uint64_t starts, int64_t from) {
   return later & (~later + 1);
 }
 
+// Whether the first line that ends in the window, begun at line_start unless it begins in the
+// window, is too long to be counted.
+bool EndsTooLate(const WindowMasks& masks, size_t base, size_t line_start) {
+  const uint64_t line_ends = masks.line_ends;
+  const bool begins_here = (masks.line_starts & (line_ends ^ (line_ends - 1))) != 0;
+  const size_t first_end = base + static_cast<size_t>(std::countr_zero(line_ends));
+  return !begins_here && first_end - line_start > kLongestLine;
+}
+
 // Counts the lines that end in the window, all at once with bit operations on its masks: every
 // line start up to the first byte that ends the count is reached, since the line before it
 // passes. False where the count ends in the window. kLast: nothing after the window is in view.
@@ -58,20 +64,17 @@ template <bool kCountInstruction, bool kLast>
   // An @ opens an identifier only right after a blank, and only the last one can be left
   // without its closing @: from each @ after a blank a carry runs up to the next @ or line
   // end, and must not land on a line end. An open @ of the carried line runs from the start.
-  const uint64_t events = masks.ats | masks.line_ends;
-  const uint64_t opened = masks.opening_ats << 1;
-  uint64_t carried = ~events + opened;
-  const bool runs_out = carried < opened;
-  carried += count.open;
-  const bool runs_on = carried < count.open;
-  const uint64_t unclosed = carried & masks.line_ends;
-  // A longer line is read, as it may be cut. Only the first line of a window can be longer
-  // than the window, and only where it began before it.
   const uint64_t line_ends = masks.line_ends;
-  const bool begins_here = (masks.line_starts & (line_ends ^ (line_ends - 1))) != 0;
-  const size_t first_end = base + static_cast<size_t>(std::countr_zero(line_ends));
-  const bool too_long = !begins_here & (first_end - count.line_start > kLongestLine);
-  uint64_t ending = masks.stops | unclosed | uint64_t{too_long};
+  unsigned long long carried;  // NOLINT(runtime/int): the type the add takes
+  const unsigned char runs_on = _addcarry_u64(static_cast<unsigned char>(count.open),
+                                              ~(masks.ats | line_ends), masks.opening_ats << 1,
+                                              &carried);
+  uint64_t ending = masks.stops | (carried & line_ends);
+  // A longer line is read, as it may be cut. Only the first line of a window can be longer
+  // than the window, and only where it began before it and far enough back.
+  if (base - count.line_start > kLongestLine - kWindowBytes) [[unlikely]] {
+    ending |= uint64_t{EndsTooLate(masks, base, count.line_start)};
+  }
   if (static_cast<int64_t>(base + kWindowBytes) > progress_at) [[unlikely]] {
     ending |= FirstStartFrom(masks.line_starts, progress_at - static_cast<int64_t>(base));
   }
@@ -87,7 +90,7 @@ template <bool kCountInstruction, bool kLast>
     }
     return false;
   }
-  count.open = static_cast<uint64_t>(runs_out | runs_on) | (masks.opening_ats >> 63);
+  count.open = runs_on | (masks.opening_ats >> 63);
   return ending == 0;
 }
 
@@ -141,12 +144,12 @@ QuietLines CountWindows16(const uint8_t* data, size_t size, uint8_t lowest_level
 template <HighBytes kHigh>
 struct Classifier32 {
   const Lanes32& lanes;
-  __m256i below_lowest;
+  LevelLanes32 levels;
   // Not inlined where it is called, in the loop made for every processor, but where that is
   // inlined, into the loop made for these.
   template <bool kFirst, bool kLast>
   [[gnu::target("avx2")]] void Classify(const uint8_t* p, WindowMasks& masks) const {
-    Classify32<kHigh, kFirst, kLast>(p, lanes, below_lowest, masks);
+    Classify32<kHigh, kFirst, kLast>(p, lanes, levels, masks);
   }
 };
 
@@ -157,23 +160,23 @@ template <HighBytes kHigh>
                                                              uint8_t lowest_level,
                                                              int64_t progress_at) {
   return CountWindows<true>(data, size, progress_at,
-                            Classifier32<kHigh>{ConstantLanes32(), BelowLowest32(lowest_level)});
+                            Classifier32<kHigh>{ConstantLanes32(), MakeLevelLanes32(lowest_level)});
 }
 
 // Classify32 for a caller made for every processor.
 template <bool kFirst, bool kLast>
 [[gnu::target("avx2")]] void Classify32Alone(const uint8_t* p, CharSet char_set,
                                              uint8_t lowest_level, WindowMasks& masks) {
-  const __m256i below_lowest = BelowLowest32(lowest_level);
+  const LevelLanes32 levels = MakeLevelLanes32(lowest_level);
   switch (HighBytesOf(char_set)) {
     case HighBytes::kKept:
-      return Classify32<HighBytes::kKept, kFirst, kLast>(p, ConstantLanes32(), below_lowest,
+      return Classify32<HighBytes::kKept, kFirst, kLast>(p, ConstantLanes32(), levels,
                                                          masks);
     case HighBytes::kStop:
-      return Classify32<HighBytes::kStop, kFirst, kLast>(p, ConstantLanes32(), below_lowest,
+      return Classify32<HighBytes::kStop, kFirst, kLast>(p, ConstantLanes32(), levels,
                                                          masks);
     case HighBytes::kMarks:
-      return Classify32<HighBytes::kMarks, kFirst, kLast>(p, ConstantLanes32(), below_lowest,
+      return Classify32<HighBytes::kMarks, kFirst, kLast>(p, ConstantLanes32(), levels,
                                                           masks);
   }
 }

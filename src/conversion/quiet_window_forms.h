@@ -196,19 +196,9 @@ inline QuickMarkTables MakeQuickMarkTables() {
   return tables;
 }
 
-// A line end is told by one look-up of the byte's low half and a compare: the table holds
-// CR and LF at their own places and a high byte, which no byte it is looked up for equals
-// (a high byte looks up 0), everywhere else.
-inline std::array<uint8_t, 16> MakeLineEndTable() {
-  std::array<uint8_t, 16> table;
-  table.fill(0x80);
-  table[TextFile::kCr] = TextFile::kCr;
-  table[TextFile::kLf] = TextFile::kLf;
-  return table;
-}
-
 // The same as Classify16 in half the instructions, for processors that have them: the
-// classification is most of what a count costs.
+// classification is most of what a count costs. A mask is taken from the top bit of each
+// lane, so that a lane whose other bits are left as they fall serves where that bit is right.
 [[gnu::target("avx2"), gnu::always_inline]] inline uint64_t Bits32(__m256i lanes, size_t at) {
   return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(lanes))) << at;
 }
@@ -217,8 +207,15 @@ inline std::array<uint8_t, 16> MakeLineEndTable() {
 // they are used: the compiler would otherwise make each constant again where it is used,
 // three instructions a window, or hold them all in registers and save them at each count.
 struct Lanes32 {
-  __m256i space, at, first_mark, last_control, highest, first_byte, line_end_table;
-  __m256i low_half, quick_mark_shift, group_of_mark, letters_by_low_half, bit_of_high_half;
+  __m256i space, at, below_marks, first_byte, line_end_table;
+  __m256i low_half, quick_mark_shift, told_bit, group_of_mark, letters_by_low_half,
+      bit_of_high_half;
+};
+
+// The lanes that tell the digits of the levels deeper than the record's: their bytes less
+// the lowest digit are at most the bias's complement to 0x7F, and plus the bias below 0x80.
+struct LevelLanes32 {
+  __m256i lowest_level, digit_bias;
 };
 
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i HeldLanes(char byte) {
@@ -232,21 +229,33 @@ struct Lanes32 {
   return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&table)));
 }
 
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i BelowLowest32(uint8_t lowest_level) {
-  return _mm256_set1_epi8(static_cast<char>(lowest_level - 1));
+[[gnu::target("avx2"), gnu::always_inline]] inline LevelLanes32 MakeLevelLanes32(
+    uint8_t lowest_level) {
+  return {_mm256_set1_epi8(static_cast<char>(lowest_level)),
+          _mm256_set1_epi8(static_cast<char>(0x7F - ('9' - lowest_level)))};
+}
+
+// A line end is told by one look-up of the byte's low half and a compare: the table holds
+// CR and LF at their own places and a high byte, which no byte it is looked up for equals
+// (a high byte looks up 0), everywhere else.
+inline std::array<uint8_t, 16> MakeLineEndTable() {
+  std::array<uint8_t, 16> table;
+  table.fill(0x80);
+  table[TextFile::kCr] = TextFile::kCr;
+  table[TextFile::kLf] = TextFile::kLf;
+  return table;
 }
 
 [[gnu::target("avx2")]] inline Lanes32 MakeConstantLanes32() {
   const QuickMarkTables tables = MakeQuickMarkTables();
   return {HeldLanes(' '),
           HeldLanes('@'),
-          HeldLanes(static_cast<char>(kAnselFirstMark)),
-          HeldLanes(' ' - 1),
-          HeldLanes('9'),
+          HeldLanes(static_cast<char>(kAnselFirstMark - 0x80)),
           _mm256_setr_epi64x(0xFF, 0, 0, 0),
           TableLanes(MakeLineEndTable()),
           HeldLanes(0x0F),
           HeldLanes(kQuickMarkShift),
+          HeldLanes(0x7F),
           TableLanes(tables.group_of_mark),
           TableLanes(tables.letters_by_low_half),
           TableLanes(tables.bit_of_high_half)};
@@ -257,32 +266,32 @@ struct Lanes32 {
   return lanes;
 }
 
-// The marks among bytes not told in the lanes to combine with the bytes after them.
+// The marks among bytes not told in the lanes to combine with the bytes after them, in the
+// top bit of each lane: a byte less the one below the marks (at least 0) has it where it is a
+// mark, and a pair told has a bit in its look-ups, which added to 0x7F (at most 0xFF) sets it.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i UnsureMarks32(__m256i bytes,
                                                                         __m256i after,
                                                                         const Lanes32& lanes) {
-  const __m256i marks = _mm256_cmpeq_epi8(_mm256_max_epu8(bytes, lanes.first_mark), bytes);
+  const __m256i marks = _mm256_subs_epu8(bytes, lanes.below_marks);
   const __m256i high_halves = _mm256_and_si256(_mm256_srli_epi16(after, 4), lanes.low_half);
   const __m256i letter_bits =
       _mm256_and_si256(_mm256_shuffle_epi8(lanes.letters_by_low_half, after),
                        _mm256_shuffle_epi8(lanes.bit_of_high_half, high_halves));
   const __m256i group = _mm256_shuffle_epi8(lanes.group_of_mark,
                                             _mm256_sub_epi8(bytes, lanes.quick_mark_shift));
-  const __m256i not_told =
-      _mm256_cmpeq_epi8(_mm256_and_si256(letter_bits, group), _mm256_setzero_si256());
-  return _mm256_and_si256(marks, not_told);
+  const __m256i told = _mm256_adds_epu8(_mm256_and_si256(letter_bits, group), lanes.told_bit);
+  return _mm256_andnot_si256(told, marks);
 }
 
-// below_lowest: every lane the byte below the lowest deeper level's digit. kFirst: the two
-// bytes before p are out of view; kLast: the byte after the window is.
+// kFirst: the two bytes before p are out of view; kLast: the byte after the window is.
 template <HighBytes kHigh, bool kFirst, bool kLast>
 [[gnu::target("avx2"), gnu::always_inline]] inline void Classify32(const uint8_t* p,
                                                                    const Lanes32& lanes,
-                                                                   __m256i below_lowest,
+                                                                   const LevelLanes32& levels,
                                                                    WindowMasks& masks) {
   const __m256i space = lanes.space;
   WindowMasks found;
-  uint64_t unsure_marks = 0;
+  __m256i unsure_marks[2];
   for (size_t i = 0; i < kWindowBytes; i += 32) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
     const bool opens_bytes = kFirst && i == 0;
@@ -312,15 +321,13 @@ template <HighBytes kHigh, bool kFirst, bool kLast>
     const __m256i starts = _mm256_or_si256(_mm256_andnot_si256(ends, after_ends), empty_lines);
     const __m256i checked_starts =
         opens_bytes ? _mm256_or_si256(starts, lanes.first_byte) : starts;
-    const __m256i deeper = _mm256_and_si256(
-        _mm256_andnot_si256(_mm256_cmpgt_epi8(bytes, lanes.highest),
-                            _mm256_cmpgt_epi8(bytes, below_lowest)),
-        _mm256_cmpeq_epi8(after, space));
-    // As signed bytes the high ones are below the blank, as the controls are.
-    const __m256i controls =
-        kHigh == HighBytes::kStop
-            ? _mm256_cmpgt_epi8(space, bytes)
-            : _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, lanes.last_control), bytes);
+    const __m256i not_level = _mm256_adds_epu8(_mm256_sub_epi8(bytes, levels.lowest_level),
+                                               levels.digit_bias);
+    const __m256i deeper = _mm256_andnot_si256(not_level, _mm256_cmpeq_epi8(after, space));
+    // As signed bytes the controls and the high bytes are below the blank; a high byte has
+    // the top bit of its own.
+    __m256i controls = _mm256_cmpgt_epi8(space, bytes);
+    if constexpr (kHigh != HighBytes::kStop) controls = _mm256_andnot_si256(bytes, controls);
     const __m256i stops = _mm256_or_si256(_mm256_andnot_si256(ends, controls),
                                           _mm256_andnot_si256(deeper, checked_starts));
     const __m256i ats = _mm256_cmpeq_epi8(bytes, lanes.at);
@@ -330,11 +337,16 @@ template <HighBytes kHigh, bool kFirst, bool kLast>
     found.opening_ats |= Bits32(_mm256_and_si256(ats, _mm256_cmpeq_epi8(before, space)), i);
     found.stops |= Bits32(stops, i);
     if constexpr (kHigh == HighBytes::kMarks) {
-      unsure_marks |= Bits32(UnsureMarks32(bytes, after, lanes), i);
+      unsure_marks[i / 32] = UnsureMarks32(bytes, after, lanes);
     }
   }
+  // Unsure marks are rare: only where there are any are they taken out of the lanes.
   if constexpr (kHigh == HighBytes::kMarks) {
-    if (unsure_marks != 0) [[unlikely]] found.stops |= FaultyMarks(p, unsure_marks, !kLast);
+    if (_mm256_movemask_epi8(_mm256_or_si256(unsure_marks[0], unsure_marks[1])) != 0)
+        [[unlikely]] {
+      const uint64_t unsure = Bits32(unsure_marks[0], 0) | Bits32(unsure_marks[1], 32);
+      found.stops |= FaultyMarks(p, unsure, !kLast);
+    }
   }
   masks = found;
 }
