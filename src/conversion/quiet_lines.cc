@@ -141,6 +141,12 @@ QuietLines CountWindows16(const uint8_t* data, size_t size, uint8_t lowest_level
 }
 
 #if defined(__SSE2__) && defined(__GNUC__)
+const Lanes32 kLanes32 = [] {
+  Lanes32 lanes;
+  MakeConstantLanes32(lanes);
+  return lanes;
+}();
+
 template <HighBytes kHigh>
 struct Classifier32 {
   const Lanes32& lanes;
@@ -160,7 +166,7 @@ template <HighBytes kHigh>
                                                              uint8_t lowest_level,
                                                              int64_t progress_at) {
   return CountWindows<true>(data, size, progress_at,
-                            Classifier32<kHigh>{ConstantLanes32(), MakeLevelLanes32(lowest_level)});
+                            Classifier32<kHigh>{kLanes32, MakeLevelLanes32(lowest_level)});
 }
 
 // Classify32 for a caller made for every processor.
@@ -170,13 +176,13 @@ template <bool kFirst, bool kLast>
   const LevelLanes32 levels = MakeLevelLanes32(lowest_level);
   switch (HighBytesOf(char_set)) {
     case HighBytes::kKept:
-      return Classify32<HighBytes::kKept, kFirst, kLast>(p, ConstantLanes32(), levels,
+      return Classify32<HighBytes::kKept, kFirst, kLast>(p, kLanes32, levels,
                                                          masks);
     case HighBytes::kStop:
-      return Classify32<HighBytes::kStop, kFirst, kLast>(p, ConstantLanes32(), levels,
+      return Classify32<HighBytes::kStop, kFirst, kLast>(p, kLanes32, levels,
                                                          masks);
     case HighBytes::kMarks:
-      return Classify32<HighBytes::kMarks, kFirst, kLast>(p, ConstantLanes32(), levels,
+      return Classify32<HighBytes::kMarks, kFirst, kLast>(p, kLanes32, levels,
                                                           masks);
   }
 }
@@ -208,20 +214,20 @@ void ClassifyInView(const uint8_t* p, QuietWindowView view, Form form) {
 using WindowCounter = QuietLines (*)(const uint8_t*, size_t, uint8_t, int64_t);
 using WindowCounters = std::array<WindowCounter, 3>;  // by HighBytes
 
-// The widest form the processor has, chosen once for the program.
-const WindowCounters& WidestCounters() {
-  static const WindowCounters counters =
+// The widest form the processor has, chosen once for the program as it starts: a count then
+// costs no test of whether it has been.
+WindowCounters WidestCounters() {
 #if defined(__GNUC__)
-      HasLanes(WindowLanes::k32) ? WindowCounters{CountWindows32<HighBytes::kKept>,
-                                                  CountWindows32<HighBytes::kStop>,
-                                                  CountWindows32<HighBytes::kMarks>}
-                                 :
+  if (HasLanes(WindowLanes::k32)) {
+    return {CountWindows32<HighBytes::kKept>, CountWindows32<HighBytes::kStop>,
+            CountWindows32<HighBytes::kMarks>};
+  }
 #endif
-                                 WindowCounters{CountWindows16<HighBytes::kKept>,
-                                                CountWindows16<HighBytes::kStop>,
-                                                CountWindows16<HighBytes::kMarks>};
-  return counters;
+  return {CountWindows16<HighBytes::kKept>, CountWindows16<HighBytes::kStop>,
+          CountWindows16<HighBytes::kMarks>};
 }
+
+const WindowCounters kWidestCounters = WidestCounters();
 #endif  // __SSE2__
 
 }  // namespace
@@ -255,7 +261,7 @@ QuietLines CountQuietLines(std::string_view bytes, int16_t record_level, CharSet
   // A deeper level of one digit: a record on level 9 or more is left to the line-wise skip.
   if (record_level < 0 || record_level >= 9) return counted;
 #if defined(__SSE2__)
-  counted = WidestCounters()[static_cast<size_t>(HighBytesOf(char_set))](
+  return kWidestCounters[static_cast<size_t>(HighBytesOf(char_set))](
       reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), LowestLevel(record_level),
       progress_at);
 #else

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "conversion/ansel.h"
 #include "conversion/char_set.h"
@@ -205,7 +206,7 @@ inline QuickMarkTables MakeQuickMarkTables() {
 
 // The bytes Classify32 compares with, made once for the program and read from memory where
 // they are used: the compiler would otherwise make each constant again where it is used,
-// three instructions a window, or hold them all in registers and save them at each count.
+// three instructions a window.
 struct Lanes32 {
   __m256i space, at, below_marks, first_byte, line_end_table;
   __m256i low_half, quick_mark_shift, told_bit, group_of_mark, letters_by_low_half,
@@ -217,17 +218,6 @@ struct Lanes32 {
 struct LevelLanes32 {
   __m256i lowest_level, digit_bias;
 };
-
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i HeldLanes(char byte) {
-  __m256i lanes = _mm256_set1_epi8(byte);
-  asm("" : "+x"(lanes));  // no longer a constant to the compiler
-  return lanes;
-}
-
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i TableLanes(
-    const std::array<uint8_t, 16>& table) {
-  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&table)));
-}
 
 [[gnu::target("avx2"), gnu::always_inline]] inline LevelLanes32 MakeLevelLanes32(
     uint8_t lowest_level) {
@@ -246,24 +236,35 @@ inline std::array<uint8_t, 16> MakeLineEndTable() {
   return table;
 }
 
-[[gnu::target("avx2")]] inline Lanes32 MakeConstantLanes32() {
-  const QuickMarkTables tables = MakeQuickMarkTables();
-  return {HeldLanes(' '),
-          HeldLanes('@'),
-          HeldLanes(static_cast<char>(kAnselFirstMark - 0x80)),
-          _mm256_setr_epi64x(0xFF, 0, 0, 0),
-          TableLanes(MakeLineEndTable()),
-          HeldLanes(0x0F),
-          HeldLanes(kQuickMarkShift),
-          HeldLanes(0x7F),
-          TableLanes(tables.group_of_mark),
-          TableLanes(tables.letters_by_low_half),
-          TableLanes(tables.bit_of_high_half)};
+// Made with no instruction of the processors that have the lanes, so that a program made for
+// every processor can make them as it starts, and a count need not test whether it has.
+inline void FillLanes(__m256i& lanes, const std::array<uint8_t, 16>& low_and_high) {
+  std::memcpy(&lanes, low_and_high.data(), 16);
+  std::memcpy(reinterpret_cast<uint8_t*>(&lanes) + 16, low_and_high.data(), 16);
 }
 
-[[gnu::target("avx2")]] inline const Lanes32& ConstantLanes32() {
-  static const Lanes32 lanes = MakeConstantLanes32();
-  return lanes;
+inline void FillLanes(__m256i& lanes, uint8_t byte) {
+  std::array<uint8_t, 16> bytes;
+  bytes.fill(byte);
+  FillLanes(lanes, bytes);
+}
+
+inline void MakeConstantLanes32(Lanes32& lanes) {
+  const QuickMarkTables tables = MakeQuickMarkTables();
+  FillLanes(lanes.space, ' ');
+  FillLanes(lanes.at, '@');
+  FillLanes(lanes.below_marks, kAnselFirstMark - 0x80);
+  std::array<uint8_t, 16> first_byte{};
+  first_byte[0] = 0xFF;
+  std::memset(&lanes.first_byte, 0, sizeof lanes.first_byte);
+  std::memcpy(&lanes.first_byte, first_byte.data(), first_byte.size());
+  FillLanes(lanes.line_end_table, MakeLineEndTable());
+  FillLanes(lanes.low_half, 0x0F);
+  FillLanes(lanes.quick_mark_shift, kQuickMarkShift);
+  FillLanes(lanes.told_bit, 0x7F);
+  FillLanes(lanes.group_of_mark, tables.group_of_mark);
+  FillLanes(lanes.letters_by_low_half, tables.letters_by_low_half);
+  FillLanes(lanes.bit_of_high_half, tables.bit_of_high_half);
 }
 
 // The marks among bytes not told in the lanes to combine with the bytes after them, in the
