@@ -1,6 +1,5 @@
 #include "conversion/quiet_lines.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 
@@ -162,9 +161,8 @@ struct Classifier32 {
 // The 32-byte form can only be inlined into a function made for the processors that have
 // it, so it has a loop of its own.
 template <HighBytes kHigh>
-[[gnu::target("avx2,bmi,popcnt"), gnu::flatten]] QuietLines CountWindows32(const uint8_t* data, size_t size,
-                                                             uint8_t lowest_level,
-                                                             int64_t progress_at) {
+[[gnu::target("avx2,bmi,popcnt"), gnu::flatten]] QuietLines CountWindows32(
+    const uint8_t* data, size_t size, uint8_t lowest_level, int64_t progress_at) {
   return CountWindows<true>(data, size, progress_at,
                             Classifier32<kHigh>{kLanes32, MakeLevelLanes32(lowest_level)});
 }
@@ -176,14 +174,11 @@ template <bool kFirst, bool kLast>
   const LevelLanes32 levels = MakeLevelLanes32(lowest_level);
   switch (HighBytesOf(char_set)) {
     case HighBytes::kKept:
-      return Classify32<HighBytes::kKept, kFirst, kLast>(p, kLanes32, levels,
-                                                         masks);
+      return Classify32<HighBytes::kKept, kFirst, kLast>(p, kLanes32, levels, masks);
     case HighBytes::kStop:
-      return Classify32<HighBytes::kStop, kFirst, kLast>(p, kLanes32, levels,
-                                                         masks);
+      return Classify32<HighBytes::kStop, kFirst, kLast>(p, kLanes32, levels, masks);
     case HighBytes::kMarks:
-      return Classify32<HighBytes::kMarks, kFirst, kLast>(p, kLanes32, levels,
-                                                          masks);
+      return Classify32<HighBytes::kMarks, kFirst, kLast>(p, kLanes32, levels, masks);
   }
 }
 #endif
@@ -204,11 +199,10 @@ void Classify16Alone(const uint8_t* p, CharSet char_set, uint8_t lowest_level,
 // One of the wide forms for a caller made for every processor, by what is in view.
 template <class Form>
 void ClassifyInView(const uint8_t* p, QuietWindowView view, Form form) {
-  if (view.before) {
-    view.after ? form.template operator()<false, false>(p) : form.template operator()<false, true>(p);
-  } else {
-    view.after ? form.template operator()<true, false>(p) : form.template operator()<true, true>(p);
-  }
+  if (view.before && view.after) return form.template operator()<false, false>(p);
+  if (view.before) return form.template operator()<false, true>(p);
+  if (view.after) return form.template operator()<true, false>(p);
+  form.template operator()<true, true>(p);
 }
 
 using WindowCounter = QuietLines (*)(const uint8_t*, size_t, uint8_t, int64_t);

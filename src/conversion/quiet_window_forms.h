@@ -377,7 +377,9 @@ inline bool HasLanes(WindowLanes lanes) {
   return false;
 }
 
-inline uint8_t LowestLevel(int16_t record_level) { return static_cast<uint8_t>('1' + record_level); }
+inline uint8_t LowestLevel(int16_t record_level) {
+  return static_cast<uint8_t>('1' + record_level);
+}
 
 }  // namespace morax::quiet_window_forms
 
