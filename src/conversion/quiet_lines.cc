@@ -110,11 +110,18 @@ template <bool kCountInstruction, class Classifier>
   }
   classifier.template Classify<true, false>(data, masks);
   if (!CountWindow<kCountInstruction, false>(masks, 0, progress_at, count)) return counted();
-  size_t base = kWindowBytes;
-  for (; size - base > kWindowBytes; base += kWindowBytes) {
+  const auto goes_on = [&](size_t base) [[gnu::always_inline]] {
     classifier.template Classify<false, false>(data + base, masks);
-    if (!CountWindow<kCountInstruction, false>(masks, base, progress_at, count)) {
-      return counted();
+    return CountWindow<kCountInstruction, false>(masks, base, progress_at, count);
+  };
+  // The second window has a test of its own, apart from the loop's: where the records are of
+  // about one length, the count goes on after it and ends in the next, and one test for both
+  // would be guessed wrong as often as not.
+  size_t base = kWindowBytes;
+  if (size - base > kWindowBytes) {
+    if (!goes_on(base)) return counted();
+    for (base += kWindowBytes; size - base > kWindowBytes; base += kWindowBytes) {
+      if (!goes_on(base)) return counted();
     }
   }
   if (size - base == kWindowBytes) {
