@@ -93,6 +93,16 @@ template <bool kCountInstruction, bool kLast>
   return ending == 0;
 }
 
+// A window with bytes in view before and after it; false where the count ends in it.
+template <bool kCountInstruction, class Classifier>
+[[gnu::always_inline]] inline bool CountWindowInside(const Classifier& classifier,
+                                                     const uint8_t* data, size_t base,
+                                                     int64_t progress_at, WindowCount& count) {
+  WindowMasks masks;
+  classifier.template Classify<false, false>(data + base, masks);
+  return CountWindow<kCountInstruction, false>(masks, base, progress_at, count);
+}
+
 // The windows of the bytes, each classified by Classify<kFirst, kLast> of classifier: the
 // first has nothing in view before it, a last whole one nothing after it.
 template <bool kCountInstruction, class Classifier>
@@ -110,18 +120,18 @@ template <bool kCountInstruction, class Classifier>
   }
   classifier.template Classify<true, false>(data, masks);
   if (!CountWindow<kCountInstruction, false>(masks, 0, progress_at, count)) return counted();
-  const auto goes_on = [&](size_t base) [[gnu::always_inline]] {
-    classifier.template Classify<false, false>(data + base, masks);
-    return CountWindow<kCountInstruction, false>(masks, base, progress_at, count);
-  };
   // The second window has a test of its own, apart from the loop's: where the records are of
   // about one length, the count goes on after it and ends in the next, and one test for both
   // would be guessed wrong as often as not.
   size_t base = kWindowBytes;
   if (size - base > kWindowBytes) {
-    if (!goes_on(base)) return counted();
+    if (!CountWindowInside<kCountInstruction>(classifier, data, base, progress_at, count)) {
+      return counted();
+    }
     for (base += kWindowBytes; size - base > kWindowBytes; base += kWindowBytes) {
-      if (!goes_on(base)) return counted();
+      if (!CountWindowInside<kCountInstruction>(classifier, data, base, progress_at, count)) {
+        return counted();
+      }
     }
   }
   if (size - base == kWindowBytes) {
