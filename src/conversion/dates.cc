@@ -4,7 +4,6 @@
 
 #include "conversion/ged_line.h"
 #include "conversion/read_number.h"
-#include "text/int_to_str.h"
 
 namespace morax {
 
@@ -76,11 +75,17 @@ std::optional<int> MonthNumber(std::string_view month_text) {
   if (month_text.size() != 3) return std::nullopt;
   if (month_text == "???" || month_text == "...") return 0;
   const uint32_t code = WordCode(month_text);
+  // Setting the bit that tells lower from upper case in each byte gives the lower-case form
+  // of any accepted form, so one name in twelve is compared before the forms are.
+  constexpr uint32_t kLowerCaseBits = 0x202020;
+  const uint32_t folded = code | kLowerCaseBits;
   for (size_t i = 0; i < kMonthNames.size(); ++i) {
     const MonthName& month = kMonthNames[i];
+    if (folded != month.lower) continue;
     if (code == month.upper || code == month.capitalised || code == month.lower) {
       return static_cast<int>(i) + 1;
     }
+    return std::nullopt;
   }
   return std::nullopt;
 }
@@ -97,13 +102,10 @@ std::optional<int> YearNumber(std::string_view year_text) {
   return *year;
 }
 
-// value in width digits with leading zeros, by the program's decimal conversion, written
-// into the date's own buffer. REQUIRES: 0 <= value; its digits fit in width.
-void WriteZeroPadded(int32_t value, int width, char* out) {
-  char text[kDecimalCapacity];
-  const int length = static_cast<int>(WriteDecimal(value, text));
-  const int zeros = width - length;
-  for (int i = 0; i < width; ++i) out[i] = i < zeros ? '0' : text[i - zeros];
+// value in two digits, a leading zero when it has one. REQUIRES: 0 <= value < 100.
+void WriteTwoDigits(int value, char* out) {
+  out[0] = static_cast<char>('0' + value / 10);
+  out[1] = static_cast<char>('0' + value % 10);
 }
 
 }  // namespace
@@ -141,12 +143,16 @@ bool DateFromValue(std::string_view value, DateDigits& date) {
   }
   const std::optional<int> year = YearNumber(year_text);
   if (!year) return false;
-  // Four digits for the year, two each for month and day, all with leading zeros, written as
-  // one number. Four characters read as a number without a minus sign come to at most 9999.
-  const bool with_month_or_day = month != 0 || day != 0;
-  date.size = with_month_or_day ? 8 : 4;
-  WriteZeroPadded(with_month_or_day ? *year * 10000 + month * 100 + day : *year, date.size,
-                  date.digits);
+  // Four digits for the year, two each for month and day, all with leading zeros. Four
+  // characters read as a number without a minus sign come to at most 9999.
+  WriteTwoDigits(*year / 100, date.digits);
+  WriteTwoDigits(*year % 100, date.digits + 2);
+  date.size = 4;
+  if (month != 0 || day != 0) {
+    WriteTwoDigits(month, date.digits + 4);
+    WriteTwoDigits(day, date.digits + 6);
+    date.size = 8;
+  }
   return true;
 }
 

@@ -36,9 +36,11 @@ struct ExtractionState {
   std::string second_surname;
   std::string event_date;
   std::string event_place;
-  // The extract line being built: a surname, a place and a member number of at most 80
-  // characters each, a year, the separators and the line end.
-  std::array<char, 256> line;
+  // What follows the surname on each line of the event: a separator, the place, a separator,
+  // the year and line_end (at most 80 characters each of place and member number); made once
+  // for the event's one or two lines.
+  std::array<char, 256> event_tail;
+  size_t event_tail_size = 0;
 };
 ExtractionState state;
 
@@ -123,22 +125,32 @@ char* Put(char* out, std::string_view text) {
   return out + text.size();
 }
 
+void MakeEventTail() {
+  const std::string_view year = std::string_view(state.event_date).substr(0, kYearBytes);
+  static_assert(kMaxFieldTextBytes * 2 + kYearBytes + 3 + kLineEnd.size() <=
+                sizeof(ExtractionState::event_tail));
+  char* out = state.event_tail.data();
+  *out++ = kSeparator;
+  out = Put(out, state.event_place);
+  *out++ = kSeparator;
+  out = Put(out, year);
+  out = Put(out, state.line_end);
+  state.event_tail_size = static_cast<size_t>(out - state.event_tail.data());
+}
+
+// The line is built where the extract's buffer will hold it, as one write of it would put
+// it there.
 void WriteExtractLine(const std::string& surname) {
   if (surname.empty()) return;
-  const std::string_view year = std::string_view(state.event_date).substr(0, kYearBytes);
-  const std::string_view separator(&kSeparator, 1);
-  const std::string_view parts[] = {surname,    separator, state.event_place,
-                                    separator, year,      state.line_end};
-  size_t size = 0;
-  for (std::string_view part : parts) size += part.size();
-  // Each text is cut to its field's length, so a line fits the buffer; should one not, its
-  // parts go one by one, which writes the same bytes.
-  if (size > state.line.size()) {
-    for (std::string_view part : parts) state.extract_file->Write(part);
+  const std::string_view tail(state.event_tail.data(), state.event_tail_size);
+  const size_t size = surname.size() + tail.size();
+  if (size > OutputFile::kBufferBytes) {
+    state.extract_file->Write(surname + std::string(tail));
   } else {
-    char* end = state.line.data();
-    for (std::string_view part : parts) end = Put(end, part);
-    state.extract_file->Write(std::string_view(state.line.data(), size));
+    char* out = state.extract_file->Reserve(size);
+    std::memcpy(out, surname.data(), surname.size());
+    std::memcpy(out + surname.size(), tail.data(), tail.size());
+    state.extract_file->Commit(size);
   }
   ++LinesWritten();
 }
@@ -165,6 +177,7 @@ void ReadEventDetails() {
 void HandleEvent() {
   ReadEventDetails();
   if (state.event_date.size() < kYearBytes) return;
+  MakeEventTail();
   WriteExtractLine(state.first_surname);
   WriteExtractLine(state.second_surname);
 }

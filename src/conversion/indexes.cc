@@ -79,6 +79,19 @@ int16_t CompareKeys(const void* a, const void* b) {
   return length_a < length_b ? -1 : 1;
 }
 
+OrderCode KeyFieldCode(const void* entry) {
+  const auto* key = static_cast<const uint8_t*>(entry);
+  const size_t length = std::min<size_t>(key[0], kMaxKeyBytes);
+  // The characters padded with zeros, then the length: a key whose characters are another's
+  // followed by more sorts after it whatever those are, as CompareKeys has it.
+  const uint64_t high_mask = length == 0   ? 0
+                             : length >= 8 ? ~uint64_t{0}
+                                           : ~uint64_t{0} << (64 - 8 * length);
+  const uint32_t low_mask = length <= 8 ? 0 : length == 9 ? 0xFF00 : 0xFFFF;
+  return OrderCode{LoadBigEndian64(key + 1) & high_mask,
+                 uint64_t{LoadBigEndian16(key + 9) & low_mask} << 8 | length};
+}
+
 PersonEntry MakePersonEntry(std::string_view id, std::string_view surname) {
   PersonEntry entry{};
   SetField(entry.key, kMaxKeyBytes, id);
@@ -112,8 +125,9 @@ void DropIndexes() {
 
 void CreateIndexes() {
   DropIndexes();
-  person_index.emplace(kPersonMaxEntryBytes, NewPersonPage, kKeyFieldBytes);
-  family_index.emplace(static_cast<uint16_t>(sizeof(FamilyEntry)), NewFamilyPage, kKeyFieldBytes);
+  person_index.emplace(kPersonMaxEntryBytes, NewPersonPage, kKeyFieldBytes, KeyFieldCode);
+  family_index.emplace(static_cast<uint16_t>(sizeof(FamilyEntry)), NewFamilyPage, kKeyFieldBytes,
+                       KeyFieldCode);
   persons_read = 0;
   families_read = 0;
   lines_written = 0;

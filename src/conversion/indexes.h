@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "store/order_code.h"
 #include "store/store_page.h"
 
 namespace morax {
@@ -37,6 +38,9 @@ constexpr uint16_t kKeyFieldBytes = sizeof(PersonEntry::key);
 static_assert(sizeof(FamilyEntry::key) == kKeyFieldBytes);
 
 int16_t CompareKeys(const void* a, const void* b);
+// The code of an entry's key field, by which the stores search: CompareCodes of two codes is
+// CompareKeys of the two entries, and like it, it reads only the key field.
+OrderCode KeyFieldCode(const void* entry);
 
 // An entry with the id cut to kMaxKeyBytes and the surname to 80 characters; the bytes behind
 // the texts are zero.

@@ -121,6 +121,38 @@ TEST(CompareKeysTest, ALengthByteOverTenReadsTenCharacters) {
   EXPECT_EQ(CompareKeys(&b, &a), 0);
 }
 
+// The stores search by the codes, so any two key fields must order by their codes exactly as
+// CompareKeys orders them: keys of every length differing in every place, upwards and
+// downwards (zero and high bytes too), with bytes behind the key, and length bytes over ten.
+TEST(KeyFieldCodeTest, CodesOrderAsCompareKeys) {
+  const std::string base = std::string("\x01" "A9z\x7F\x80\x94\xFE" "b", 9) + '\0';
+  std::vector<PersonEntry> keys;
+  for (size_t length = 0; length <= kMaxKeyBytes; ++length) {
+    for (size_t place = 0; place < kMaxKeyBytes; ++place) {
+      for (int step : {-1, 0, 1}) {
+        std::string id = base;
+        id[place] = static_cast<char>(id[place] + step);
+        keys.push_back(MakePersonEntry(id.substr(0, length), "x"));
+      }
+    }
+    PersonEntry behind = MakePersonEntry(base.substr(0, length), "y");
+    std::memset(behind.key + 1 + length, 'z', sizeof behind.key - 1 - length);
+    keys.push_back(behind);
+  }
+  for (uint8_t length_byte : {11, 200, 255}) {
+    PersonEntry over = MakePersonEntry(base, "z");
+    over.key[0] = length_byte;
+    keys.push_back(over);
+  }
+  for (const PersonEntry& a : keys) {
+    for (const PersonEntry& b : keys) {
+      ASSERT_EQ(CompareCodes(KeyFieldCode(&a), KeyFieldCode(&b)), CompareKeys(&a, &b))
+          << "'" << FieldText(a.key) << "' (" << int{a.key[0]} << ") with '" << FieldText(b.key)
+          << "' (" << int{b.key[0]} << ")";
+    }
+  }
+}
+
 TEST(EntryLayoutTest, PersonEntryIsKeyFieldThenSurname) {
   const PersonEntry entry = MakePersonEntry("I123456789012", "Berg");
   EXPECT_EQ(entry.key[0], 10);

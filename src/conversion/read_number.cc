@@ -20,23 +20,9 @@ int DigitValue(char c, int base) {
   return value < base ? value : -1;
 }
 
-// Days, years and levels are nearly always a few decimal digits, which need none of the
-// general reading below; -1 for any other text.
-int32_t FewDecimalDigits(std::string_view text) {
-  constexpr size_t kMostFewDigits = 4;
-  if (text.empty() || text.size() > kMostFewDigits) return -1;
-  int32_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return -1;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
 }  // namespace
 
-std::optional<int32_t> ReadNumber(std::string_view text) {
-  if (const int32_t few = FewDecimalDigits(text); few >= 0) return few;
+std::optional<int32_t> ReadNumberInFull(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   bool negative = false;

@@ -10,8 +10,22 @@
 
 namespace morax {
 
-// Nothing when the text is not such a number, or its value does not fit in 32 bits.
-std::optional<int32_t> ReadNumber(std::string_view text);
+// Any text ReadNumber reads; for the short run of digits that days, years and levels nearly
+// always are, ReadNumber does not call it.
+std::optional<int32_t> ReadNumberInFull(std::string_view text);
+
+// Nothing when the text is not such a number, or its value does not fit in 32 bits. Inline:
+// every day, year and level asks it.
+inline std::optional<int32_t> ReadNumber(std::string_view text) {
+  constexpr size_t kMostFewDigits = 4;
+  if (text.empty() || text.size() > kMostFewDigits) return ReadNumberInFull(text);
+  int32_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return ReadNumberInFull(text);
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
 
 }  // namespace morax
 

@@ -32,8 +32,10 @@ void ResetStoreRegistry() {
   SwapOrderReset();
 }
 
-KeyedStore::KeyedStore(uint16_t longest, StorePageFactory page_maker, uint16_t key_bytes)
-    : registry_next_(RegistryFront()),
+KeyedStore::KeyedStore(uint16_t longest, StorePageFactory page_maker, uint16_t key_bytes,
+                       OrderCoder coder)
+    : coder_(coder),
+      registry_next_(RegistryFront()),
       swap_identity_(NextSwapIdentity()),
       entry_length_(longest),
       key_bytes_(key_bytes),
@@ -200,6 +202,12 @@ void KeyedStore::KeepBounds(const StorePage& page, uint16_t block) {
     if (len > width && !cuts_bounds()) return;
     std::memcpy(pair + k * width, entry, std::min<size_t>(len, width));
   }
+  if (coder_ != nullptr) {
+    const size_t codes_at = size_t{kept.slot} * 2;
+    if (bound_codes_.size() < codes_at + 2) bound_codes_.resize(codes_at + 2);
+    bound_codes_[codes_at] = coder_(pair);
+    bound_codes_[codes_at + 1] = coder_(pair + width);
+  }
   kept.known = true;
   every_bound_kept_ = every_bound_kept;
 }
@@ -233,6 +241,11 @@ bool KeyedStore::InsertAtCursor(const void* data, uint16_t len) {
   }
   if (current_node_->InsertAtCurrent(data, len)) {
     ++count_;
+    // Pass 1 inserts ids mostly in the order they sort in: the next one after this one.
+    const PageRef& inserted = current_node_->Ref(current_node_->current);
+    if (inserted.block == finger_.block && inserted.page != nullptr) {
+      finger_.next_entry = static_cast<int16_t>(inserted.page->Current() + 1);
+    }
     // One entry more in the current node: the later ordinals move up by one.
     if (ordinal_index_current_ && current_ordinal_ >= 0 &&
         static_cast<size_t>(current_ordinal_) < ordinals_.size() &&
@@ -284,16 +297,18 @@ DirectoryNode* KeyedStore::MakeNode() {
   return nodes_.back().get();
 }
 
-FixedStore::FixedStore(uint16_t length, StorePageFactory page_maker, uint16_t key_bytes)
-    : KeyedStore(length, page_maker, key_bytes) {}
+FixedStore::FixedStore(uint16_t length, StorePageFactory page_maker, uint16_t key_bytes,
+                       OrderCoder coder)
+    : KeyedStore(length, page_maker, key_bytes, coder) {}
 
 bool FixedStore::StoreInsert(const void* data) {
   Search(data);
   return InsertAtCursor(data, entry_length());
 }
 
-VariableStore::VariableStore(uint16_t longest, StorePageFactory page_maker, uint16_t key_bytes)
-    : KeyedStore(longest, page_maker, key_bytes) {}
+VariableStore::VariableStore(uint16_t longest, StorePageFactory page_maker, uint16_t key_bytes,
+                             OrderCoder coder)
+    : KeyedStore(longest, page_maker, key_bytes, coder) {}
 
 bool VariableStore::StoreInsert(const void* data, uint16_t len) {
   Search(data);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "store/directory_node.h"
+#include "store/order_code.h"
 #include "store/store_page.h"
 
 namespace morax {
@@ -94,7 +95,10 @@ class KeyedStore {
   const DirectoryNode* first_node() const { return first_node_; }
 
  protected:
-  KeyedStore(uint16_t entry_length, StorePageFactory factory, uint16_t key_bytes);
+  // coder, when not nullptr, orders as the page kind's Compare (see OrderCoder); the searches
+  // then compare codes.
+  KeyedStore(uint16_t entry_length, StorePageFactory factory, uint16_t key_bytes,
+             OrderCoder coder);
 
  private:
   friend class DirectoryNode;
@@ -153,10 +157,16 @@ class KeyedStore {
     size_t node = 0;
     int ref = 0;  // 0 while no search has left a page
     uint16_t block = 0;
-    // Where the next key's entry likely stands in that page, 0 when not known.
+    // Where the next key's entry likely stands in that page, 0 when not known: after the
+    // entries equal to the last key, or after the one inserted.
     int16_t next_entry = 0;
   };
   Finger finger_;
+  // The entry EntriesBefore's page bisection found right after the place it answered, so that
+  // EqualFrom starts on it without finding it again; its entry is 0 when no page was read.
+  // Valid until the next memory request.
+  Place probe_place_{0, 0, 0};
+  StorePage::NotBefore probe_{0, nullptr, 0, StorePage::NotBefore::kOrderUnknown};
   // False from the first page whose first and last entries could not be kept on; only
   // while it is true may a search go by the finger.
   bool every_bound_kept_ = true;
@@ -210,6 +220,15 @@ class KeyedStore {
   };
   std::vector<KeptBounds> kept_bounds_;  // indexed by block
   std::vector<uint8_t> bounds_;
+  // With a coder: the codes of the kept entries, two for each slot of bounds_, and of the key
+  // of the search under way.
+  OrderCoder coder_;
+  std::vector<OrderCode> bound_codes_;
+  OrderCode search_code_{0, 0};
+  // The sign of comparing the kept first or last entry of the block's page (first and last
+  // from KeptBoundsOf) with the key, by codes where the store has them, otherwise by judge.
+  int16_t CompareKept(StorePage& judge, uint16_t block, const uint8_t* first,
+                      const uint8_t* last, PageEnd end, const void* key) const;
 
   KeyedStore* registry_next_ = nullptr;
   DirectoryNode* first_node_ = nullptr;
@@ -229,14 +248,16 @@ class KeyedStore {
 // entry.
 class FixedStore : public KeyedStore {
  public:
-  FixedStore(uint16_t entry_length, StorePageFactory factory, uint16_t key_bytes = 0);
+  FixedStore(uint16_t entry_length, StorePageFactory factory, uint16_t key_bytes = 0,
+             OrderCoder coder = nullptr);
   bool StoreInsert(const void* data);
 };
 
 class VariableStore : public KeyedStore {
  public:
   // entry_length: the longest entry the store is to hold.
-  VariableStore(uint16_t entry_length, StorePageFactory factory, uint16_t key_bytes = 0);
+  VariableStore(uint16_t entry_length, StorePageFactory factory, uint16_t key_bytes = 0,
+                OrderCoder coder = nullptr);
   bool StoreInsert(const void* data, uint16_t len);
 };
 

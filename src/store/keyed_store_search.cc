@@ -4,6 +4,7 @@
 // What the store is and keeps is told in keyed_store.h.
 #include "store/keyed_store.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "store/directory_node.h"
@@ -39,7 +40,9 @@ int32_t FirstEqualMet(int32_t count, int32_t below, int32_t equal) {
 
 bool KeyedStore::Search(const void* key) {
   found_ = FoundEntry{};
+  probe_.entry = 0;
   if (count_ == 0) return false;
+  if (coder_ != nullptr) search_code_ = coder_(key);
   MakeOrdinalIndex();
   judge_ = nullptr;
   Place last{0, 1, 0};  // before entry 1 of the first page while no entry is before the key
@@ -55,6 +58,11 @@ bool KeyedStore::Search(const void* key) {
       PlaceCursor(last);
     }
     return false;
+  }
+  // The next key mostly follows the run of entries equal to this one, or stands where this
+  // one would have.
+  if (probe_.entry != 0) {
+    finger_.next_entry = static_cast<int16_t>(probe_.entry + std::min<int32_t>(equal, kPageBytes));
   }
   const int32_t met = FirstEqualMet(count_, below, equal);
   if (met == below + 1) {
@@ -102,8 +110,17 @@ bool KeyedStore::ComparedByKept(uint16_t block, StorePage* present, PageEnd end,
   }
   if (judge == nullptr) return false;
   judge_ = judge;
-  c = judge->Compare(end == PageEnd::kFirst ? first : last, key);
+  c = CompareKept(*judge, block, first, last, end, key);
   return true;
+}
+
+int16_t KeyedStore::CompareKept(StorePage& judge, uint16_t block, const uint8_t* first,
+                                const uint8_t* last, PageEnd end, const void* key) const {
+  if (coder_ != nullptr) {
+    const size_t codes_at = size_t{kept_bounds_[block].slot} * 2;
+    return CompareCodes(bound_codes_[codes_at + (end == PageEnd::kFirst ? 0 : 1)], search_code_);
+  }
+  return judge.Compare(end == PageEnd::kFirst ? first : last, key);
 }
 
 int16_t KeyedStore::CompareEnd(DirectoryNode& node, int i, PageEnd end, const void* key) {
@@ -121,8 +138,9 @@ bool KeyedStore::KeptFirstBefore(StorePage& judge, size_t k, int i, const void* 
                                  bool& before) const {
   const uint8_t* first;
   const uint8_t* last;
-  if (!KeptBoundsOf(ordinals_[k].node->Ref(i).block, first, last)) return false;
-  before = judge.Compare(first, key) < 0;
+  const uint16_t block = ordinals_[k].node->Ref(i).block;
+  if (!KeptBoundsOf(block, first, last)) return false;
+  before = CompareKept(judge, block, first, last, PageEnd::kFirst, key) < 0;
   return true;
 }
 
@@ -219,9 +237,16 @@ int32_t KeyedStore::EntriesBefore(const void* key, Place& last) {
   // Entry 1 is before the key and the last entry is not.
   StorePage& page = ReadPage(node, i);
   const int16_t count = page.Count();
-  last = Place{k, i, (count < 2 ? 1 : page.FirstNotBefore(key, 2, count, guess)) - 1};
-  // The next key mostly falls right after this one, or after the entry inserted here.
-  finger_.next_entry = static_cast<int16_t>(last.entry + 2);
+  if (count < 2) {
+    last = Place{k, i, 0};
+    return before;
+  }
+  probe_ = coder_ != nullptr ? page.FindNotBefore(search_code_, coder_, 2, count, guess)
+                            : page.FindNotBefore(key, 2, count, guess);
+  probe_place_ = Place{k, i, probe_.entry};
+  last = Place{k, i, probe_.entry - 1};
+  // Search and InsertAtCursor tell where the next key likely falls.
+  finger_.next_entry = probe_.entry;
   return before + last.entry;
 }
 
@@ -245,12 +270,21 @@ int32_t KeyedStore::EqualFrom(const Place& place, const void* key) {
       const uint8_t* stored;
       uint16_t len;
       for (const int32_t from = entry; entry <= count; ++entry) {
-        if (entry == from) {
-          page.EntryAt(static_cast<int16_t>(entry), stored, len);
-        } else {
+        int16_t order = StorePage::NotBefore::kOrderUnknown;
+        if (entry != from) {
           page.EntryAfter(static_cast<int16_t>(entry - 1), stored, len);
+        } else if (probe_.entry == entry && probe_place_.node == k && probe_place_.ref == i) {
+          stored = probe_.p;
+          len = probe_.len;
+          order = probe_.order;
+        } else {
+          page.EntryAt(static_cast<int16_t>(entry), stored, len);
         }
-        if (page.Compare(stored, key) != 0) return equal;
+        if (order == StorePage::NotBefore::kOrderUnknown) {
+          order = coder_ != nullptr ? CompareCodes(coder_(stored), search_code_)
+                                    : page.Compare(stored, key);
+        }
+        if (order != 0) return equal;
         if (equal == 0) found_ = FoundEntry{&page, stored, len};
         ++equal;
       }

@@ -90,13 +90,16 @@ struct Subject {
 
 // A heap size, and how many key bytes the stores keep of each page's first and last entry:
 // all of an entry that fits (0), or the key field alone, as the program's indexes keep.
+// With coded, the stores search by the keys' codes, as the program's indexes do.
 struct ModelRun {
   uint32_t heap_bytes;
   uint16_t kept_key_bytes;
+  bool coded;
 };
 
 void PrintTo(const ModelRun& run, std::ostream* out) {
-  *out << run.heap_bytes << " heap bytes, " << run.kept_key_bytes << " key bytes kept";
+  *out << run.heap_bytes << " heap bytes, " << run.kept_key_bytes << " key bytes kept"
+       << (run.coded ? ", coded" : "");
 }
 
 class StoreModelTest : public StoreRun, public ::testing::WithParamInterface<ModelRun> {
@@ -105,6 +108,7 @@ class StoreModelTest : public StoreRun, public ::testing::WithParamInterface<Mod
 
   void StartModelRun() { StartRun(GetParam().heap_bytes, ScanCheckingSwapHandler); }
   uint16_t KeptKeyBytes() const { return GetParam().kept_key_bytes; }
+  OrderCoder Coder() const { return GetParam().coded ? CodeTestKey : nullptr; }
 
   int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }
 
@@ -169,8 +173,8 @@ class StoreModelTest : public StoreRun, public ::testing::WithParamInterface<Mod
 
 TEST_P(StoreModelTest, BothKindsAgreeWithASortedListThroughout) {
   StartModelRun();
-  VariableStore variable(92, NewTestVariablePage, KeptKeyBytes());
-  FixedStore fixed(33, NewTestFixedPage, KeptKeyBytes());
+  VariableStore variable(92, NewTestVariablePage, KeptKeyBytes(), Coder());
+  FixedStore fixed(33, NewTestFixedPage, KeptKeyBytes(), Coder());
   Subject subjects[] = {{&variable, false, {}}, {&fixed, true, {}}};
 
   constexpr int kSteps = 16000;
@@ -217,8 +221,8 @@ TEST_P(StoreModelTest, BothKindsAgreeWithASortedListThroughout) {
 TEST_P(StoreModelTest, LongRunsOfEqualKeysAgree) {
   StartModelRun();
   pool_size_ = 3;
-  VariableStore variable(92, NewTestVariablePage, KeptKeyBytes());
-  FixedStore fixed(33, NewTestFixedPage, KeptKeyBytes());
+  VariableStore variable(92, NewTestVariablePage, KeptKeyBytes(), Coder());
+  FixedStore fixed(33, NewTestFixedPage, KeptKeyBytes(), Coder());
   Subject subjects[] = {{&variable, false, {}}, {&fixed, true, {}}};
   for (int step = 1; step <= 3000; ++step) {
     Subject& subject = subjects[step % 2];
@@ -239,8 +243,8 @@ TEST_P(StoreModelTest, LongRunsOfEqualKeysAgree) {
 // bisection does, on hits, misses, equal keys, and keys before and behind every entry.
 TEST_P(StoreModelTest, LookUpsInTheFilesOrderAgree) {
   StartModelRun();
-  VariableStore variable(92, NewTestVariablePage, KeptKeyBytes());
-  FixedStore fixed(33, NewTestFixedPage, KeptKeyBytes());
+  VariableStore variable(92, NewTestVariablePage, KeptKeyBytes(), Coder());
+  FixedStore fixed(33, NewTestFixedPage, KeptKeyBytes(), Coder());
   Subject subjects[] = {{&variable, false, {}}, {&fixed, true, {}}};
   constexpr int kIds = 2500;
   const auto id = [](int n) { return Cat({"I", std::to_string(n)}); };
@@ -289,7 +293,9 @@ std::vector<ModelRun> ModelRuns() {
                               kDefaultHeapBytes,  // the program's heap
                               96u * 1024,         // a few dozen pages
                               24u * 1024}) {      // a handful of pages
-    for (uint16_t kept : {uint16_t{0}, uint16_t{kKeyField}}) runs.push_back({heap_bytes, kept});
+    for (uint16_t kept : {uint16_t{0}, uint16_t{kKeyField}}) {
+      for (bool coded : {false, true}) runs.push_back({heap_bytes, kept, coded});
+    }
   }
   return runs;
 }
@@ -297,7 +303,8 @@ std::vector<ModelRun> ModelRuns() {
 INSTANTIATE_TEST_SUITE_P(HeapSizes, StoreModelTest, ::testing::ValuesIn(ModelRuns()),
                          [](const ::testing::TestParamInfo<ModelRun>& run) {
                            return std::to_string(run.param.heap_bytes / 1024) + "KiB" +
-                                  (run.param.kept_key_bytes == 0 ? "" : "_KeysKept");
+                                  (run.param.kept_key_bytes == 0 ? "" : "_KeysKept") +
+                                  (run.param.coded ? "_Coded" : "");
                          });
 
 }  // namespace

@@ -257,17 +257,52 @@ void StorePage::EntryAfter(int16_t k, const uint8_t*& p, uint16_t& len) const {
 }
 
 int16_t StorePage::FirstNotBefore(const void* key, int16_t low, int16_t high, int16_t guess) {
+  return FindNotBefore(key, low, high, guess).entry;
+}
+
+StorePage::NotBefore StorePage::FindNotBefore(const void* key, int16_t low, int16_t high,
+                                              int16_t guess) {
+  return FindNotBeforeBy([&](const uint8_t* entry) { return Compare(entry, key); }, low, high,
+                         guess);
+}
+
+StorePage::NotBefore StorePage::FindNotBefore(const OrderCode& key, OrderCoder coder, int16_t low,
+                                              int16_t high, int16_t guess) {
+  return FindNotBeforeBy([&](const uint8_t* entry) { return CompareCodes(coder(entry), key); },
+                         low, high, guess);
+}
+
+template <class Order>
+StorePage::NotBefore StorePage::FindNotBeforeBy(Order order, int16_t low, int16_t high,
+                                                int16_t guess) {
+  constexpr int16_t kUnknown = NotBefore::kOrderUnknown;
+  // The order of entry high against the key, once a probe has compared it.
+  int16_t high_order = kUnknown;
+  // Where entry low stands, when the guess has shown it.
+  const uint8_t* low_entry = nullptr;
   if (low < guess && guess <= high) {
     const uint8_t* entry;
     uint16_t len;
     EntryAt(static_cast<int16_t>(guess - 1), entry, len);
-    if (Compare(entry, key) >= 0) {
+    const int16_t before_guess = order(entry);
+    if (before_guess >= 0) {
       high = static_cast<int16_t>(guess - 1);
+      high_order = before_guess;
+      if (low == high) return NotBefore{high, entry, len, high_order};
     } else {
-      if (guess == high) return guess;
       EntryAfter(static_cast<int16_t>(guess - 1), entry, len);
-      if (Compare(entry, key) >= 0) return guess;
-      low = static_cast<int16_t>(guess + 1);
+      if (guess == high) return NotBefore{guess, entry, len, kUnknown};
+      const int16_t at_guess = order(entry);
+      if (at_guess >= 0) return NotBefore{guess, entry, len, at_guess};
+      // An id whose number ends in 0 mostly has the id one digit shorter right before it
+      // (I2521 between I25209 and I25210), so the entry after the guess is tried too.
+      EntryAfter(guess, entry, len);
+      if (guess + 1 == high) return NotBefore{high, entry, len, kUnknown};
+      const int16_t after_guess = order(entry);
+      if (after_guess >= 0) return NotBefore{static_cast<int16_t>(guess + 1), entry, len, after_guess};
+      low = static_cast<int16_t>(guess + 2);
+      EntryAfter(static_cast<int16_t>(guess + 1), entry, len);
+      low_entry = entry;
     }
   }
   const uint16_t size = EntrySize();
@@ -275,29 +310,34 @@ int16_t StorePage::FirstNotBefore(const void* key, int16_t low, int16_t high, in
     const uint8_t* slots = image_ + kDataAt;
     while (low < high) {
       const auto mid = static_cast<int16_t>((low + high) / 2);
-      if (Compare(slots + (mid - 1) * size, key) < 0) {
+      const int16_t c = order(slots + (mid - 1) * size);
+      if (c < 0) {
         low = static_cast<int16_t>(mid + 1);
       } else {
         high = mid;
+        high_order = c;
       }
     }
-    return low;
+    return NotBefore{low, slots + (low - 1) * size, size, high_order};
   }
   // Each entry's place is counted on from the lowest one still in question, so the lengths
   // added over the whole bisection come to about the page's count once.
   const uint8_t* contents = image_ + kDataAt + 2 * Capacity();
-  int32_t low_offset = LengthsUpTo(image_, low - 1);
+  int32_t low_offset = low_entry != nullptr ? static_cast<int32_t>(low_entry - contents)
+                                            : LengthsUpTo(image_, low - 1);
   while (low < high) {
     const auto mid = static_cast<int16_t>((low + high) / 2);
     const int32_t offset = low_offset + LengthsBetween(image_, low - 1, mid - 1);
-    if (Compare(contents + offset, key) < 0) {
+    const int16_t c = order(contents + offset);
+    if (c < 0) {
       low_offset = offset + EntryLength(image_, mid);
       low = static_cast<int16_t>(mid + 1);
     } else {
       high = mid;
+      high_order = c;
     }
   }
-  return low;
+  return NotBefore{low, contents + low_offset, EntryLength(image_, low), high_order};
 }
 
 void StorePage::StampAccess() {

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <new>
 
+#include "store/order_code.h"
+
 namespace morax {
 
 constexpr int kPageBytes = 2048;
@@ -91,6 +93,21 @@ class StorePage {
   // answer is likely: when low < guess <= high, entries guess - 1 and guess are compared
   // first and only the side they leave open is bisected, which gives the same answer.
   int16_t FirstNotBefore(const void* key, int16_t low, int16_t high, int16_t guess = 0);
+  // What FirstNotBefore found, with where the entry stands and, when a probe compared it, its
+  // order against the key, so that a search goes on from it without finding it again.
+  struct NotBefore {
+    static constexpr int16_t kOrderUnknown = 2;
+    int16_t entry;
+    const uint8_t* p;
+    uint16_t len;
+    int16_t order;  // Compare(entry, key), or kOrderUnknown
+  };
+  // FirstNotBefore's answer and its entry. Same REQUIRES.
+  NotBefore FindNotBefore(const void* key, int16_t low, int16_t high, int16_t guess = 0);
+  // The same for the key whose code is given, the entries compared by their codes.
+  // REQUIRES: coder orders as this page's Compare (see OrderCoder).
+  NotBefore FindNotBefore(const OrderCode& key, OrderCoder coder, int16_t low, int16_t high,
+                          int16_t guess = 0);
   // Advances the access clock and stamps this page, as reading its current entry does.
   void StampAccess();
 
@@ -100,6 +117,13 @@ class StorePage {
  protected:
   StorePage(int16_t capacity, uint16_t entry_size, int16_t byte_capacity, uint16_t kind_tag);
   virtual ~StorePage() = default;
+
+ private:
+  // FindNotBefore with order(entry) for Compare(entry, key).
+  template <class Order>
+  NotBefore FindNotBeforeBy(Order order, int16_t low, int16_t high, int16_t guess);
+
+ protected:
 
   alignas(8) uint8_t image_[kPageBytes];
 };

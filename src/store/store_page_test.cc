@@ -438,8 +438,19 @@ TEST_F(StorePageTest, FirstNotBeforeIsTheFirstEntryThatIsNotBeforeTheKey) {
         // A guess right on the answer, before it, after it, at either end or outside the
         // range only saves work: the answer stays.
         for (int16_t guess = 0; guess <= count + 1; ++guess) {
-          EXPECT_EQ(page.FirstNotBefore(KeyOnly(key).data(), low, count, guess), expected)
-              << key << " from " << low << " guessing " << guess;
+          const StorePage::NotBefore found =
+              page.FindNotBefore(KeyOnly(key).data(), low, count, guess);
+          EXPECT_EQ(found.entry, expected) << key << " from " << low << " guessing " << guess;
+          // The entry as EntryAt finds it, and its order as Compare gives it when told.
+          const uint8_t* entry;
+          uint16_t len;
+          page.EntryAt(expected, entry, len);
+          EXPECT_EQ(found.p, entry) << key << " from " << low << " guessing " << guess;
+          EXPECT_EQ(found.len, len) << key << " from " << low << " guessing " << guess;
+          if (found.order != StorePage::NotBefore::kOrderUnknown) {
+            EXPECT_EQ(found.order, page.Compare(entry, KeyOnly(key).data()))
+                << key << " from " << low << " guessing " << guess;
+          }
         }
       }
     }

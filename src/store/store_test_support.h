@@ -50,6 +50,17 @@ inline int16_t CompareTestKeys(const void* a, const void* b) {
   return x[0] < y[0] ? -1 : 1;
 }
 
+// The code CompareTestKeys orders by: the characters padded with zeros, then the length.
+// REQUIRES: the key has at most 10 characters, as every key the tests make.
+inline OrderCode CodeTestKey(const void* entry) {
+  const auto* key = static_cast<const uint8_t*>(entry);
+  uint8_t padded[10] = {};
+  for (int i = 0; i < key[0] && i < 10; ++i) padded[i] = key[1 + i];
+  uint64_t high = 0;
+  for (int i = 0; i < 8; ++i) high = high << 8 | padded[i];
+  return OrderCode{high, (uint64_t{padded[8]} << 8 | padded[9]) << 8 | key[0]};
+}
+
 class TestVariablePage : public VariablePage {
  public:
   TestVariablePage() : VariablePage(167, 1696) {}
