@@ -2,13 +2,14 @@
 // rule (a byte below 0xE0 is one character; a mark takes the byte after it, and a pair
 // without a combination, or a mark at the end, is one faulty mark): the length of the result,
 // the number of faulty marks, the bytes a character or a known pair gives, and that printable
-// ASCII comes back unchanged.
+// ASCII comes back unchanged; and the conversion of a short line within a block against it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "conversion/ansel.h"
+#include "conversion/line_block.h"
 #include "fuzz_scratch.h"
 
 namespace {
@@ -54,5 +55,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (converted != expected) Fail("the converted line differs from the walk by the rule");
   if (faulty_marks != expected_faulty) Fail("wrong number of faulty marks");
   if (printable && converted != line) Fail("printable ASCII did not come back unchanged");
+
+  // A short line as the reader finds it within a block, whatever bytes follow it there, is
+  // converted as the line alone is.
+  if (size < morax::kLineBlockBytes) {
+    for (const char after : {'a', '\xe8', '\x01'}) {
+      std::string block(line);
+      block.append(morax::kLineBlockBytes, after);
+      const auto* bytes = reinterpret_cast<const uint8_t*>(block.data());
+      std::string in_block(kMaxLineBytes, 'x');
+      int block_faulty = -1;
+      morax::AnselToPcInBlock({block.data(), size}, morax::ClassifyLineBlock(bytes).odd,
+                              in_block, block_faulty);
+      if (in_block != converted || block_faulty != faulty_marks) {
+        Fail("a line converted within its block differs from the line converted alone");
+      }
+    }
+  }
   return 0;
 }

@@ -5,7 +5,7 @@
 // LF and LF CR end a line, 255 bytes are kept, Ctrl-Z or the end of the file ends the input;
 // a UTF-8 byte-order mark is no part of line 1, a UTF-16 file is read as decoded)
 // and its fields against the widths and forms the rest of the program relies on, its scan by
-// blocks of bytes against the byte-wise one. A second pass mixes in SkipRecord, which must
+// blocks of bytes (and from a block's classes) against the byte-wise one. A second pass mixes in SkipRecord, which must
 // end where the levels say and log what reading would.
 #include <algorithm>
 #include <array>
@@ -18,6 +18,7 @@
 #include "conversion/ansel.h"
 #include "conversion/char_set.h"
 #include "conversion/ged_line.h"
+#include "conversion/line_block.h"
 #include "conversion/line_layout.h"
 #include "conversion/run_log.h"
 #include "conversion/text_file.h"
@@ -108,6 +109,15 @@ void CheckScanForms(std::string_view raw) {
     morax::LineLayout block;
     morax::ScanLine({room.data(), raw.size()}, room.size(), block);
     if (!(block == bytewise)) Fail("the block scan and the byte-wise scan differ");
+    // The reader's scan of a short line from the classes of the block it found it in.
+    const auto control = [](char c) { return static_cast<uint8_t>(c) < 0x20; };
+    if (raw.size() < morax::kLineBlockBytes && std::none_of(raw.begin(), raw.end(), control)) {
+      const morax::LineBlock classes =
+          morax::ClassifyLineBlock(reinterpret_cast<const uint8_t*>(room.data()));
+      morax::LineLayout in_block;
+      morax::ScanLineInBlock({room.data(), raw.size()}, classes, in_block);
+      if (!(in_block == bytewise)) Fail("the scan in a block and the byte-wise scan differ");
+    }
   }
 }
 

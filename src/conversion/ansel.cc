@@ -1,5 +1,8 @@
 #include "conversion/ansel.h"
 
+#include <bit>
+#include <cstring>
+
 namespace morax {
 
 namespace {
@@ -102,6 +105,50 @@ void AnselToPc(std::string_view line, std::string& pc_text, int& faulty_marks) {
     *out++ = static_cast<char>(pc);
   }
   pc_text.resize(static_cast<size_t>(out - pc_text.data()));
+}
+
+void AnselToPcInBlock(std::string_view line, uint32_t odd, std::string& pc_text,
+                      int& faulty_marks) {
+  faulty_marks = 0;
+  const size_t size = line.size();
+  // The block and zeros after it, so that a run copied whole from any place of the line stays
+  // in bounds; the text has the same room, and is cut to what was written.
+  char in[2 * kLineBlockBytes];
+  std::memcpy(in, line.data(), kLineBlockBytes);
+  std::memset(in + kLineBlockBytes, 0, kLineBlockBytes);
+  pc_text.resize(size + kLineBlockBytes);
+  char* const out = pc_text.data();
+  odd &= (uint32_t{1} << size) - 1;
+  size_t from = 0;  // the first byte of the line not yet taken
+  size_t to = 0;    // where its converted form goes
+  while (odd != 0) {
+    const auto at = static_cast<size_t>(std::countr_zero(odd));
+    odd &= odd - 1;
+    std::memcpy(out + to, in + from, kLineBlockBytes);
+    to += at - from;
+    const auto c = static_cast<uint8_t>(in[at]);
+    from = at + 1;
+    if (c < kAnselFirstMark) {
+      out[to++] = static_cast<char>(AnselCharMap[c]);
+      continue;
+    }
+    if (from == size) {  // a mark with no letter to sit on is dropped
+      ++faulty_marks;
+      break;
+    }
+    // The byte after a mark is taken as it stands, even when it is a mark itself.
+    const auto base = static_cast<uint8_t>(in[from]);
+    odd &= ~(uint32_t{1} << from);
+    ++from;
+    uint8_t pc = kNoPcForm;
+    if (!Combine(c, base, pc)) ++faulty_marks;
+    out[to++] = static_cast<char>(pc);
+  }
+  if (from < size) {
+    std::memcpy(out + to, in + from, kLineBlockBytes);
+    to += size - from;
+  }
+  pc_text.resize(to);
 }
 
 }  // namespace morax

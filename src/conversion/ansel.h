@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/line_block.h"
+
 namespace morax {
 
 struct AnselCombination {
@@ -39,6 +41,15 @@ std::string AnselToPc(std::string_view line, int& faulty_marks);
 // The same into pc_text, whose room is reused: the line reader converts every line this way.
 // REQUIRES: line does not lie in pc_text.
 void AnselToPc(std::string_view line, std::string& pc_text, int& faulty_marks);
+
+// The same for a line shorter than kLineBlockBytes that the reader found within a block, whose
+// bytes outside printable ASCII are the bits of odd: only those bytes are looked at, and the
+// printable runs between them are copied a block at a time.
+// REQUIRES: line.size() < kLineBlockBytes, and kLineBlockBytes bytes from line.data() may be
+// read; odd's bits below line.size() are the line's bytes outside 0x20 to 0x7E; line does not
+// lie in pc_text.
+void AnselToPcInBlock(std::string_view line, uint32_t odd, std::string& pc_text,
+                      int& faulty_marks);
 
 }  // namespace morax
 

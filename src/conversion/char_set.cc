@@ -7,9 +7,12 @@
 
 namespace morax {
 
+CharSet char_set_internal::current_char_set = CharSet::kNone;
+
+using char_set_internal::current_char_set;
+
 namespace {
 
-CharSet current_char_set = CharSet::kNone;
 bool byte_order_mark = false;
 
 // Bytes that ANSEL maps to themselves: single characters (no combining marks) whose map
@@ -30,8 +33,6 @@ bool AllAscii(std::string_view line) {
 }
 
 }  // namespace
-
-CharSet CurrentCharSet() { return current_char_set; }
 
 void SetCharSet(CharSet char_set) { current_char_set = char_set; }
 
@@ -74,13 +75,28 @@ void ConvertLine(std::string_view line, bool cut_short, std::string& converted,
   converted.assign(line);
 }
 
-bool ConversionKeeps(std::string_view line) {
+void ConvertLineInBlock(std::string_view line, uint32_t odd, std::string& converted,
+                        ConversionFaults& faults) {
+  if (current_char_set != CharSet::kAnsel) {
+    // Short lines are never cut.
+    ConvertLine(line, false, converted, faults);
+    return;
+  }
+  faults = {};
+  AnselToPcInBlock(line, odd, converted, faults.faulty_marks);
+}
+
+bool ConversionKeeps(std::string_view line, size_t plain_prefix) {
+  line.remove_prefix(plain_prefix);
   switch (current_char_set) {
     case CharSet::kAnsel: {
+      // A line that holds one of the few other bytes ANSEL keeps mostly holds one it changes
+      // too, so the test stops at that.
       const std::array<bool, 256>& unchanged = UnchangedAnselBytes();
-      bool all_unchanged = true;
-      for (char c : line) all_unchanged &= unchanged[static_cast<uint8_t>(c)];
-      return all_unchanged;
+      for (char c : line) {
+        if (!unchanged[static_cast<uint8_t>(c)]) return false;
+      }
+      return true;
     }
     case CharSet::kUtf8:
     case CharSet::kAnsi:

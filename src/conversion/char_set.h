@@ -26,7 +26,12 @@ constexpr bool ConvertsLines(CharSet char_set) {
          char_set == CharSet::kAnsi;
 }
 
-CharSet CurrentCharSet();
+namespace char_set_internal {
+// Read in place: the reader asks for it at every line it may have to convert.
+extern CharSet current_char_set;
+}  // namespace char_set_internal
+
+inline CharSet CurrentCharSet() { return char_set_internal::current_char_set; }
 void SetCharSet(CharSet char_set);
 
 // Back to the program's start: no character set, no byte-order mark seen.
@@ -49,12 +54,17 @@ std::string ConvertLine(std::string_view line, bool cut_short, ConversionFaults&
 // The same into converted, whose room is reused. REQUIRES: line does not lie in converted.
 void ConvertLine(std::string_view line, bool cut_short, std::string& converted,
                  ConversionFaults& faults);
+// The same for a line the reader found within a block, which odd classifies as
+// AnselToPcInBlock asks. REQUIRES: as AnselToPcInBlock.
+void ConvertLineInBlock(std::string_view line, uint32_t odd, std::string& converted,
+                        ConversionFaults& faults);
 
 // True when ConvertLine would give the line back as it is, with no fault: always for a set
 // that converts nothing, in ANSEL when every byte is one that ANSEL maps to itself, in UTF-8
 // and Windows-1252 when the line is ASCII. Lets the reader leave most lines alone without a
-// copy.
-bool ConversionKeeps(std::string_view line);
+// copy. The first plain_prefix bytes are known to be printable ASCII.
+// REQUIRES: plain_prefix <= line.size().
+bool ConversionKeeps(std::string_view line, size_t plain_prefix = 0);
 
 }  // namespace morax
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "conversion/char_set.h"
+#include "conversion/line_block.h"
 #include "conversion/line_layout.h"
 #include "conversion/quiet_lines.h"
 #include "conversion/run_log.h"
@@ -18,6 +19,8 @@
 #endif
 
 namespace morax {
+
+GedLineRecord ged_line_internal::current_line;
 
 namespace {
 
@@ -38,7 +41,6 @@ struct ReaderState {
   // The room of a converted line is taken once, with the bytes that a scan of it may read.
   ReaderState() { converted.reserve(kMaxLineBytes + kLineScanBlock); }
 
-  GedLineRecord line;
   std::string converted;  // the current line's text where the character set changed it
   int32_t line_no = 0;
   int64_t input_size = 0;
@@ -54,12 +56,17 @@ ReaderState reader_state;
 
 ReaderState& Reader() { return reader_state; }
 
-bool IsControlOrBlank(char c) { return static_cast<uint8_t>(c) <= 32; }
+GedLineRecord& CurrentLine() { return ged_line_internal::current_line; }
 
 // A field of the line, at most the given width.
 std::string_view Field(std::string_view raw_text, uint32_t begin, uint32_t end, size_t most) {
   const size_t n = end - begin;
   return {raw_text.data() + begin, n < most ? n : most};
+}
+
+// A field of a line too short for any field to be cut.
+std::string_view Field(std::string_view raw_text, uint32_t begin, uint32_t end) {
+  return {raw_text.data() + begin, end - begin};
 }
 
 // The share of the input consumed, in whole percent with halves rounded up; never above 100,
@@ -108,38 +115,38 @@ void LogFault(const LineLayout& layout, std::string_view raw_text) {
 
 void FillFields(const LineLayout& layout, std::string_view raw_text, GedLineRecord& line) {
   line.level = layout.level;
+  // A line no longer than a field has no field to cut, which spares nearly every line the cuts.
+  if (raw_text.size() <= kMaxFieldBytes) {
+    line.xref_id = Field(raw_text, layout.xref_begin, layout.xref_end);
+    line.tag = Field(raw_text, layout.tag_begin, layout.tag_end);
+    line.pointer = Field(raw_text, layout.pointer_begin, layout.pointer_end);
+    line.value = Field(raw_text, layout.value_begin, layout.value_end);
+    return;
+  }
   line.xref_id = Field(raw_text, layout.xref_begin, layout.xref_end, kMaxFieldBytes);
   line.tag = Field(raw_text, layout.tag_begin, layout.tag_end, kMaxFieldBytes);
   line.pointer = Field(raw_text, layout.pointer_begin, layout.pointer_end, kMaxFieldBytes);
-  if (layout.rest == 0) {
-    line.value = {};
-    return;
-  }
-  uint32_t first = layout.rest;
-  auto last = static_cast<uint32_t>(raw_text.size());
-  while (first < last && IsControlOrBlank(raw_text[first])) ++first;
-  while (last > first && IsControlOrBlank(raw_text[last - 1])) --last;
-  line.value = Field(raw_text, first, last, kMaxLineBytes);
+  line.value = Field(raw_text, layout.value_begin, layout.value_end, kMaxLineBytes);
 }
 
-// Steps of ReadGedLine before the split: the line read, counted in the progress and the line
-// number, converted under the character set. The answer is the line as it is to be parsed:
-// still in the input's buffer where no conversion changed it, or in the reader's copy; room
-// is how many bytes from its start may be read.
-std::string_view ReadRawLine(size_t& room) {
+// The conversion of a line the character set may change, apart from the path of the plain
+// lines that most are: the line as converted, in the reader's copy with zeros after it that
+// give the scan its room, or text itself where the conversion keeps it. in_block: the input
+// found the line within a block whose bytes outside printable ASCII are the bits of odd.
+[[gnu::noinline]] std::string_view ConvertRawLine(std::string_view text, bool in_block,
+                                                  uint32_t odd) {
   ReaderState& reader = Reader();
-  std::string_view text = reader.input->NextLine();
-  room = reader.input->last_line_room();
-  AdvanceProgress();
-  ++reader.line_no;
-  // Printable ASCII is the same in every character set, and most lines are nothing else.
-  if (reader.input->last_line_plain() || !ConvertsLines(CurrentCharSet()) ||
-      ConversionKeeps(text)) {
+  // The bytes before the first odd one of the block are printable.
+  if (ConversionKeeps(text, in_block ? static_cast<size_t>(std::countr_zero(odd)) : 0)) {
     return text;
   }
   ConversionFaults faults;
   std::string& raw_text = reader.converted;
-  ConvertLine(text, reader.input->last_line_cut(), raw_text, faults);
+  if (in_block) {
+    ConvertLineInBlock(text, odd, raw_text, faults);
+  } else {
+    ConvertLine(text, reader.input->last_line_cut(), raw_text, faults);
+  }
   // ANSEL's entries show the line as read, before conversion.
   for (int i = 0; i < faults.faulty_marks; ++i) LogLineEntry(reader.line_no, kFaultyMark, text);
   if (raw_text.size() > kMaxLineBytes) raw_text.resize(kMaxLineBytes);
@@ -147,18 +154,74 @@ std::string_view ReadRawLine(size_t& room) {
   // faulty encoding would only garble the log.
   if (faults.unicode.bad_encoding) LogLineEntry(reader.line_no, kBadEncoding, raw_text);
   if (faults.unicode.unmapped) LogLineEntry(reader.line_no, kNoPcForm, raw_text);
-  // Zeros after the line give the scan its room: they end no search early.
   const size_t size = raw_text.size();
   raw_text.append(kLineScanBlock, '\0');
-  room = raw_text.size();
   return {raw_text.data(), size};
 }
 
-void ParseLine(std::string_view raw_text, size_t room, GedLineRecord& line) {
+// A line read and scanned: its text as it is to be split (in the input's buffer where no
+// conversion changed it, or in the reader's copy) and where its fields lie.
+struct ScannedLine {
+  std::string_view text;
   LineLayout layout;
-  ScanLine(raw_text, room, layout);
-  LogFault(layout, raw_text);
-  FillFields(layout, raw_text, line);
+};
+
+// The steps every line read takes after the input gave it: the progress and the line number.
+void CountLineRead() {
+  AdvanceProgress();
+  ++Reader().line_no;
+}
+
+// The read and scan of a line that the input found within a block, the path of nearly every
+// line: false, and nothing read, for any other line. Made where it is used, so that the line
+// and its layout stay in registers from the input's bytes to the fields.
+[[gnu::always_inline]] inline bool ReadLineInBlock(std::string_view& text, LineLayout& layout) {
+  TextFile& input = *Reader().input;
+  LineBlock block;
+  if (!input.NextLineInBlock(text, block)) return false;
+  CountLineRead();
+  // Printable ASCII is the same in every character set, and most lines are nothing else.
+  if (!input.last_line_plain() && ConvertsLines(CurrentCharSet())) {
+    const std::string_view converted = ConvertRawLine(text, true, block.odd);
+    if (converted.data() != text.data()) {
+      text = converted;
+      // A layout of its own, whose address the call takes: the other stays in registers.
+      LineLayout converted_layout;
+      ScanLine(text, text.size() + kLineScanBlock, converted_layout);
+      layout = converted_layout;
+      return true;
+    }
+  }
+  ScanLineInBlock(text, block, layout);
+  return true;
+}
+
+// The same for every other line, apart.
+[[gnu::noinline]] ScannedLine ReadLineApart() {
+  TextFile& input = *Reader().input;
+  ScannedLine line;
+  line.text = input.NextLine();
+  const size_t room = input.last_line_room();
+  CountLineRead();
+  size_t scan_room = room;
+  if (!input.last_line_plain() && ConvertsLines(CurrentCharSet())) {
+    const std::string_view converted = ConvertRawLine(line.text, false, 0);
+    if (converted.data() != line.text.data()) {
+      line.text = converted;
+      scan_room = converted.size() + kLineScanBlock;
+    }
+  }
+  ScanLine(line.text, scan_room, line.layout);
+  return line;
+}
+
+// The current line from a line read and scanned. The fields first: then only the fault and
+// the text are kept across the log's call.
+[[gnu::always_inline]] inline void MakeCurrent(std::string_view text, const LineLayout& layout,
+                                             GedLineRecord& line) {
+  line.raw_text = text;
+  FillFields(layout, text, line);
+  LogFault(layout, text);
 }
 
 bool EndsAtEndOfInput(int16_t record_level) {
@@ -171,7 +234,7 @@ void ClearLine(GedLineRecord& line, int16_t level) {
   line.level = level;
 }
 
-void MakeEndOfInputCurrent() { ClearLine(Reader().line, kEndOfInputLevel); }
+void MakeEndOfInputCurrent() { ClearLine(CurrentLine(), kEndOfInputLevel); }
 
 // Where word first stands in text, npos for nowhere. The search runs over most of the input
 // ahead of a collect: 16 places at a time are tried on the word's first and last byte, which
@@ -227,8 +290,6 @@ void PassQuietLinesWithout(int16_t record_level, std::string_view word) {
   }
 }
 
-const GedLineRecord& GedLine() { return Reader().line; }
-
 int32_t LineNo() { return Reader().line_no; }
 
 void StartPass(std::string_view progress_label) {
@@ -238,7 +299,7 @@ void StartPass(std::string_view progress_label) {
   reader.next_percent_check = 0;
   reader.progress_label.assign(progress_label.substr(0, kMaxFieldBytes));
   // The last pass's line lay in a buffer that the new pass reads into.
-  ClearLine(reader.line, 0);
+  ClearLine(CurrentLine(), 0);
 }
 
 void SetInputSize(int64_t bytes) { Reader().input_size = bytes; }
@@ -246,10 +307,15 @@ void SetInputSize(int64_t bytes) { Reader().input_size = bytes; }
 void SetInputFile(TextFile* file) { Reader().input = file; }
 
 void ReadGedLine() {
-  GedLineRecord& line = Reader().line;
-  size_t room;
-  line.raw_text = ReadRawLine(room);
-  ParseLine(line.raw_text, room, line);
+  GedLineRecord& line = CurrentLine();
+  std::string_view text;
+  LineLayout layout;
+  if (ReadLineInBlock(text, layout)) {
+    MakeCurrent(text, layout, line);
+    return;
+  }
+  const ScannedLine apart = ReadLineApart();
+  MakeCurrent(apart.text, apart.layout, line);
 }
 
 void ReadRecordLine(int16_t record_level) {
@@ -261,21 +327,23 @@ void ReadRecordLine(int16_t record_level) {
 }
 
 void SkipRecord() {
-  GedLineRecord& line = Reader().line;
+  GedLineRecord& line = CurrentLine();
   const int16_t record_level = line.level;
   while (!EndsAtEndOfInput(record_level)) {
     PassQuietLinesWithout(record_level, {});
-    size_t room;
-    std::string_view text = ReadRawLine(room);
+    std::string_view text;
     LineLayout layout;
-    ScanLine(text, room, layout);
-    LogFault(layout, text);
+    if (!ReadLineInBlock(text, layout)) {
+      const ScannedLine apart = ReadLineApart();
+      text = apart.text;
+      layout = apart.layout;
+    }
     if (layout.level <= record_level) {
-      FillFields(layout, text, line);
-      line.raw_text = text;
+      MakeCurrent(text, layout, line);
       return;
     }
     // A line passed over: nobody reads its fields, so they are not filled.
+    LogFault(layout, text);
   }
   MakeEndOfInputCurrent();
 }
@@ -283,11 +351,14 @@ void SkipRecord() {
 bool AtEndOfInput() { return Reader().input->AtEnd(); }
 
 void ParseGedLine(std::string_view raw_text, GedLineRecord& line) {
-  ParseLine(raw_text, raw_text.size(), line);
+  LineLayout layout;
+  ScanLine(raw_text, raw_text.size(), layout);
+  FillFields(layout, raw_text, line);
+  LogFault(layout, raw_text);
 }
 
 void LogLine(std::string_view message) {
-  LogLineEntry(Reader().line_no, message, Reader().line.raw_text);
+  LogLineEntry(Reader().line_no, message, CurrentLine().raw_text);
 }
 
 void GedLineReset() {

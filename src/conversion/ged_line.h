@@ -27,8 +27,13 @@ struct GedLineRecord {
   std::string_view raw_text;  // at most 255, after character conversion
 };
 
+namespace ged_line_internal {
+// The current line, read in place: the conversion asks for it at every field it looks at.
+extern GedLineRecord current_line;
+}  // namespace ged_line_internal
+
 // The current line.
-const GedLineRecord& GedLine();
+inline const GedLineRecord& GedLine() { return ged_line_internal::current_line; }
 int32_t LineNo();
 
 // Starts a pass over the open input: LineNo 0, no current line, progress 0 with the given

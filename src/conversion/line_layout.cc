@@ -6,19 +6,10 @@
 
 #include "conversion/read_number.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace morax {
 
 namespace {
-
-constexpr std::string_view kLevelNotNumeric = "\"Level number\" \x84r ej numeriskt";
-constexpr std::string_view kDefinitionUnclosed =
-    "Avslutande @ saknas i definition av \"Cross Reference Identifier\"";
-constexpr std::string_view kReferenceUnclosed =
-    "Avslutande @ saknas i referens till \"Cross Reference Identifier\"";
 
 // The level text read as a number the 16-bit field can hold; false when it is empty or not
 // such a number. The one-digit level of nearly every line is read directly.
@@ -57,7 +48,6 @@ class BytewiseSearch {
   std::string_view text_;
 };
 
-#if defined(__SSE2__)
 // The same searches over the bit masks of the first 32 bytes, so that a search is a shift and
 // a count of zeros, not a loop that ends at a different byte on every line (which the branch
 // predictor cannot follow). A bit at the line's end, or at bit 32 for a longer line, stops
@@ -68,26 +58,19 @@ template <bool kWholeLine>
 class BlockSearch {
  public:
   // REQUIRES: kLineScanBlock bytes from text.data() may be read.
-  explicit BlockSearch(std::string_view text) : text_(text) {
-    const auto* p = reinterpret_cast<const __m128i*>(text.data());
-    const __m128i low = _mm_loadu_si128(p);
-    const __m128i high = _mm_loadu_si128(p + 1);
-    const auto mask = [&](char c) {
-      const __m128i lanes = _mm_set1_epi8(c);
-      return static_cast<uint64_t>(static_cast<uint32_t>(
-                 _mm_movemask_epi8(_mm_cmpeq_epi8(low, lanes)))) |
-             static_cast<uint64_t>(static_cast<uint32_t>(
-                 _mm_movemask_epi8(_mm_cmpeq_epi8(high, lanes))))
-                 << 16;
-    };
+  explicit BlockSearch(std::string_view text)
+      : BlockSearch(text, ClassifyLineBlock(reinterpret_cast<const uint8_t*>(text.data()))) {}
+
+  // REQUIRES: as above, and block classifies the bytes from text.data() on.
+  BlockSearch(std::string_view text, const LineBlock& block) : text_(text) {
     // The bytes past the line lie above the stop bit, which every search meets first; only
     // the bytes that are not blanks need cutting off there.
     const size_t seen = text.size() < kLineScanBlock ? text.size() : kLineScanBlock;
     const uint64_t stop = uint64_t{1} << seen;
-    const uint64_t blanks = mask(' ');
+    const uint64_t blanks = block.blanks;
     blanks_ = blanks | stop;
     non_blanks_ = (~blanks & (stop - 1)) | stop;
-    ats_ = mask('@') | stop;
+    ats_ = AtSigns(reinterpret_cast<const uint8_t*>(text.data())) | stop;
   }
 
   uint32_t Blank(uint32_t from) const { return Find(blanks_, from, &BytewiseSearch::Blank); }
@@ -122,7 +105,6 @@ class BlockSearch {
   uint64_t non_blanks_;
   uint64_t ats_;
 };
-#endif
 
 // The id between the "@" before from and the next "@": false when there is no closing one.
 template <typename Search>
@@ -180,7 +162,6 @@ void Scan(std::string_view raw_text, const Search& search, LineLayout& layout) {
 // the scan of those, nearly every line, makes no call and keeps to a few registers.
 [[gnu::noinline]] void ScanOtherLine(std::string_view raw_text, size_t room,
                                      LineLayout& layout) {
-#if defined(__SSE2__)
   if (room >= kLineScanBlock) {
     if (raw_text.size() <= kLineScanBlock) {
       Scan(raw_text, BlockSearch<true>(raw_text), layout);
@@ -189,27 +170,49 @@ void Scan(std::string_view raw_text, const Search& search, LineLayout& layout) {
     }
     return;
   }
-#endif
-  (void)room;
   ScanLineBytewise(raw_text, layout);
+}
+
+// A one-digit level and its blank open nearly every line.
+bool HasDigitLevel(std::string_view raw_text) {
+  return raw_text.size() >= 2 && raw_text[1] == ' ' && raw_text[0] >= '0' && raw_text[0] <= '9';
+}
+
+bool IsControlOrBlank(char c) { return static_cast<uint8_t>(c) <= 32; }
+
+// The value's bounds, found a byte at a time from the rest.
+void SetValue(std::string_view raw_text, LineLayout& layout) {
+  if (layout.rest == 0) return;
+  uint32_t first = layout.rest;
+  auto last = static_cast<uint32_t>(raw_text.size());
+  while (first < last && IsControlOrBlank(raw_text[first])) ++first;
+  while (last > first && IsControlOrBlank(raw_text[last - 1])) --last;
+  layout.value_begin = first;
+  layout.value_end = last;
 }
 
 }  // namespace
 
 void ScanLine(std::string_view raw_text, size_t room, LineLayout& layout) {
-#if defined(__SSE2__)
-  if (room >= kLineScanBlock && raw_text.size() <= kLineScanBlock && raw_text.size() >= 2 &&
-      raw_text[1] == ' ' && raw_text[0] >= '0' && raw_text[0] <= '9') {
+  if (room >= kLineScanBlock && raw_text.size() <= kLineScanBlock && HasDigitLevel(raw_text)) {
     layout.level = static_cast<int16_t>(raw_text[0] - '0');
     ScanAfterLevel(raw_text, BlockSearch<true>(raw_text), 2, layout);
-    return;
+  } else {
+    ScanOtherLine(raw_text, room, layout);
   }
-#endif
-  ScanOtherLine(raw_text, room, layout);
+  SetValue(raw_text, layout);
+}
+
+LineLayout ScanOtherLineInBlock(std::string_view raw_text, const LineBlock& block) {
+  LineLayout layout;
+  Scan(raw_text, BlockSearch<true>(raw_text, block), layout);
+  SetValue(raw_text, layout);
+  return layout;
 }
 
 void ScanLineBytewise(std::string_view raw_text, LineLayout& layout) {
   Scan(raw_text, BytewiseSearch(raw_text), layout);
+  SetValue(raw_text, layout);
 }
 
 }  // namespace morax

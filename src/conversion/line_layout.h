@@ -6,11 +6,21 @@
 #ifndef MORAX_CONVERSION_LINE_LAYOUT_H_
 #define MORAX_CONVERSION_LINE_LAYOUT_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "conversion/line_block.h"
+
 namespace morax {
+
+// The faults a scan finds.
+inline constexpr std::string_view kLevelNotNumeric = "\"Level number\" \x84r ej numeriskt";
+inline constexpr std::string_view kDefinitionUnclosed =
+    "Avslutande @ saknas i definition av \"Cross Reference Identifier\"";
+inline constexpr std::string_view kReferenceUnclosed =
+    "Avslutande @ saknas i referens till \"Cross Reference Identifier\"";
 
 // Places are offsets into the line, which a line of the input keeps short; what is not found
 // is an empty range at 0.
@@ -24,22 +34,105 @@ struct LineLayout {
   uint32_t rest = 0;  // after the tag and its blank, the value before trimming; 0 for none
   uint32_t pointer_begin = 0;
   uint32_t pointer_end = 0;
+  // The value: the rest trimmed of codes 0 to 32 at both ends.
+  uint32_t value_begin = 0;
+  uint32_t value_end = 0;
 
   friend bool operator==(const LineLayout&, const LineLayout&) = default;
 };
 
 // The bytes from the line's start that may be read: the scan looks at a whole block of them at
 // once where there are enough, and never counts a byte past the line.
-constexpr size_t kLineScanBlock = 32;
+constexpr size_t kLineScanBlock = kLineBlockBytes;
 
 // REQUIRES: room >= raw_text.size(), and room bytes from raw_text.data() may be read; layout
 // is as constructed.
 void ScanLine(std::string_view raw_text, size_t room, LineLayout& layout);
 
+// The same scan from the classes of the line's bytes, where the reader has them already: a few
+// shifts and counts of zeros for nearly every line, made where the line is read.
+// REQUIRES: raw_text.size() < kLineBlockBytes and holds no control byte; kLineBlockBytes bytes
+// from raw_text.data() may be read, which block classifies; layout is as constructed.
+inline void ScanLineInBlock(std::string_view raw_text, const LineBlock& block,
+                            LineLayout& layout);
+
+// ScanLineInBlock of a line whose level is not one digit and a blank. The layout is the
+// answer, so that the caller's stays in registers.
+LineLayout ScanOtherLineInBlock(std::string_view raw_text, const LineBlock& block);
+
 // The same scan a byte at a time, which ScanLine takes where the room is short; exposed so
 // that tests and fuzzing hold the two forms to the same answer.
 // REQUIRES: layout is as constructed.
 void ScanLineBytewise(std::string_view raw_text, LineLayout& layout);
+
+namespace line_layout_internal {
+
+// The first set bit at or above from. REQUIRES: one is set there, which spares the count
+// its test for none.
+inline uint32_t FirstFrom(uint32_t bits, uint32_t from) {
+  return static_cast<uint32_t>(__builtin_ctz(bits >> from << from));
+}
+
+// The value's bounds from the bits of the bytes that are not blanks, which in a line without
+// control bytes are the bytes a trim keeps. REQUIRES: rest <= size.
+inline void SetValueInBlock(uint32_t words, uint32_t rest, uint32_t size, LineLayout& layout) {
+  const uint32_t first = FirstFrom(words, rest);
+  if (first == size) {
+    layout.value_begin = layout.value_end = size;
+    return;
+  }
+  layout.value_begin = first;
+  // The stop bit is the highest; the last word byte is the one below it.
+  const uint32_t inside = words & ~(uint32_t{1} << size);
+  layout.value_end = static_cast<uint32_t>(std::bit_width(inside));
+}
+
+}  // namespace line_layout_internal
+
+inline void ScanLineInBlock(std::string_view raw_text, const LineBlock& block,
+                            LineLayout& layout) {
+  using line_layout_internal::FirstFrom;
+  const char* const text = raw_text.data();
+  const auto size = static_cast<uint32_t>(raw_text.size());
+  // A bit at the line's end stops every search there, before the bytes that follow it.
+  const uint32_t stop = uint32_t{1} << size;
+  const uint32_t blanks = block.blanks | stop;
+  const uint32_t words = (~block.blanks & (stop - 1)) | stop;
+  // Most lines hold no @, which only then are looked for.
+  const auto ats = [&] { return AtSigns(reinterpret_cast<const uint8_t*>(text)) | stop; };
+  if (size < 2 || (blanks & 2) == 0 || static_cast<uint8_t>(text[0] - '0') > 9) {
+    layout = ScanOtherLineInBlock(raw_text, block);
+    return;
+  }
+  layout.level = static_cast<int16_t>(text[0] - '0');
+  uint32_t at = FirstFrom(words, 2);
+  if (at != size && text[at] == '@') {
+    const uint32_t close = FirstFrom(ats(), at + 1);
+    if (close == size) {
+      layout.fault = kDefinitionUnclosed;
+      return;
+    }
+    layout.xref_begin = at + 1;
+    layout.xref_end = close;
+    at = FirstFrom(words, close + 1);
+  }
+  const uint32_t blank = FirstFrom(blanks, at);
+  layout.tag_begin = at;
+  layout.tag_end = blank;
+  if (blank == size) return;
+  const uint32_t rest = blank + 1;
+  layout.rest = rest;
+  if (rest != size && text[rest] == '@') {
+    const uint32_t close = FirstFrom(ats(), rest + 1);
+    if (close == size) {
+      layout.fault = kReferenceUnclosed;
+    } else {
+      layout.pointer_begin = rest + 1;
+      layout.pointer_end = close;
+    }
+  }
+  line_layout_internal::SetValueInBlock(words, rest, size, layout);
+}
 
 }  // namespace morax
 

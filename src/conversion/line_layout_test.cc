@@ -62,7 +62,24 @@ std::vector<LayoutCase> Cases() {
       {"1 NOTE @" + a40, 1, "", "NOTE", "@" + a40, "", kNoClosingReference},
       {"1 " + a30 + " @", 1, "", a30, "@", "", kNoClosingReference},
       {"1 " + a30 + " @x@", 1, "", a30, "@x@", "x", ""},
+      // Values that a trim shortens or empties, on both sides of the block's end.
+      {"1 NAME   Anna  Berg  ", 1, "", "NAME", "  Anna  Berg  ", "", ""},
+      {"1 NAME    ", 1, "", "NAME", "   ", "", ""},
+      {"1 NAME \t x\t", 1, "", "NAME", "\t x\t", "", ""},
+      {"1 NOTE " + a28 + "   ", 1, "", "NOTE", a28 + "   ", "", ""},
+      {"1 FAMS @F1@  ", 1, "", "FAMS", "@F1@  ", "F1", ""},
+      {"1 FAMS  @F1@", 1, "", "FAMS", " @F1@", "", ""},
   };
+}
+
+bool IsTrimmed(char c) { return static_cast<uint8_t>(c) <= 32; }
+
+// The rest without the codes 0 to 32 at its ends.
+std::string Trimmed(std::string rest) {
+  while (!rest.empty() && IsTrimmed(rest.back())) rest.pop_back();
+  size_t first = 0;
+  while (first < rest.size() && IsTrimmed(rest[first])) ++first;
+  return rest.substr(first);
 }
 
 void ExpectLayout(const LayoutCase& c, const LineLayout& layout, std::string_view form) {
@@ -73,9 +90,19 @@ void ExpectLayout(const LayoutCase& c, const LineLayout& layout, std::string_vie
   EXPECT_EQ(Range(c.raw, layout.pointer_begin, layout.pointer_end), c.pointer)
       << form << ": " << c.raw;
   EXPECT_EQ(layout.fault, c.fault) << form << ": " << c.raw;
+  EXPECT_EQ(Range(c.raw, layout.value_begin, layout.value_end),
+            c.rest == "-" ? "" : Trimmed(c.rest))
+      << form << ": " << c.raw;
 }
 
-TEST(LineLayoutTest, BothFormsFindTheFieldsWhateverFollowsTheLine) {
+bool HasControlByte(const std::string& raw) {
+  for (char c : raw) {
+    if (static_cast<uint8_t>(c) < 0x20) return true;
+  }
+  return false;
+}
+
+TEST(LineLayoutTest, EveryFormFindsTheFieldsWhateverFollowsTheLine) {
   for (const LayoutCase& c : Cases()) {
     LineLayout bytewise;
     ScanLineBytewise(c.raw, bytewise);
@@ -87,6 +114,14 @@ TEST(LineLayoutTest, BothFormsFindTheFieldsWhateverFollowsTheLine) {
       ScanLine({room.data(), c.raw.size()}, room.size(), block);
       ExpectLayout(c, block, std::string("block, then ") + after);
       EXPECT_TRUE(block == bytewise) << c.raw;
+      // The reader's form, from the classes of a block it found the line in.
+      if (c.raw.size() < kLineBlockBytes && !HasControlByte(c.raw)) {
+        const LineBlock classes = ClassifyLineBlock(reinterpret_cast<const uint8_t*>(room.data()));
+        LineLayout in_block;
+        ScanLineInBlock({room.data(), c.raw.size()}, classes, in_block);
+        ExpectLayout(c, in_block, std::string("in block, then ") + after);
+        EXPECT_TRUE(in_block == bytewise) << c.raw;
+      }
     }
     LineLayout short_room;
     ScanLine(c.raw, c.raw.size(), short_room);

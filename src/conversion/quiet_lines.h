@@ -17,14 +17,24 @@
 
 namespace morax {
 
-// What one window of 64 bytes holds for the count, one bit for each byte.
+// What one window of 64 bytes holds for the count, one bit for each byte. A line ends at its
+// first CR or LF and takes the other of the two after it as its partner; the next begins after.
 struct QuietWindowMasks {
-  uint64_t ends = 0;   // CR and LF
-  uint64_t crs = 0;
+  uint64_t line_ends = 0;    // CR and LF not after CR or LF
+  uint64_t line_starts = 0;  // the first byte of a line after a line end, an empty one too
   uint64_t ats = 0;
-  uint64_t blanks = 0;
-  uint64_t levels = 0;  // the digits of the levels deeper than the record's
-  uint64_t stops = 0;   // bytes that a line must not hold to be counted
+  uint64_t opening_ats = 0;  // @ after a blank, which may open an identifier
+  // Bytes that the line holding them must not hold to be counted: controls, high bytes where
+  // they are read, ANSEL marks that do not combine, and a line start (the window's first byte
+  // where nothing is in view before it) without a deeper level's digit and a blank.
+  uint64_t stops = 0;
+};
+
+// Whether the two bytes before the window and the byte after it are in view. A line start
+// is told from the bytes before it, a level blank and a mark's pair from the byte after.
+struct QuietWindowView {
+  bool before = true;
+  bool after = true;
 };
 
 // The forms of the classification: a byte at a time, 16 bytes at a time, 32 at a time. Each
@@ -34,9 +44,10 @@ enum class WindowLanes { kBytes, k16, k32 };
 
 bool ProcessorHasLanes(WindowLanes lanes);
 
-// REQUIRES: window holds 64 bytes; 0 <= record_level <= 8; ProcessorHasLanes(lanes).
-void ClassifyQuietWindow(const uint8_t* window, CharSet char_set, int16_t record_level,
-                         WindowLanes lanes, QuietWindowMasks& masks);
+// REQUIRES: window holds 64 bytes, with the bytes in view around it; 0 <= record_level <= 8;
+// ProcessorHasLanes(lanes).
+void ClassifyQuietWindow(const uint8_t* window, QuietWindowView view, CharSet char_set,
+                         int16_t record_level, WindowLanes lanes, QuietWindowMasks& masks);
 
 struct QuietLines {
   size_t bytes = 0;   // the whole lines counted, each with its line end and partner byte

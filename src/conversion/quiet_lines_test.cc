@@ -121,10 +121,25 @@ TEST(QuietLinesTest, CountEndsWhereTheProgressIsDueOrTheBytesGrowShort) {
   EXPECT_LE(all.bytes, bytes.size() / 64 * 64);
   EXPECT_EQ(all.bytes, static_cast<size_t>(all.lines) * line);
   EXPECT_EQ(CountQuietLines(bytes.substr(0, 63), 1, CharSet::kIbmPc, 1 << 30).lines, 0);
-  // A line end last in the bytes has its partner byte out of sight.
+  // A line end last in the bytes has its partner byte out of sight; with its partner last,
+  // the line counts, though the next begins out of sight.
   const std::string before = QuietBytes(120);
-  EXPECT_EQ(CountQuietLines(before + "2 abcde\r", 1, CharSet::kIbmPc, 1 << 30).lines,
-            LinesIn(before));
+  for (const std::string last : {"2 abcde\r", "2 abcd\r\n", "2 abcd\n\r", "2 abcd\r\r",
+                                 "2 abcde\n"}) {
+    const QuietLines counted = CountQuietLines(before + last, 1, CharSet::kIbmPc, 1 << 30);
+    const bool whole = last[last.size() - 2] == '\r' || last[last.size() - 2] == '\n';
+    EXPECT_EQ(counted.lines, LinesIn(before) + (whole ? 1 : 0)) << last;
+    EXPECT_EQ(counted.bytes, before.size() + (whole ? last.size() - (last == "2 abcd\r\r") : 0))
+        << last;
+  }
+  // The progress falls due inside a line, at its start, and in the window's last line.
+  for (const size_t progress : {size_t{1}, line, line + 1, 4 * line, 4 * line + 14}) {
+    const QuietLines counted = CountQuietLines(bytes, 1, CharSet::kIbmPc,
+                                               static_cast<int64_t>(progress));
+    const size_t lines = (progress + line - 1) / line;
+    EXPECT_EQ(counted.lines, static_cast<int32_t>(lines)) << progress;
+    EXPECT_EQ(counted.bytes, lines * line) << progress;
+  }
 }
 
 // What a line holds where two windows meet, or over several of them, decides as it does
@@ -159,6 +174,22 @@ TEST(QuietLinesTest, LinesAcrossWindowEdgesCountAsAnywhereElse) {
       {10, limit_line + "\r\n", 1, true},  // over four windows
       {10, limit_line + "x\r\n", 0, false},
       {70, limit_line + "x\r\n", 0, false},
+      // A long line begun right after a line end at a window's end: the line before it ended
+      // in the window before, or its partner did.
+      {59, "1 A\r\n" + limit_line + "\r\n", 2, true},
+      {59, "1 A\r\n" + limit_line + "x\r\n", 1, false},
+      {60, "1 A\r\n" + limit_line + "\r\n", 2, true},
+      {60, "1 A\r\n" + limit_line + "x\r\n", 1, false},
+      {60, "1 A\r" + limit_line + "\r", 2, true},
+      {60, "1 A\r" + limit_line + "x\r", 1, false},
+      // A long line and a line longer than a window after it, its start at a window's
+      // start: the line that ends in the next window is the second.
+      {54, limit_line + "\r\n1 " + std::string(70, 'x') + "\r\n", 2, true},
+      {55, limit_line + "\r\n1 " + std::string(70, 'x') + "\r\n", 2, true},
+      {55, limit_line + "\r1 " + std::string(70, 'x') + "\r", 2, true},
+      // A long line after a long one, their ends in one window.
+      {10, limit_line + "\r\n1 A\r\n" + limit_line + "\r\n", 3, true},
+      {10, limit_line + "\r\n1 A\r\n" + limit_line + "x\r\n", 2, false},
       {20, "1 FAMS @F1@\r\n", 1, true},
       {20, "1 NOTE @N1\r\n", 0, false},
       {20, "1 NOTE @N1@ @\r\n", 0, false},
@@ -170,6 +201,12 @@ TEST(QuietLinesTest, LinesAcrossWindowEdgesCountAsAnywhereElse) {
       {50, "1 NOTE @N" + std::string(70, 'n') + "\r\n", 0, false},
       {50, "1 NOTE @N" + std::string(70, 'n') + "@\r\n", 1, true},
       {40, "1 NOTE " + std::string(30, 'n') + "\t\r\n", 0, false},
+      {60, "1 A\r\n\r\n", 1, false},  // an empty line after a pair across the edge
+      {61, "1 A\r\n\n", 1, false},
+      {62, "1 A\r\r\n", 1, false},
+      {54, "1 NOTE @N\r\n", 0, false},  // the last @ of a line at a window's end
+      {55, "1 NOTE @N\r\n", 0, false},
+      {55, "1 NOTE x@\r\n", 1, true},
   };
   for (const EdgeCase& c : cases) {
     const std::string before = QuietBytes(c.at);
@@ -189,10 +226,12 @@ TEST(QuietLinesTest, CountingAtOnceStopsWhereCountingOneByOneDoes) {
                                "1  X",               "1\tX",       "12 X",        "",
                                "1 PLAC G\xC3\xB6ra", "1 @",        "1 A @B@ @C",  "2 D",
                                "1 PLAC \xEA" "Asa",  "1 X \xE8z", "1 X \xE8\xE8" "a",
-                               "1 X \xE2" "e\xE8" "a"};
+                               "1 X \xE2" "e\xE8" "a", "1 NOTE @N" + std::string(180, 'n'),
+                               "1 NOTE " + std::string(175, 'n') + "@N1@",
+                               "1 G\xE8o", "2 \xE8" "a\xEA" "a"};
   const std::string ends[] = {"\r\n", "\n\r", "\n", "\r", "\r\n"};
   std::mt19937 random(11);
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 1000; ++round) {
     std::string bytes;
     const int lines = 5 + static_cast<int>(random() % 40);
     for (int i = 0; i < lines; ++i) {
@@ -201,7 +240,7 @@ TEST(QuietLinesTest, CountingAtOnceStopsWhereCountingOneByOneDoes) {
       bytes += texts[pick] + std::string(random() % 50, 'w') + ends[random() % std::size(ends)];
     }
     bytes += "0 TRLR\r\n" + std::string(200, 'z');
-    for (CharSet char_set : {CharSet::kIbmPc, CharSet::kUtf8}) {
+    for (CharSet char_set : {CharSet::kIbmPc, CharSet::kUtf8, CharSet::kAnsel}) {
       QuietLines one_by_one;
       for (;;) {
         const QuietLines one = CountQuietLines(std::string_view(bytes).substr(one_by_one.bytes),
@@ -217,102 +256,168 @@ TEST(QuietLinesTest, CountingAtOnceStopsWhereCountingOneByOneDoes) {
   }
 }
 
+// A window of 'x' with text put at bit 5 of it, text_before right before, and room for the
+// bytes in view around the window.
+struct PlacedWindow {
+  static constexpr size_t kBefore = 2;
+  std::string bytes;
+  PlacedWindow(const std::string& text_before, const std::string& text, size_t at = 5)
+      : bytes(kBefore + 64 + 1, 'x') {
+    bytes.replace(kBefore + at - text_before.size(), text_before.size(), text_before);
+    bytes.replace(kBefore + at, text.size(), text);
+    bytes.resize(kBefore + 64 + 1);
+  }
+  const uint8_t* window() const { return reinterpret_cast<const uint8_t*>(bytes.data()) + kBefore; }
+};
+
 struct ByteCase {
-  std::string bytes;  // placed at bit 5 of a window of 'x'
+  std::string before;  // the bytes right before the one looked at
+  std::string bytes;   // the one looked at first, at bit 5 of a window of 'x'
   CharSet char_set;
   int16_t record_level;
   // What bit 5 is in each mask.
-  bool end, cr, at, blank, level, stop;
+  bool line_end, line_start, at, opening_at, stop;
 };
 
-uint64_t BitIf(bool set) { return set ? uint64_t{1} << 5 : 0; }
+uint64_t BitIf(bool set, size_t at = 5) { return set ? uint64_t{1} << at : 0; }
+
+QuietWindowMasks ClassifiedBytewise(const PlacedWindow& placed, CharSet char_set,
+                                    int16_t record_level, QuietWindowView view = {}) {
+  QuietWindowMasks masks;
+  ClassifyQuietWindow(placed.window(), view, char_set, record_level, WindowLanes::kBytes, masks);
+  return masks;
+}
 
 // The byte-at-a-time form is the one the others are held to, so it is held to what each
 // byte is first.
 TEST(QuietLinesTest, ClassificationMarksWhatEachByteIs) {
+  const CharSet pc = CharSet::kIbmPc;
   const ByteCase cases[] = {
-      {"\r", CharSet::kIbmPc, 0, true, true, false, false, false, false},
-      {"\n", CharSet::kIbmPc, 0, true, false, false, false, false, false},
-      {"@", CharSet::kIbmPc, 0, false, false, true, false, false, false},
-      {" ", CharSet::kIbmPc, 0, false, false, false, true, false, false},
-      {"0", CharSet::kIbmPc, 0, false, false, false, false, false, false},
-      {"1", CharSet::kIbmPc, 0, false, false, false, false, true, false},
-      {"9", CharSet::kIbmPc, 0, false, false, false, false, true, false},
-      {"3", CharSet::kIbmPc, 3, false, false, false, false, false, false},
-      {"4", CharSet::kIbmPc, 3, false, false, false, false, true, false},
-      {"9", CharSet::kIbmPc, 8, false, false, false, false, true, false},
-      {":", CharSet::kIbmPc, 0, false, false, false, false, false, false},
-      {std::string(1, '\0'), CharSet::kIbmPc, 0, false, false, false, false, false, true},
-      {"\t", CharSet::kIbmPc, 0, false, false, false, false, false, true},
-      {"\x1A", CharSet::kIbmPc, 0, false, false, false, false, false, true},
-      {"\x1F", CharSet::kIbmPc, 0, false, false, false, false, false, true},
-      {"\x7F", CharSet::kIbmPc, 0, false, false, false, false, false, false},
-      {"\x84", CharSet::kIbmPc, 0, false, false, false, false, false, false},
-      {"\xFF", CharSet::kIbmPc, 0, false, false, false, false, false, false},
-      {"\x84", CharSet::kUtf8, 0, false, false, false, false, false, true},
-      {"\xC3", CharSet::kAnsi, 0, false, false, false, false, false, true},
-      {"\xB1", CharSet::kAnsel, 0, false, false, false, false, false, false},
-      {"\xE8" "a", CharSet::kAnsel, 0, false, false, false, false, false, false},
-      {"\xE8" "z", CharSet::kAnsel, 0, false, false, false, false, false, true},
-      {"\xE8\xE8" "a", CharSet::kAnsel, 0, false, false, false, false, false, true},
-      {"\xE8" "a", CharSet::kIbmPc, 0, false, false, false, false, false, false},
+      {"", "\r", pc, 0, true, false, false, false, false},
+      {"", "\n", pc, 0, true, false, false, false, false},
+      {"\n", "\r", pc, 0, false, false, false, false, false},  // the partner
+      {"\r", "\n", pc, 0, false, false, false, false, false},
+      {"\r", "\r", pc, 0, false, true, false, false, true},  // an empty line
+      {"\n", "\n", pc, 0, false, true, false, false, true},
+      {"\r\n", "\r", pc, 0, false, true, false, false, true},
+      {"\n\r", "\n", pc, 0, false, true, false, false, true},
+      {"\r\n", "1 ", pc, 0, false, true, false, false, false},
+      {"\n", "9 ", pc, 0, false, true, false, false, false},
+      {"\r", "1 ", pc, 0, false, true, false, false, false},
+      {"\n", "0 ", pc, 0, false, true, false, false, true},  // not deeper
+      {"\n", "1x", pc, 0, false, true, false, false, true},  // no blank after the level
+      {"\n", "12 ", pc, 0, false, true, false, false, true},
+      {"\n", ": ", pc, 0, false, true, false, false, true},
+      {"\n", "x", pc, 0, false, true, false, false, true},
+      {"\n", "3 ", pc, 3, false, true, false, false, true},
+      {"\n", "4 ", pc, 3, false, true, false, false, false},
+      {"\n", "9 ", pc, 8, false, true, false, false, false},
+      {"", "1 ", pc, 0, false, false, false, false, false},  // not after a line end
+      {" ", "@", pc, 0, false, false, true, true, false},
+      {"x", "@", pc, 0, false, false, true, false, false},
+      {"@", "@", pc, 0, false, false, true, false, false},
+      {"", " ", pc, 0, false, false, false, false, false},
+      {"", std::string(1, '\0'), pc, 0, false, false, false, false, true},
+      {"", "\t", pc, 0, false, false, false, false, true},
+      {"", "\x1A", pc, 0, false, false, false, false, true},
+      {"", "\x1F", pc, 0, false, false, false, false, true},
+      {"", "\x7F", pc, 0, false, false, false, false, false},
+      {"", "\x84", pc, 0, false, false, false, false, false},
+      {"", "\xFF", pc, 0, false, false, false, false, false},
+      {"", "\x84", CharSet::kUtf8, 0, false, false, false, false, true},
+      {"", "\xC3", CharSet::kAnsi, 0, false, false, false, false, true},
+      {"", "\xB1", CharSet::kAnsel, 0, false, false, false, false, false},
+      {"", "\xE8" "a", CharSet::kAnsel, 0, false, false, false, false, false},
+      {"", "\xE8" "z", CharSet::kAnsel, 0, false, false, false, false, true},
+      {"", "\xE8\xE8" "a", CharSet::kAnsel, 0, false, false, false, false, true},
+      {"", "\xE8" "a", pc, 0, false, false, false, false, false},
   };
   for (const ByteCase& c : cases) {
-    std::string window(64, 'x');
-    window.replace(5, c.bytes.size(), c.bytes);
-    QuietWindowMasks masks;
-    ClassifyQuietWindow(reinterpret_cast<const uint8_t*>(window.data()), c.char_set,
-                        c.record_level, WindowLanes::kBytes, masks);
+    const PlacedWindow placed(c.before, c.bytes);
+    const QuietWindowMasks masks = ClassifiedBytewise(placed, c.char_set, c.record_level);
     const uint64_t bit = uint64_t{1} << 5;
-    EXPECT_EQ(masks.ends & bit, BitIf(c.end)) << window;
-    EXPECT_EQ(masks.crs & bit, BitIf(c.cr)) << window;
-    EXPECT_EQ(masks.ats & bit, BitIf(c.at)) << window;
-    EXPECT_EQ(masks.blanks & bit, BitIf(c.blank)) << window;
-    EXPECT_EQ(masks.levels & bit, BitIf(c.level)) << window;
-    EXPECT_EQ(masks.stops & bit, BitIf(c.stop)) << window;
+    EXPECT_EQ(masks.line_ends & bit, BitIf(c.line_end)) << c.before << "|" << c.bytes;
+    EXPECT_EQ(masks.line_starts & bit, BitIf(c.line_start)) << c.before << "|" << c.bytes;
+    EXPECT_EQ(masks.ats & bit, BitIf(c.at)) << c.before << "|" << c.bytes;
+    EXPECT_EQ(masks.opening_ats & bit, BitIf(c.opening_at)) << c.before << "|" << c.bytes;
+    EXPECT_EQ(masks.stops & bit, BitIf(c.stop)) << c.before << "|" << c.bytes;
   }
-  // A mark last in the window has its partner out of sight.
-  std::string window(64, 'x');
-  window[63] = '\xE8';
-  QuietWindowMasks masks;
-  ClassifyQuietWindow(reinterpret_cast<const uint8_t*>(window.data()), CharSet::kAnsel, 0,
-                      WindowLanes::kBytes, masks);
-  EXPECT_EQ(masks.stops, uint64_t{1} << 63);
+}
+
+// What lies out of view is taken as no line end, blank or level; the first byte of the bytes
+// begins a line, and a mark last in them has no partner.
+TEST(QuietLinesTest, ClassificationTakesNothingFromBytesOutOfView) {
+  const QuietWindowView nothing_before{false, true};
+  const QuietWindowView nothing_after{true, false};
+  const struct {
+    std::string text;
+    size_t at;
+    CharSet char_set;
+    QuietWindowView view;
+    uint64_t stops;
+  } cases[] = {
+      {"1 ", 0, CharSet::kIbmPc, nothing_before, 0},
+      {"0 ", 0, CharSet::kIbmPc, nothing_before, BitIf(true, 0)},
+      {"\r1 ", 0, CharSet::kIbmPc, nothing_before, BitIf(true, 0)},  // an empty line
+      {"0 ", 0, CharSet::kIbmPc, {}, 0},  // after the blank in view: not a line start
+      {"\n1", 62, CharSet::kIbmPc, nothing_after, BitIf(true, 63)},  // its blank out of view
+      {"\n1", 62, CharSet::kIbmPc, {}, 0},
+      {"\xE8", 63, CharSet::kAnsel, nothing_after, BitIf(true, 63)},  // its letter out of view
+      {"\xE8", 63, CharSet::kAnsel, {}, 0},
+  };
+  for (const auto& c : cases) {
+    PlacedWindow placed("", c.text, c.at);
+    // Bytes out of view that would count if they were looked at.
+    placed.bytes[0] = '\r';
+    placed.bytes[1] = ' ';
+    placed.bytes.back() = c.char_set == CharSet::kAnsel ? 'a' : ' ';
+    const QuietWindowMasks masks = ClassifiedBytewise(placed, c.char_set, 0, c.view);
+    EXPECT_EQ(masks.stops, c.stops) << c.text << " at " << c.at;
+    EXPECT_EQ(masks.line_starts & 1, 0u) << c.text;
+    EXPECT_EQ(masks.opening_ats & 1, 0u) << c.text;
+  }
 }
 
 bool SameMasks(const QuietWindowMasks& a, const QuietWindowMasks& b) {
-  return a.ends == b.ends && a.crs == b.crs && a.ats == b.ats && a.blanks == b.blanks &&
-         a.levels == b.levels && a.stops == b.stops;
+  return a.line_ends == b.line_ends && a.line_starts == b.line_starts && a.ats == b.ats &&
+         a.opening_ats == b.opening_ats && a.stops == b.stops;
 }
 
 // Every wider form that the processor has gives the masks of the byte-at-a-time form, for
-// windows of the bytes that the count tells apart, in every place of the window.
+// windows of the bytes that the count tells apart, in every place of the window, with and
+// without the bytes around it in view.
 TEST(QuietLinesTest, EveryFormOfTheClassificationGivesTheSameMasks) {
-  const char kPalette[] = "\r\n @019:Aaoz\0\t\x1A\x1F\x7F\x80\x84\xB1\xC3\xDF\xE0\xE8\xEA\xFF";
+  const char kPalette[] =
+      "\r\n\r\n @@019:Aaoz\0\t\x1A\x1F\x7F\x80\x84\xB1\xC3\xDF\xE0\xE8\xEA\xFF";
   const std::string palette(kPalette, sizeof kPalette - 1);
   const std::string lines = "0 @I1@ NOTE\r\n1 NAME G\xE8oran /Berg/\r\n2 PLAC \xB1od\xE8z\n\r"
-                            "3 NOTE a@b @c\r\r1\tX\x1A 12 X\xC3\xB6\xFF\xE8";
+                            "3 NOTE a@b @c\r\r1\tX\x1A 12 X\xC3\xB6\xFF\xE8\n\n\r\n\r"
+                            "1 @X@\r\n\r2 \xEA" "a\r\n";
   std::mt19937 random(64);
-  std::vector<std::string> windows;
-  for (size_t at = 0; at + 64 <= lines.size(); ++at) windows.push_back(lines.substr(at, 64));
+  std::vector<std::string> windows;  // each with two bytes before it and one after
+  for (size_t at = 0; at + 67 <= lines.size(); ++at) windows.push_back(lines.substr(at, 67));
   for (int round = 0; round < 300; ++round) {
     std::string window;
-    for (int i = 0; i < 64; ++i) window += palette[random() % palette.size()];
+    for (int i = 0; i < 67; ++i) window += palette[random() % palette.size()];
     windows.push_back(window);
   }
   const WindowLanes wider[] = {WindowLanes::k16, WindowLanes::k32};
+  const QuietWindowView views[] = {{true, true}, {false, true}, {true, false}, {false, false}};
   for (const std::string& window : windows) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(window.data());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(window.data()) + 2;
     for (CharSet char_set : {CharSet::kIbmPc, CharSet::kAnsel, CharSet::kAnsi, CharSet::kUtf8}) {
       for (int16_t level = 0; level <= 8; ++level) {
-        QuietWindowMasks expected;
-        ClassifyQuietWindow(bytes, char_set, level, WindowLanes::kBytes, expected);
-        for (WindowLanes lanes : wider) {
-          if (!ProcessorHasLanes(lanes)) continue;
-          QuietWindowMasks masks;
-          ClassifyQuietWindow(bytes, char_set, level, lanes, masks);
-          EXPECT_TRUE(SameMasks(masks, expected))
-              << static_cast<int>(lanes) << " " << static_cast<int>(char_set) << " " << level;
+        for (const QuietWindowView view : views) {
+          QuietWindowMasks expected;
+          ClassifyQuietWindow(bytes, view, char_set, level, WindowLanes::kBytes, expected);
+          for (WindowLanes lanes : wider) {
+            if (!ProcessorHasLanes(lanes)) continue;
+            QuietWindowMasks masks;
+            ClassifyQuietWindow(bytes, view, char_set, level, lanes, masks);
+            EXPECT_TRUE(SameMasks(masks, expected))
+                << static_cast<int>(lanes) << " " << static_cast<int>(char_set) << " " << level
+                << " " << view.before << view.after;
+          }
         }
       }
     }
@@ -320,19 +425,19 @@ TEST(QuietLinesTest, EveryFormOfTheClassificationGivesTheSameMasks) {
 }
 
 // Every ANSEL mark followed by every byte, in every place of the window (across the middle
-// of it too), is told alike by every form: the wide ones tell some pairs in their lanes.
+// of it and its end too), is told alike by every form: the wide ones tell some pairs in their
+// lanes.
 TEST(QuietLinesTest, EveryFormTellsEveryPairOfAMarkAndTheByteAfterItAlike) {
   const WindowLanes wider[] = {WindowLanes::k16, WindowLanes::k32};
   size_t at = 0;
   for (int mark = kAnselFirstMark; mark <= 0xFF; ++mark) {
     for (int after = 0; after <= 0xFF; ++after) {
-      std::string window(64, 'x');
-      at = (at + 1) % 63;
-      window[at] = static_cast<char>(mark);
-      window[at + 1] = static_cast<char>(after);
-      const auto* bytes = reinterpret_cast<const uint8_t*>(window.data());
+      at = (at + 1) % 64;
+      const PlacedWindow placed(
+          "", std::string{static_cast<char>(mark), static_cast<char>(after)}, at);
       QuietWindowMasks expected;
-      ClassifyQuietWindow(bytes, CharSet::kAnsel, 0, WindowLanes::kBytes, expected);
+      ClassifyQuietWindow(placed.window(), {}, CharSet::kAnsel, 0, WindowLanes::kBytes,
+                          expected);
       const bool combines = after < kAnselFirstMark &&
                             AnselPairCombines(static_cast<uint8_t>(mark),
                                               static_cast<uint8_t>(after));
@@ -340,7 +445,7 @@ TEST(QuietLinesTest, EveryFormTellsEveryPairOfAMarkAndTheByteAfterItAlike) {
       for (WindowLanes lanes : wider) {
         if (!ProcessorHasLanes(lanes)) continue;
         QuietWindowMasks masks;
-        ClassifyQuietWindow(bytes, CharSet::kAnsel, 0, lanes, masks);
+        ClassifyQuietWindow(placed.window(), {}, CharSet::kAnsel, 0, lanes, masks);
         ASSERT_TRUE(SameMasks(masks, expected))
             << static_cast<int>(lanes) << " " << mark << " " << after << " at " << at;
       }

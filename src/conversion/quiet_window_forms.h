@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "conversion/ansel.h"
 #include "conversion/char_set.h"
@@ -43,17 +44,11 @@ inline HighBytes HighBytesOf(CharSet char_set) {
   return ConvertsLines(char_set) ? HighBytes::kStop : HighBytes::kKept;
 }
 
-// The marks that cannot be told to combine without the byte after them: two marks in a row
-// (the first takes the second, and no pair ends in a mark) and a mark at the window's end,
-// whose partner is not in view.
-inline uint64_t MarksOutOfPairs(uint64_t marks) {
-  return (marks & (marks >> 1)) | (marks & (uint64_t{1} << (kWindowBytes - 1)));
-}
-
-// The ANSEL marks among marks that do not combine with the byte after them. (A caller may
-// leave out of marks those it knows to combine.)
-inline uint64_t FaultyMarks(const uint8_t* window, uint64_t marks) {
-  uint64_t faulty = MarksOutOfPairs(marks);
+// The ANSEL marks among marks that do not combine with the byte after them; a mark last in
+// the window without the byte after it in view is one. (A caller may leave out of marks those
+// it knows to combine.)
+inline uint64_t FaultyMarks(const uint8_t* window, uint64_t marks, bool after_in_view) {
+  uint64_t faulty = after_in_view ? 0 : marks & (uint64_t{1} << (kWindowBytes - 1));
   for (uint64_t rest = marks & ~faulty; rest != 0; rest &= rest - 1) {
     const auto at = static_cast<size_t>(std::countr_zero(rest));
     if (!AnselPairCombines(window[at], window[at + 1])) faulty |= uint64_t{1} << at;
@@ -61,27 +56,42 @@ inline uint64_t FaultyMarks(const uint8_t* window, uint64_t marks) {
   return faulty;
 }
 
-// The form every other one must agree with.
-inline void ClassifyBytes(const uint8_t* p, CharSet char_set, uint8_t lowest_level,
-                   WindowMasks& masks) {
+inline bool IsLineEnd(uint8_t c) { return c == TextFile::kCr || c == TextFile::kLf; }
+
+// The form every other one must agree with. A byte out of view is taken as 0, which is
+// neither a line end nor a blank nor equal to one.
+inline void ClassifyBytes(const uint8_t* p, QuietWindowView view, CharSet char_set,
+                          uint8_t lowest_level, WindowMasks& masks) {
   const HighBytes high_bytes = HighBytesOf(char_set);
+  const auto byte_at = [&](ptrdiff_t i) -> uint8_t {
+    if (i < 0) return view.before ? p[i] : 0;
+    if (i >= static_cast<ptrdiff_t>(kWindowBytes)) return view.after ? p[i] : 0;
+    return p[i];
+  };
   WindowMasks found;
   uint64_t marks = 0;
   for (size_t i = 0; i < kWindowBytes; ++i) {
+    const auto at = static_cast<ptrdiff_t>(i);
     const uint8_t c = p[i];
+    const uint8_t before = byte_at(at - 1);
     const uint64_t bit = uint64_t{1} << i;
-    const bool cr = c == TextFile::kCr;
-    const bool end = cr || c == TextFile::kLf;
-    const bool high = c >= 0x80;
-    found.ends |= end ? bit : 0;
-    found.crs |= cr ? bit : 0;
+    const bool end = IsLineEnd(c);
+    const bool after_end = IsLineEnd(before);
+    // An end byte the same as one of the two before it ends an empty line, which is read.
+    const bool empty_line = end && (c == before || c == byte_at(at - 2));
+    const bool starts_line = (!end && after_end) || empty_line;
+    const bool deeper = c >= lowest_level && c <= '9' && byte_at(at + 1) == ' ';
+    found.line_ends |= end && !after_end ? bit : 0;
+    found.line_starts |= starts_line ? bit : 0;
     found.ats |= c == '@' ? bit : 0;
-    found.blanks |= c == ' ' ? bit : 0;
-    found.levels |= c >= lowest_level && c <= '9' ? bit : 0;
-    found.stops |= (c < ' ' && !end) || (high && high_bytes == HighBytes::kStop) ? bit : 0;
+    found.opening_ats |= c == '@' && before == ' ' ? bit : 0;
+    const bool control = c < ' ' && !end;
+    const bool kept_out = c >= 0x80 && high_bytes == HighBytes::kStop;
+    const bool begins_bytes = i == 0 && !view.before;
+    found.stops |= control || kept_out || ((starts_line || begins_bytes) && !deeper) ? bit : 0;
     marks |= high_bytes == HighBytes::kMarks && c >= kAnselFirstMark ? bit : 0;
   }
-  found.stops |= FaultyMarks(p, marks);
+  found.stops |= FaultyMarks(p, marks, view.after);
   masks = found;
 }
 
@@ -90,7 +100,7 @@ inline uint64_t Bits(__m128i lanes, size_t at) {
   return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lanes))) << at;
 }
 
-template <HighBytes kHigh>
+template <HighBytes kHigh, bool kFirst, bool kLast>
 [[gnu::always_inline]] inline void Classify16(const uint8_t* p, uint8_t lowest_level,
                                               WindowMasks& masks) {
   const __m128i space = _mm_set1_epi8(' ');
@@ -105,28 +115,48 @@ template <HighBytes kHigh>
   uint64_t marks = 0;
   for (size_t i = 0; i < kWindowBytes; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i crs = _mm_cmpeq_epi8(bytes, cr);
-    const __m128i ends = _mm_or_si128(crs, _mm_cmpeq_epi8(bytes, lf));
-    // A byte is at most (at least) another where it is the lesser (greater) of the two.
+    const bool opens_bytes = kFirst && i == 0;
+    // The bytes one and two places back and one on, zero where they are out of view.
+    const __m128i before =
+        opens_bytes ? _mm_slli_si128(bytes, 1)
+                    : _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
+    const __m128i two_before =
+        opens_bytes ? _mm_slli_si128(bytes, 2)
+                    : _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 2));
+    const __m128i after =
+        kLast && i + 16 == kWindowBytes
+            ? _mm_srli_si128(bytes, 1)
+            : _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+    const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf));
+    const __m128i after_ends =
+        _mm_or_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(before, lf));
+    const __m128i empty_lines = _mm_and_si128(
+        ends, _mm_or_si128(_mm_cmpeq_epi8(bytes, before), _mm_cmpeq_epi8(bytes, two_before)));
+    const __m128i starts = _mm_or_si128(_mm_andnot_si128(ends, after_ends), empty_lines);
+    __m128i checked_starts = starts;
+    if (opens_bytes) checked_starts = _mm_or_si128(starts, _mm_cvtsi32_si128(0xFF));
+    // As signed bytes the high ones are negative, below every digit.
+    const __m128i deeper = _mm_and_si128(
+        _mm_andnot_si128(_mm_cmpgt_epi8(bytes, highest), _mm_cmpgt_epi8(bytes, below_lowest)),
+        _mm_cmpeq_epi8(after, space));
+    // A byte is at most another where it is the lesser of the two.
     const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, last_control), bytes);
-    __m128i stops = _mm_andnot_si128(ends, controls);
+    __m128i stops =
+        _mm_or_si128(_mm_andnot_si128(ends, controls), _mm_andnot_si128(deeper, checked_starts));
     if constexpr (kHigh == HighBytes::kStop) {
       stops = _mm_or_si128(stops, _mm_cmplt_epi8(bytes, _mm_setzero_si128()));
     }
-    // As signed bytes the high ones are negative, below every digit.
-    const __m128i levels =
-        _mm_andnot_si128(_mm_cmpgt_epi8(bytes, highest), _mm_cmpgt_epi8(bytes, below_lowest));
-    found.ends |= Bits(ends, i);
-    found.crs |= Bits(crs, i);
+    const __m128i ats = _mm_cmpeq_epi8(bytes, at);
+    found.line_ends |= Bits(_mm_andnot_si128(after_ends, ends), i);
+    found.line_starts |= Bits(starts, i);
+    found.ats |= Bits(ats, i);
+    found.opening_ats |= Bits(_mm_and_si128(ats, _mm_cmpeq_epi8(before, space)), i);
     found.stops |= Bits(stops, i);
-    found.ats |= Bits(_mm_cmpeq_epi8(bytes, at), i);
-    found.blanks |= Bits(_mm_cmpeq_epi8(bytes, space), i);
-    found.levels |= Bits(levels, i);
     if constexpr (kHigh == HighBytes::kMarks) {
       marks |= Bits(_mm_cmpeq_epi8(_mm_max_epu8(bytes, first_mark), bytes), i);
     }
   }
-  if constexpr (kHigh == HighBytes::kMarks) found.stops |= FaultyMarks(p, marks);
+  if constexpr (kHigh == HighBytes::kMarks) found.stops |= FaultyMarks(p, marks, !kLast);
   masks = found;
 }
 #endif
@@ -168,110 +198,157 @@ inline QuickMarkTables MakeQuickMarkTables() {
 }
 
 // The same as Classify16 in half the instructions, for processors that have them: the
-// classification is most of what a count costs.
+// classification is most of what a count costs. A mask is taken from the top bit of each
+// lane, so that a lane whose other bits are left as they fall serves where that bit is right.
 [[gnu::target("avx2"), gnu::always_inline]] inline uint64_t Bits32(__m256i lanes, size_t at) {
   return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(lanes))) << at;
 }
 
 // The bytes Classify32 compares with, made once for the program and read from memory where
 // they are used: the compiler would otherwise make each constant again where it is used,
-// three instructions a window, or hold them all in registers and save them at each count.
+// three instructions a window.
 struct Lanes32 {
-  __m256i space, cr, lf, at, first_mark, last_control, highest;
-  __m256i low_half, quick_mark_shift, group_of_mark, letters_by_low_half, bit_of_high_half;
+  __m256i space, at, below_marks, first_byte, line_end_table;
+  __m256i low_half, quick_mark_shift, told_bit, group_of_mark, letters_by_low_half,
+      bit_of_high_half;
 };
 
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i HeldLanes(char byte) {
-  __m256i lanes = _mm256_set1_epi8(byte);
-  asm("" : "+x"(lanes));  // no longer a constant to the compiler
-  return lanes;
+// The lanes that tell the digits of the levels deeper than the record's: their bytes less
+// the lowest digit are at most the bias's complement to 0x7F, and plus the bias below 0x80.
+struct LevelLanes32 {
+  __m256i lowest_level, digit_bias;
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline LevelLanes32 MakeLevelLanes32(
+    uint8_t lowest_level) {
+  return {_mm256_set1_epi8(static_cast<char>(lowest_level)),
+          _mm256_set1_epi8(static_cast<char>(0x7F - ('9' - lowest_level)))};
 }
 
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i TableLanes(
-    const std::array<uint8_t, 16>& table) {
-  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&table)));
+// A line end is told by one look-up of the byte's low half and a compare: the table holds
+// CR and LF at their own places and a high byte, which no byte it is looked up for equals
+// (a high byte looks up 0), everywhere else.
+inline std::array<uint8_t, 16> MakeLineEndTable() {
+  std::array<uint8_t, 16> table;
+  table.fill(0x80);
+  table[TextFile::kCr] = TextFile::kCr;
+  table[TextFile::kLf] = TextFile::kLf;
+  return table;
 }
 
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i BelowLowest32(uint8_t lowest_level) {
-  return _mm256_set1_epi8(static_cast<char>(lowest_level - 1));
+// Made with no instruction of the processors that have the lanes, so that a program made for
+// every processor can make them as it starts, and a count need not test whether it has.
+inline void FillLanes(__m256i& lanes, const std::array<uint8_t, 16>& low_and_high) {
+  std::memcpy(&lanes, low_and_high.data(), 16);
+  std::memcpy(reinterpret_cast<uint8_t*>(&lanes) + 16, low_and_high.data(), 16);
 }
 
-[[gnu::target("avx2")]] inline Lanes32 MakeConstantLanes32() {
+inline void FillLanes(__m256i& lanes, uint8_t byte) {
+  std::array<uint8_t, 16> bytes;
+  bytes.fill(byte);
+  FillLanes(lanes, bytes);
+}
+
+inline void MakeConstantLanes32(Lanes32& lanes) {
   const QuickMarkTables tables = MakeQuickMarkTables();
-  return {HeldLanes(' '),
-          HeldLanes(static_cast<char>(TextFile::kCr)),
-          HeldLanes(static_cast<char>(TextFile::kLf)),
-          HeldLanes('@'),
-          HeldLanes(static_cast<char>(kAnselFirstMark)),
-          HeldLanes(' ' - 1),
-          HeldLanes('9'),
-          HeldLanes(0x0F),
-          HeldLanes(kQuickMarkShift),
-          TableLanes(tables.group_of_mark),
-          TableLanes(tables.letters_by_low_half),
-          TableLanes(tables.bit_of_high_half)};
+  FillLanes(lanes.space, ' ');
+  FillLanes(lanes.at, '@');
+  FillLanes(lanes.below_marks, kAnselFirstMark - 0x80);
+  std::array<uint8_t, 16> first_byte{};
+  first_byte[0] = 0xFF;
+  std::memset(&lanes.first_byte, 0, sizeof lanes.first_byte);
+  std::memcpy(&lanes.first_byte, first_byte.data(), first_byte.size());
+  FillLanes(lanes.line_end_table, MakeLineEndTable());
+  FillLanes(lanes.low_half, 0x0F);
+  FillLanes(lanes.quick_mark_shift, kQuickMarkShift);
+  FillLanes(lanes.told_bit, 0x7F);
+  FillLanes(lanes.group_of_mark, tables.group_of_mark);
+  FillLanes(lanes.letters_by_low_half, tables.letters_by_low_half);
+  FillLanes(lanes.bit_of_high_half, tables.bit_of_high_half);
 }
 
-[[gnu::target("avx2")]] inline const Lanes32& ConstantLanes32() {
-  static const Lanes32 lanes = MakeConstantLanes32();
-  return lanes;
+// The marks among bytes not told in the lanes to combine with the bytes after them, in the
+// top bit of each lane: a byte less the one below the marks (at least 0) has it where it is a
+// mark, and a pair told has a bit in its look-ups, which added to 0x7F (at most 0xFF) sets it.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i UnsureMarks32(__m256i bytes,
+                                                                        __m256i after,
+                                                                        const Lanes32& lanes) {
+  const __m256i marks = _mm256_subs_epu8(bytes, lanes.below_marks);
+  const __m256i high_halves = _mm256_and_si256(_mm256_srli_epi16(after, 4), lanes.low_half);
+  const __m256i letter_bits =
+      _mm256_and_si256(_mm256_shuffle_epi8(lanes.letters_by_low_half, after),
+                       _mm256_shuffle_epi8(lanes.bit_of_high_half, high_halves));
+  const __m256i group = _mm256_shuffle_epi8(lanes.group_of_mark,
+                                            _mm256_sub_epi8(bytes, lanes.quick_mark_shift));
+  const __m256i told = _mm256_adds_epu8(_mm256_and_si256(letter_bits, group), lanes.told_bit);
+  return _mm256_andnot_si256(told, marks);
 }
 
-// below_lowest: every lane the byte below the lowest deeper level's digit.
-template <HighBytes kHigh>
+// kFirst: the two bytes before p are out of view; kLast: the byte after the window is.
+template <HighBytes kHigh, bool kFirst, bool kLast>
 [[gnu::target("avx2"), gnu::always_inline]] inline void Classify32(const uint8_t* p,
                                                                    const Lanes32& lanes,
-                                                                   __m256i below_lowest,
+                                                                   const LevelLanes32& levels,
                                                                    WindowMasks& masks) {
   const __m256i space = lanes.space;
-  const __m256i cr = lanes.cr;
-  const __m256i lf = lanes.lf;
-  const __m256i at = lanes.at;
-  const __m256i first_mark = lanes.first_mark;
-  const __m256i last_control = lanes.last_control;
-  const __m256i highest = lanes.highest;
   WindowMasks found;
-  uint64_t unsure_marks = 0;
-  const __m256i halves[] = {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))};
+  __m256i unsure_marks[2];
   for (size_t i = 0; i < kWindowBytes; i += 32) {
-    const __m256i bytes = halves[i / 32];
-    const __m256i crs = _mm256_cmpeq_epi8(bytes, cr);
-    const __m256i ends = _mm256_or_si256(crs, _mm256_cmpeq_epi8(bytes, lf));
-    const __m256i controls = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, last_control), bytes);
-    __m256i stops = _mm256_andnot_si256(ends, controls);
-    if constexpr (kHigh == HighBytes::kStop) {
-      stops = _mm256_or_si256(stops, _mm256_cmpgt_epi8(_mm256_setzero_si256(), bytes));
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const bool opens_bytes = kFirst && i == 0;
+    // The bytes one and two places back and one on, zero where they are out of view: loaded
+    // again where they are in the bytes, which costs less than moving them across lanes.
+    __m256i before;
+    __m256i two_before;
+    if (opens_bytes) {
+      const __m256i carry = _mm256_permute2x128_si256(bytes, bytes, 0x08);
+      before = _mm256_alignr_epi8(bytes, carry, 15);
+      two_before = _mm256_alignr_epi8(bytes, carry, 14);
+    } else {
+      before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 1));
+      two_before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 2));
     }
-    const __m256i levels = _mm256_andnot_si256(_mm256_cmpgt_epi8(bytes, highest),
-                                               _mm256_cmpgt_epi8(bytes, below_lowest));
-    found.ends |= Bits32(ends, i);
-    found.crs |= Bits32(crs, i);
+    const __m256i after =
+        kLast && i + 32 == kWindowBytes
+            ? _mm256_alignr_epi8(_mm256_permute2x128_si256(bytes, bytes, 0x81), bytes, 1)
+            : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
+    const __m256i ends =
+        _mm256_cmpeq_epi8(_mm256_shuffle_epi8(lanes.line_end_table, bytes), bytes);
+    const __m256i after_ends =
+        _mm256_cmpeq_epi8(_mm256_shuffle_epi8(lanes.line_end_table, before), before);
+    const __m256i empty_lines = _mm256_and_si256(
+        ends,
+        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, before), _mm256_cmpeq_epi8(bytes, two_before)));
+    const __m256i starts = _mm256_or_si256(_mm256_andnot_si256(ends, after_ends), empty_lines);
+    const __m256i checked_starts =
+        opens_bytes ? _mm256_or_si256(starts, lanes.first_byte) : starts;
+    const __m256i not_level = _mm256_adds_epu8(_mm256_sub_epi8(bytes, levels.lowest_level),
+                                               levels.digit_bias);
+    const __m256i deeper = _mm256_andnot_si256(not_level, _mm256_cmpeq_epi8(after, space));
+    // As signed bytes the controls and the high bytes are below the blank; a high byte has
+    // the top bit of its own.
+    __m256i controls = _mm256_cmpgt_epi8(space, bytes);
+    if constexpr (kHigh != HighBytes::kStop) controls = _mm256_andnot_si256(bytes, controls);
+    const __m256i stops = _mm256_or_si256(_mm256_andnot_si256(ends, controls),
+                                          _mm256_andnot_si256(deeper, checked_starts));
+    const __m256i ats = _mm256_cmpeq_epi8(bytes, lanes.at);
+    found.line_ends |= Bits32(_mm256_andnot_si256(after_ends, ends), i);
+    found.line_starts |= Bits32(starts, i);
+    found.ats |= Bits32(ats, i);
+    found.opening_ats |= Bits32(_mm256_and_si256(ats, _mm256_cmpeq_epi8(before, space)), i);
     found.stops |= Bits32(stops, i);
-    found.ats |= Bits32(_mm256_cmpeq_epi8(bytes, at), i);
-    found.blanks |= Bits32(_mm256_cmpeq_epi8(bytes, space), i);
-    found.levels |= Bits32(levels, i);
     if constexpr (kHigh == HighBytes::kMarks) {
-      const __m256i marks = _mm256_cmpeq_epi8(_mm256_max_epu8(bytes, first_mark), bytes);
-      // The bytes one place on, from the loaded ones: the window's last byte has none (0),
-      // and a mark there is faulty anyway.
-      const __m256i next = _mm256_alignr_epi8(
-          i == 0 ? _mm256_permute2x128_si256(bytes, halves[1], 0x21)
-                 : _mm256_permute2x128_si256(bytes, bytes, 0x81),
-          bytes, 1);
-      const __m256i high_halves = _mm256_and_si256(_mm256_srli_epi16(next, 4), lanes.low_half);
-      const __m256i letter_bits =
-          _mm256_and_si256(_mm256_shuffle_epi8(lanes.letters_by_low_half, next),
-                           _mm256_shuffle_epi8(lanes.bit_of_high_half, high_halves));
-      const __m256i group = _mm256_shuffle_epi8(
-          lanes.group_of_mark, _mm256_sub_epi8(bytes, lanes.quick_mark_shift));
-      const __m256i not_told =
-          _mm256_cmpeq_epi8(_mm256_and_si256(letter_bits, group), _mm256_setzero_si256());
-      unsure_marks |= Bits32(_mm256_and_si256(marks, not_told), i);
+      unsure_marks[i / 32] = UnsureMarks32(bytes, after, lanes);
     }
   }
-  // A mark followed by a mark, or last in the window, is never told to combine: unsure.
-  if constexpr (kHigh == HighBytes::kMarks) found.stops |= FaultyMarks(p, unsure_marks);
+  // Unsure marks are rare: only where there are any are they taken out of the lanes.
+  if constexpr (kHigh == HighBytes::kMarks) {
+    if (_mm256_movemask_epi8(_mm256_or_si256(unsure_marks[0], unsure_marks[1])) != 0)
+        [[unlikely]] {
+      const uint64_t unsure = Bits32(unsure_marks[0], 0) | Bits32(unsure_marks[1], 32);
+      found.stops |= FaultyMarks(p, unsure, !kLast);
+    }
+  }
   masks = found;
 }
 #endif
@@ -300,7 +377,9 @@ inline bool HasLanes(WindowLanes lanes) {
   return false;
 }
 
-inline uint8_t LowestLevel(int16_t record_level) { return static_cast<uint8_t>('1' + record_level); }
+inline uint8_t LowestLevel(int16_t record_level) {
+  return static_cast<uint8_t>('1' + record_level);
+}
 
 }  // namespace morax::quiet_window_forms
 

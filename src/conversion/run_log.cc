@@ -41,7 +41,13 @@ class EntryWriter {
     std::memcpy(at_, text.data(), text.size());
     at_ += text.size();
   }
-  void AppendDecimal(int32_t value) { at_ += WriteDecimal(value, at_); }
+  // The first size of the bytes, all of which are copied: the rest is written over by what
+  // follows. REQUIRES: the entry has room for all of them from here.
+  template <size_t kBytes>
+  void AppendWhole(const char (&bytes)[kBytes], size_t size) {
+    std::memcpy(at_, bytes, kBytes);
+    at_ += size;
+  }
 
  private:
   const size_t size_;
@@ -64,12 +70,16 @@ void LogText(std::string_view text) {
 }
 
 void LogLineEntry(int32_t line_no, std::string_view message, std::string_view raw_text) {
-  const size_t digits = DecimalLength(line_no);
+  // The number is written once, where its length is learnt, and copied whole: every entry is
+  // at least as long as the room of a number, so the copy stays inside the entry.
+  static_assert(kNumberEnd.size() + kMessageEnd.size() + kLineEnd.size() >= kDecimalCapacity - 1);
+  char number[kDecimalCapacity];
+  const size_t digits = WriteDecimal(line_no, number);
   message = Cut(message, kMaxLogText);
   raw_text = Cut(raw_text, kMaxLogRawText);
   EntryWriter entry(digits + kNumberEnd.size() + message.size() + kMessageEnd.size() +
                     raw_text.size() + kLineEnd.size());
-  entry.AppendDecimal(line_no);
+  entry.AppendWhole(number, digits);
   entry.Append(kNumberEnd);
   entry.Append(message);
   entry.Append(kMessageEnd);

@@ -214,7 +214,7 @@ void TextFile::ReadLine(std::string& line) {
   line.assign(text.data(), text.size());
 }
 
-std::string_view TextFile::NextLine() {
+std::string_view TextFile::NextLineOutsideBlock() {
   // Nearly every line lies whole in the buffer, its line end and a partner byte with it.
   const uint8_t* start = buffer_ + position_;
   const uint8_t* end = buffer_ + filled_;

@@ -8,11 +8,13 @@
 #ifndef MORAX_CONVERSION_TEXT_FILE_H_
 #define MORAX_CONVERSION_TEXT_FILE_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "conversion/line_block.h"
 #include "conversion/read_ahead.h"
 #include "conversion/utf16.h"
 #include "platform/program_file.h"
@@ -49,7 +51,37 @@ class TextFile {
   // The same line without a copy where it can be had: a view into the buffer, or into the
   // file's own copy of a line that crossed buffers or ended the buffer. Valid until the next
   // ReadLine, NextLine, Open or Close (AtEnd reads nothing over it).
-  std::string_view NextLine();
+  std::string_view NextLine() {
+    std::string_view line;
+    LineBlock block;
+    return NextLineInBlock(line, block) ? line : NextLineOutsideBlock();
+  }
+  // NextLine where the line ends within the block of 32 bytes from the read position: true,
+  // with the line and the classes of that block's bytes (its bits past the line are of the
+  // bytes after it). For any other line false, and nothing is read.
+  bool NextLineInBlock(std::string_view& line, LineBlock& block) {
+    // Most lines are short printable text that ends within the first block of bytes, which
+    // one classification both finds the end of and judges; every other line goes the long way.
+    if (filled_ - position_ < kLineBlockBytes + 2) return false;
+    const uint8_t* start = buffer_ + position_;
+    block = ClassifyLineBlock(start);
+    if (block.odd == 0) return false;
+    auto run = static_cast<size_t>(std::countr_zero(block.odd));
+    // The first odd byte of a printable line is its end.
+    const bool plain = IsLineEnd(start[run]);
+    if (!plain) {
+      run = FirstControl(start);
+      if (run == kLineBlockBytes || !IsLineEnd(start[run])) return false;
+    }
+    // A byte stays unread: the block leaves at least two after the line's end.
+    const uint8_t partner = start[run] ^ (kCr ^ kLf);
+    last_line_room_ = filled_ - position_;
+    position_ += run + (start[run + 1] == partner ? 2 : 1);
+    last_line_plain_ = plain;
+    last_line_cut_ = false;
+    line = {reinterpret_cast<const char*>(start), run};
+    return true;
+  }
   // True when every byte of the line that NextLine or ReadLine gave last is printable ASCII
   // (0x20 to 0x7E), which every character set keeps as it is. False says nothing.
   bool last_line_plain() const { return last_line_plain_; }
@@ -98,6 +130,13 @@ class TextFile {
   bool Available();
   // AtEnd where the buffer is used up.
   bool AtEndOfBuffer();
+  static bool IsLineEnd(uint8_t c) { return c == kCr || c == kLf; }
+  // The place of the first control byte among the 32 at p, or 32 for none.
+  static size_t FirstControl(const uint8_t* p) {
+    return static_cast<size_t>(std::countr_zero(ControlBytes(p)));
+  }
+  // NextLine where NextLineInBlock reads nothing.
+  std::string_view NextLineOutsideBlock();
   // The general case of ReadLine: a line that goes on in the next buffer, an overlong line,
   // a Ctrl-Z, the end of the input.
   std::string_view ReadLineAcrossBuffers();

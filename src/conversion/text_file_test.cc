@@ -21,13 +21,32 @@ bool AllPrintable(const std::string& line) {
   return std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
 
+// The classes a line found within its block has, bit for bit over the line's bytes (the bits
+// past it are of whatever follows).
+void ExpectBlockClassifies(const LineBlock& block, const std::string& line, size_t line_no) {
+  ASSERT_LT(line.size(), kLineBlockBytes) << "line " << line_no;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const auto c = static_cast<uint8_t>(line[i]);
+    EXPECT_EQ((block.odd >> i & 1) != 0, c < 0x20 || c > 0x7E) << "line " << line_no << ", " << i;
+    EXPECT_EQ((block.blanks >> i & 1) != 0, c == ' ') << "line " << line_no << ", " << i;
+  }
+}
+
 // Every line, each also checked for what the file says of its bytes. The room said to follow
 // a line is read whole, so that the sanitizer finds a room that reaches past the buffer.
-std::vector<std::string> ReadAllLines(TextFile& file) {
+// in_block counts the lines found within their block.
+std::vector<std::string> ReadAllLines(TextFile& file, size_t* in_block_lines = nullptr) {
   std::vector<std::string> lines;
   while (!file.AtEnd() && lines.size() < 100) {
-    const std::string_view text = file.NextLine();
+    LineBlock block;
+    std::string_view text;
+    const bool in_block = file.NextLineInBlock(text, block);
+    if (!in_block) text = file.NextLine();
     const std::string line(text);
+    if (in_block) {
+      ExpectBlockClassifies(block, line, lines.size() + 1);
+      if (in_block_lines != nullptr) ++*in_block_lines;
+    }
     EXPECT_EQ(file.last_line_plain(), AllPrintable(line)) << "line " << lines.size() + 1;
     EXPECT_GE(file.last_line_room(), text.size()) << "line " << lines.size() + 1;
     const std::string room(text.data(), file.last_line_room());
@@ -78,6 +97,14 @@ std::vector<LineCase> LineCases() {
       {"a control byte far into a line", k40 + "\x1f" + k40 + "\r\n", {k40 + "\x1f" + k40}},
       {"printable lines of many lengths", k40 + "\r\n" + k40 + k40 + "\r" + k255Printable,
        {k40, k40 + k40, k255Printable}},
+      // Short lines with a long way to the end of the input, which are found within the block
+      // of bytes from their start: every line end, a byte at the block's last place, and
+      // bytes that end the search for a plain line's end without ending the line.
+      {"short lines far from the end",
+       "a\r\nbc\n\rd\re\n\n\r\r\n" + std::string(30, 'y') + "\r\n" + std::string(31, 'z') +
+           "\r\n\x86\xe8\x7f x\n1 a\tb\r\nq\x1a\r\n" + k40 + "\r\n" + k40,
+       {"a", "bc", "d", "e", "", "", std::string(30, 'y'), std::string(31, 'z'),
+        "\x86\xe8\x7f x", "1 a\tb", "q"}},
   };
 }
 
@@ -93,7 +120,11 @@ TEST(TextFileTest, LineEndsOverlongLinesAndEndOfInput) {
       TextFile file;
       file.SetBuffer(size == 0 ? nullptr : buffer.data(), size);
       file.Open("in.ged");
-      EXPECT_EQ(ReadAllLines(file), c.lines) << c.name << ", buffer " << size;
+      size_t in_block = 0;
+      EXPECT_EQ(ReadAllLines(file, &in_block), c.lines) << c.name << ", buffer " << size;
+      if (size == 6400 && c.name == std::string("short lines far from the end")) {
+        EXPECT_GE(in_block, 8u) << "the lines were not found within their blocks";
+      }
       // Every byte up to the end of the input belongs to a line read.
       const size_t input_end = std::min(c.bytes.find('\x1a'), c.bytes.size());
       EXPECT_EQ(file.BytesConsumed(), static_cast<int64_t>(input_end))
