@@ -42,7 +42,7 @@ bool DirectoryNode::InsertAtCurrent(const void* data, uint16_t len) {
     NotePagePresent(*this, 1);
   }
   StorePage& page = LoadPage(current);
-  if (page.Insert(data, len)) {
+  if (InsertIntoPage(page, Ref(current).block, data, len)) {
     PageRef& ref = Ref(current);
     ++ref.entry_count;
     ref.dirty = true;
@@ -79,6 +79,17 @@ bool DirectoryNode::InsertAtCurrent(const void* data, uint16_t len) {
   store->KeepBounds(*lower.page, lower.block);
   store->KeepBounds(*upper.page, upper.block);
   return true;
+}
+
+bool DirectoryNode::InsertIntoPage(StorePage& page, uint16_t block, const void* data,
+                                   uint16_t len) {
+  // Where the store keeps the places of a page's entries, the insert need not count them.
+  const int16_t* offsets = store->KnownEntryOffsets(block);
+  const int16_t cursor = page.Current();
+  if (offsets == nullptr || page.EntrySize() != 0 || cursor < 0 || cursor > page.Count()) {
+    return page.Insert(data, len);
+  }
+  return static_cast<VariablePage&>(page).InsertKnowing(data, len, offsets[cursor]);
 }
 
 bool DirectoryNode::SplitInto(DirectoryNode& new_node) {

@@ -63,6 +63,9 @@ class DirectoryNode {
   uint16_t total = 0;
 
  private:
+  // The page's Insert, sped by the places the store keeps of its entries.
+  bool InsertIntoPage(StorePage& page, uint16_t block, const void* data, uint16_t len);
+
   PageRef refs_[kNodeRefs];
 };
 

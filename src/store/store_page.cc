@@ -448,11 +448,14 @@ void VariablePage::GetCurrent(uint8_t*& p, uint16_t& len) {
 }
 
 bool VariablePage::Insert(const void* data, uint16_t len) {
+  return InsertKnowing(data, len, LengthsUpTo(image_, Current()));
+}
+
+bool VariablePage::InsertKnowing(const void* data, uint16_t len, int32_t before) {
   const int16_t count = Count();
   const int32_t used = BytesUsed();
   if (count >= Capacity() || used + int32_t{len} > ByteCapacity()) return false;
   const int16_t current = Current();
-  const int32_t before = LengthsUpTo(image_, current);
   const int32_t tail = used - before;
   uint8_t* contents = image_ + kDataAt + 2 * Capacity();
   if (current < count) {

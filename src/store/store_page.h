@@ -151,6 +151,10 @@ class VariablePage : public StorePage {
  public:
   void GetCurrent(uint8_t*& p, uint16_t& len) override;
   bool Insert(const void* data, uint16_t len) override;
+  // Insert, told where the entries after the cursor start among the entries' bytes (the
+  // offsets[Current] of EntryOffsets), which spares counting the lengths before them.
+  // REQUIRES: entries_before is that offset.
+  bool InsertKnowing(const void* data, uint16_t len, int32_t entries_before);
   bool Search(const void* key) override;  // internal error 9907
   bool Split(StorePage& new_page) override;
 
