@@ -64,7 +64,9 @@ constexpr size_t EventTagPlace(uint64_t code) {
 // 0 is no tag's code: every code has a length.
 constexpr std::array<uint64_t, kEventTagPlaces> kEventTagTable = [] {
   std::array<uint64_t, kEventTagPlaces> table{};
-  for (std::string_view tag : kEventTags) table[EventTagPlace(ShortTagCode(tag))] = ShortTagCode(tag);
+  for (std::string_view tag : kEventTags) {
+    table[EventTagPlace(ShortTagCode(tag))] = ShortTagCode(tag);
+  }
   return table;
 }();
 static_assert([] {

@@ -85,8 +85,9 @@ class KeyedStore {
   // otherwise the longest entry's. Only with the key's is a longer entry kept, cut to it.
   size_t bound_bytes() const { return key_bytes_ != 0 ? key_bytes_ : entry_length_; }
   bool cuts_bounds() const { return key_bytes_ != 0; }
-  // For the store checker: the EntryOffsets of a block's page as the store keeps them, or
-  // nullptr when it keeps none (a page of fixed entries, or one not searched since it split).
+  // The EntryOffsets of a block's page as the store keeps them, for its inserts and the store
+  // checker; nullptr when it keeps none (a page of fixed entries, or one not searched since it
+  // split).
   const int16_t* KnownEntryOffsets(uint16_t block) const {
     if (block >= offsets_of_.size() || !offsets_of_[block].known) return nullptr;
     return offsets_of_[block].offsets.get();

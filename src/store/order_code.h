@@ -58,7 +58,8 @@ inline OrderCode LengthPrefixedKeyCode(const void* entry) {
     high = __builtin_bswap64(high);
     low = __builtin_bswap16(low);
   }
-  return OrderCode{high & kHighMasks[length], uint64_t{uint16_t(low & kLowMasks[length])} << 8 | length};
+  const auto low_characters = static_cast<uint16_t>(low & kLowMasks[length]);
+  return OrderCode{high & kHighMasks[length], uint64_t{low_characters} << 8 | length};
 }
 
 }  // namespace morax

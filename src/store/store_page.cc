@@ -291,7 +291,9 @@ StorePage::NotBefore StorePage::FindNotBeforeBy(Order order, int16_t low, int16_
     // Every entry's place is known: a plain bisection.
     const uint8_t* contents = image_ + kDataAt + 2 * Capacity();
     const auto at = [&](int16_t k) { return contents + offsets[k - 1]; };
-    const auto length = [&](int16_t k) { return static_cast<uint16_t>(offsets[k] - offsets[k - 1]); };
+    const auto length = [&](int16_t k) {
+      return static_cast<uint16_t>(offsets[k] - offsets[k - 1]);
+    };
     int16_t high_order = NotBefore::kOrderUnknown;
     if (low < guess && guess <= high) {
       const int16_t before_guess = order(at(static_cast<int16_t>(guess - 1)));
@@ -342,7 +344,9 @@ StorePage::NotBefore StorePage::FindNotBeforeBy(Order order, int16_t low, int16_
       EntryAfter(guess, entry, len);
       if (guess + 1 == high) return NotBefore{high, entry, len, kUnknown};
       const int16_t after_guess = order(entry);
-      if (after_guess >= 0) return NotBefore{static_cast<int16_t>(guess + 1), entry, len, after_guess};
+      if (after_guess >= 0) {
+        return NotBefore{static_cast<int16_t>(guess + 1), entry, len, after_guess};
+      }
       low = static_cast<int16_t>(guess + 2);
       EntryAfter(static_cast<int16_t>(guess + 1), entry, len);
       low_entry = entry;

@@ -425,6 +425,8 @@ TEST_F(StorePageTest, FirstNotBeforeIsTheFirstEntryThatIsNotBeforeTheKey) {
       }
     }
     const auto count = static_cast<int16_t>(keys.size());
+    std::vector<int16_t> offsets(static_cast<size_t>(page.Capacity()) + 1);
+    if (!fixed) page.EntryOffsets(offsets.data());
     page.SetCurrent(3);
     const int32_t stamp = page.Stamp();
     for (int n = -1; n <= 81; ++n) {
@@ -450,6 +452,14 @@ TEST_F(StorePageTest, FirstNotBeforeIsTheFirstEntryThatIsNotBeforeTheKey) {
           if (found.order != StorePage::NotBefore::kOrderUnknown) {
             EXPECT_EQ(found.order, page.Compare(entry, KeyOnly(key).data()))
                 << key << " from " << low << " guessing " << guess;
+          }
+          if (!fixed) {
+            // Told where every entry stands, the page finds the same entry.
+            const StorePage::NotBefore placed =
+                page.FindNotBefore(KeyOnly(key).data(), low, count, guess, offsets.data());
+            EXPECT_EQ(placed.entry, expected) << key << " from " << low << " guessing " << guess;
+            EXPECT_EQ(placed.p, entry) << key << " from " << low << " guessing " << guess;
+            EXPECT_EQ(placed.len, len) << key << " from " << low << " guessing " << guess;
           }
         }
       }
