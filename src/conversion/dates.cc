@@ -102,21 +102,10 @@ std::optional<int> YearNumber(std::string_view year_text) {
   return *year;
 }
 
-// The two digits of each number below 100, so that a date's four pairs are four copies
-// rather than eight divisions.
-constexpr std::array<char, 200> kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
-
 // value in two digits, a leading zero when it has one. REQUIRES: 0 <= value < 100.
 void WriteTwoDigits(int value, char* out) {
-  out[0] = kDigitPairs[2 * static_cast<size_t>(value)];
-  out[1] = kDigitPairs[2 * static_cast<size_t>(value) + 1];
+  out[0] = static_cast<char>('0' + value / 10);
+  out[1] = static_cast<char>('0' + value % 10);
 }
 
 }  // namespace

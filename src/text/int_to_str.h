@@ -1,6 +1,6 @@
 // The program's one decimal conversion, shared by the boxes, the key reader's memory figures,
-// the low-memory report, the run-time error report, the dates, the screen dump and the
-// terminal's escape sequences.
+// the low-memory report, the run-time error report, the screen dump and the terminal's escape
+// sequences. (A date's eight digits are written as pairs where the date is made.)
 #ifndef MORAX_TEXT_INT_TO_STR_H_
 #define MORAX_TEXT_INT_TO_STR_H_
 
