@@ -299,23 +299,43 @@ bool KeyedStore::InsertAtCursor(const void* data, uint16_t len) {
   return true;
 }
 
-const int16_t* KeyedStore::EntryOffsetsOf(const StorePage& page, uint16_t block) {
+const int16_t* KeyedStore::EntryOffsetsOf(const StorePage& page, uint16_t block,
+                                          bool again_on_page) {
   if (page.EntrySize() != 0) return nullptr;
-  if (block >= offsets_of_.size()) offsets_of_.resize(size_t{block} + 1);
-  EntryPlaces& places = offsets_of_[block];
-  if (places.offsets == nullptr) {
-    places.offsets = std::make_unique<int16_t[]>(static_cast<size_t>(page.Capacity()) + 1);
+  if (const int16_t* known = KnownEntryOffsets(block); known != nullptr) return known;
+  size_t made;
+  if (!free_place_tables_.empty()) {
+    made = static_cast<size_t>(free_place_tables_.back());
+    free_place_tables_.pop_back();
+  } else if (place_tables_.size() < kPlaceTables) {
+    made = place_tables_.size();
+    place_tables_.emplace_back();
+  } else if (again_on_page) {
+    made = next_place_table_;
+    next_place_table_ = (next_place_table_ + 1) % kPlaceTables;
+  } else {
+    return nullptr;
   }
-  if (!places.known) {
-    page.EntryOffsets(places.offsets.get());
-    places.known = true;
-  }
-  return places.offsets.get();
+  PlaceTable& table = place_tables_[made];
+  if (table.block >= 0) table_of_block_[static_cast<size_t>(table.block)] = -1;
+  table.block = block;
+  if (block >= table_of_block_.size()) table_of_block_.resize(size_t{block} + 1, -1);
+  table_of_block_[block] = static_cast<int16_t>(made);
+  table.offsets.resize(static_cast<size_t>(page.Capacity()) + 1);
+  page.EntryOffsets(table.offsets.data());
+  return table.offsets.data();
+}
+
+void KeyedStore::ForgetPlaces(uint16_t block) {
+  if (block >= table_of_block_.size() || table_of_block_[block] < 0) return;
+  place_tables_[static_cast<size_t>(table_of_block_[block])].block = -1;
+  free_place_tables_.push_back(table_of_block_[block]);
+  table_of_block_[block] = -1;
 }
 
 void KeyedStore::MoveOffsetsOn(const StorePage& page, uint16_t block, uint16_t len) {
-  if (block >= offsets_of_.size() || !offsets_of_[block].known) return;
-  int16_t* offsets = offsets_of_[block].offsets.get();
+  if (block >= table_of_block_.size() || table_of_block_[block] < 0) return;
+  int16_t* offsets = place_tables_[static_cast<size_t>(table_of_block_[block])].offsets.data();
   // The new entry k stands where entry k stood; those after it, and the end, move on by len.
   const int16_t k = page.Current();
   for (int j = page.Count(); j >= k; --j) {
@@ -327,8 +347,7 @@ void KeyedStore::ForgetOffsetsAroundCursor() {
   const DirectoryNode& node = *current_node_;
   for (int i = node.current - 1; i <= node.current + 1; ++i) {
     if (i < 1 || i > node.count) continue;
-    const uint16_t block = node.Ref(i).block;
-    if (block < offsets_of_.size()) offsets_of_[block].known = false;
+    ForgetPlaces(node.Ref(i).block);
   }
 }
 

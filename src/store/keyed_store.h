@@ -89,8 +89,8 @@ class KeyedStore {
   // checker; nullptr when it keeps none (a page of fixed entries, or one not searched since it
   // split).
   const int16_t* KnownEntryOffsets(uint16_t block) const {
-    if (block >= offsets_of_.size() || !offsets_of_[block].known) return nullptr;
-    return offsets_of_[block].offsets.get();
+    if (block >= table_of_block_.size() || table_of_block_[block] < 0) return nullptr;
+    return place_tables_[static_cast<size_t>(table_of_block_[block])].offsets.data();
   }
   // For the store checker: true only while every page's first and last entry are kept.
   bool every_bound_kept() const { return every_bound_kept_; }
@@ -252,17 +252,27 @@ class KeyedStore {
   std::vector<KeptBounds> kept_bounds_;  // indexed by block
   std::vector<uint8_t> bounds_;
 
-  // Where the entries of each searched page of variable entries stand (its EntryOffsets),
-  // outside the program's heap, so that a search counts no lengths: made when a search first
-  // reads the page, moved on by each insert into it, forgotten by every split (which moves
-  // entries between pages). Each has room for the page's Capacity + 1, made for the block once.
-  struct EntryPlaces {
-    std::unique_ptr<int16_t[]> offsets;
-    bool known = false;
+  // Where the entries of a page of variable entries stand (its EntryOffsets), outside the
+  // program's heap, so that a search counts no lengths: made when a search reads the page,
+  // moved on by each insert into it, forgotten by every split (which moves entries between
+  // pages). There are at most kPlaceTables, 688 KB, enough for every person page of 100,000
+  // persons; once all are made, one is made anew, in turn, only for a page searched twice in
+  // a row (look-ups and inserts in the order of the ids stay on a page for many in a row,
+  // scattered ones would make a table for one search).
+  static constexpr size_t kPlaceTables = 2048;
+  struct PlaceTable {
+    std::vector<int16_t> offsets;  // Capacity + 1 of them
+    int32_t block = -1;            // -1 while the table serves no page
   };
-  std::vector<EntryPlaces> offsets_of_;  // indexed by block
-  // The page's offsets, made if need be; nullptr on a page of fixed entries.
-  const int16_t* EntryOffsetsOf(const StorePage& page, uint16_t block);
+  std::vector<PlaceTable> place_tables_;
+  std::vector<int16_t> free_place_tables_;  // those a split freed, taken first
+  size_t next_place_table_ = 0;             // the one made anew next, in turn
+  std::vector<int16_t> table_of_block_;  // by block: its place table, -1 when none
+  // The page's offsets where a table holds them, made while tables are left or when
+  // again_on_page (the search before read the same page); nullptr otherwise and on a page of
+  // fixed entries.
+  const int16_t* EntryOffsetsOf(const StorePage& page, uint16_t block, bool again_on_page);
+  void ForgetPlaces(uint16_t block);
   // After the page took an entry of len bytes at its cursor without a split.
   void MoveOffsetsOn(const StorePage& page, uint16_t block, uint16_t len);
   // After a split under the cursor: the split page and the new one are the cursor's and a

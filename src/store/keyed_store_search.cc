@@ -233,6 +233,7 @@ int32_t KeyedStore::EntriesBefore(const void* key, Place& last) {
   if (!PageByFinger(key, k, i) && !PageByBisection(key, k, i)) return 0;
   DirectoryNode& node = *ordinals_[k].node;
   const uint16_t block = node.Ref(i).block;
+  const bool again_on_page = finger_.block == block && finger_.ref != 0;
   const bool same_page = finger_.block == block && finger_codes_.known;
   const int16_t guess = finger_.block == block ? finger_.next_entry : int16_t{0};
   finger_ = Finger{k, i, block, 0};
@@ -251,7 +252,7 @@ int32_t KeyedStore::EntriesBefore(const void* key, Place& last) {
     last = Place{k, i, 0};
     return before;
   }
-  const int16_t* offsets = EntryOffsetsOf(page, block);
+  const int16_t* offsets = EntryOffsetsOf(page, block, again_on_page);
   probe_ = coded_ ? page.FindNotBefore(search_code_, 2, count, guess, offsets)
                   : page.FindNotBefore(key, 2, count, guess, offsets);
   probe_place_ = Place{k, i, probe_.entry};
