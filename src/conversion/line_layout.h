@@ -2,7 +2,8 @@
 // cross-reference id of a definition, the tag, the value and a pointer at the value's start,
 // and the fault the line is to be logged with. Splitting a line into the current line and
 // checking a line that a skip passes over both work from this one scan, so both log exactly
-// the same faults.
+// the same faults; its forms (by blocks of bytes, from a block's classes, a byte at a time)
+// give one answer.
 #ifndef MORAX_CONVERSION_LINE_LAYOUT_H_
 #define MORAX_CONVERSION_LINE_LAYOUT_H_
 
@@ -61,7 +62,7 @@ inline void ScanLineInBlock(std::string_view raw_text, const LineBlock& block,
 LineLayout ScanOtherLineInBlock(std::string_view raw_text, const LineBlock& block);
 
 // The same scan a byte at a time, which ScanLine takes where the room is short; exposed so
-// that tests and fuzzing hold the two forms to the same answer.
+// that tests and fuzzing hold every form to the same answer.
 // REQUIRES: layout is as constructed.
 void ScanLineBytewise(std::string_view raw_text, LineLayout& layout);
 
