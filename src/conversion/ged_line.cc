@@ -5,6 +5,7 @@
 #include <string>
 
 #include "conversion/char_set.h"
+#include "conversion/find_word.h"
 #include "conversion/line_block.h"
 #include "conversion/line_layout.h"
 #include "conversion/quiet_lines.h"
@@ -13,10 +14,6 @@
 #include "platform/output_file.h"
 #include "screen/console_output.h"
 #include "text/int_to_str.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace morax {
 
@@ -235,33 +232,6 @@ void ClearLine(GedLineRecord& line, int16_t level) {
 }
 
 void MakeEndOfInputCurrent() { ClearLine(CurrentLine(), kEndOfInputLevel); }
-
-// Where word first stands in text, npos for nowhere. The search runs over most of the input
-// ahead of a collect: 16 places at a time are tried on the word's first and last byte, which
-// leaves few places to compare whole. REQUIRES: word is not empty.
-size_t FindWord(std::string_view text, std::string_view word) {
-#if defined(__SSE2__)
-  const size_t last = word.size() - 1;
-  const __m128i first_byte = _mm_set1_epi8(word.front());
-  const __m128i last_byte = _mm_set1_epi8(word.back());
-  size_t at = 0;
-  for (; at + last + 16 <= text.size(); at += 16) {
-    const __m128i firsts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-    const __m128i lasts =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at + last));
-    auto places = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpeq_epi8(firsts, first_byte), _mm_cmpeq_epi8(lasts, last_byte))));
-    for (; places != 0; places &= places - 1) {
-      const size_t place = at + static_cast<size_t>(std::countr_zero(places));
-      if (text.compare(place, word.size(), word) == 0) return place;
-    }
-  }
-  const size_t rest = text.substr(at).find(word);
-  return rest == std::string_view::npos ? rest : at + rest;
-#else
-  return text.find(word);
-#endif
-}
 
 }  // namespace
 
