@@ -249,13 +249,22 @@ void ForgetWordSearch() {
   reader.word_found = false;
 }
 
+// A word of a few letters, compared here rather than by the library's call.
+bool SameWord(std::string_view word, const std::string& other) {
+  if (word.size() != other.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (word[i] != other[i]) return false;
+  }
+  return true;
+}
+
 // Where word first stands in ahead, npos for nowhere; ahead starts at place at of the input.
 // A place searched before for the same word is not searched again. REQUIRES: word is not
 // empty; ahead holds the input's own bytes, which stand at the same place on every read.
 size_t WordAhead(std::string_view ahead, std::string_view word, int64_t at) {
   ReaderState& reader = Reader();
   size_t from = 0;
-  if (word == reader.searched_word && at >= reader.word_searched_from &&
+  if (SameWord(word, reader.searched_word) && at >= reader.word_searched_from &&
       at <= reader.word_free_to && static_cast<size_t>(reader.word_free_to - at) <= ahead.size()) {
     from = static_cast<size_t>(reader.word_free_to - at);
     if (reader.word_found && from + word.size() <= ahead.size()) return from;
