@@ -37,7 +37,9 @@ inline const GedLineRecord& GedLine() { return ged_line_internal::current_line; 
 int32_t LineNo();
 
 // Starts a pass over the open input: LineNo 0, no current line, progress 0 with the given
-// label ("Pass1", "Pass2") and the figure redrawn at the first line.
+// label ("Pass1", "Pass2") and the figure redrawn at the first line. What the reader learnt
+// of the input's bytes is forgotten here and at SetInputFile only: a pass reads its input
+// from one opening.
 void StartPass(std::string_view progress_label);
 // The progress figure is the share of this many bytes that the lines read so far took (each
 // whole line with its line end); a size of 0 shows 0%.
