@@ -33,8 +33,8 @@ size_t FirstWordOf(std::string_view text, std::string_view word, size_t base, un
   return std::string_view::npos;
 }
 
-// The places from at on, kLanes at a time, while a whole word from each fits in text: the
-// first where word stands, npos for none, with at left at the first place not tried.
+// The places from at on, 16 at a time, while a whole word from each fits in text: the first
+// where word stands, npos for none, with at left at the first place not tried.
 size_t FindIn16s(std::string_view text, std::string_view word, size_t& at) {
   const size_t last = word.size() - 1;
   const __m128i first_byte = _mm_set1_epi8(word.front());
@@ -76,6 +76,7 @@ size_t FindInRest(std::string_view text, std::string_view word, size_t at) {
 }
 
 #if defined(__GNUC__)
+// The same, 32 at a time.
 [[gnu::target("avx2,bmi")]] size_t FindIn32s(std::string_view text, std::string_view word,
                                               size_t& at) {
   const size_t last = word.size() - 1;
