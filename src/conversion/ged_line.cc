@@ -131,15 +131,15 @@ void FillFields(const LineLayout& layout, std::string_view raw_text, GedLineReco
 
 // The conversion of a line the character set may change, apart from the path of the plain
 // lines that most are: the line as converted, in the reader's copy with zeros after it that
-// give the scan its room, or text itself where the conversion keeps it. in_block: the input
-// found the line within a block whose bytes outside printable ASCII are the bits of odd.
+// give the scan its room, or text itself where the conversion keeps a line apart. in_block:
+// the input found the line within a block whose bytes outside printable ASCII are the bits
+// of odd.
 [[gnu::noinline]] std::string_view ConvertRawLine(std::string_view text, bool in_block,
                                                   uint32_t odd) {
   ReaderState& reader = Reader();
-  // The bytes before the first odd one of the block are printable.
-  if (ConversionKeeps(text, in_block ? static_cast<size_t>(std::countr_zero(odd)) : 0)) {
-    return text;
-  }
+  // A short line with a byte outside printable ASCII is nearly always one the conversion
+  // changes: converting the few it keeps costs less than testing every one of them first.
+  if (!in_block && ConversionKeeps(text)) return text;
   ConversionFaults faults;
   std::string& raw_text = reader.converted;
   if (in_block) {
@@ -185,11 +185,17 @@ void CountLineRead() {
     const std::string_view converted = ConvertRawLine(text, true, block.odd);
     if (converted.data() != text.data()) {
       text = converted;
-      // A layout of its own, whose address the call takes: the other stays in registers.
-      LineLayout converted_layout;
-      ScanLine(text, text.size() + kLineScanBlock, converted_layout);
-      layout = converted_layout;
-      return true;
+      // The copy has a block's zeros after it; a character set can make control bytes (the
+      // section sign is one in the PC's set), which only the general scan trims as it must.
+      const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+      if (text.size() >= kLineBlockBytes || static_cast<size_t>(std::countr_zero(ControlBytes(bytes))) < text.size()) {
+        // A layout of its own, whose address the call takes: the other stays in registers.
+        LineLayout converted_layout;
+        ScanLine(text, text.size() + kLineScanBlock, converted_layout);
+        layout = converted_layout;
+        return true;
+      }
+      block = ClassifyLineBlock(bytes);
     }
   }
   ScanLineInBlock(text, block, layout);
