@@ -1,9 +1,11 @@
 #include "conversion/ged_line.h"
 
 #include <bit>
+#include <cstring>
 #include <limits>
 #include <string>
 
+#include "conversion/ansel.h"
 #include "conversion/char_set.h"
 #include "conversion/line_block.h"
 #include "conversion/line_layout.h"
@@ -42,6 +44,9 @@ struct ReaderState {
   ReaderState() { converted.reserve(kMaxLineBytes + kLineScanBlock); }
 
   std::string converted;  // the current line's text where the character set changed it
+  // The same for a short ANSEL line, which a block's copies convert: the copies' room and the
+  // zeros after the line that the scan reads, never cleared before.
+  char converted_in_block[kAnselBlockRoom];
   int32_t line_no = 0;
   int64_t input_size = 0;
   int16_t last_percent = -1;
@@ -129,6 +134,23 @@ void FillFields(const LineLayout& layout, std::string_view raw_text, GedLineReco
   line.value = Field(raw_text, layout.value_begin, layout.value_end, kMaxLineBytes);
 }
 
+// ANSEL's entries show the line as read, before conversion.
+void LogFaultyMarks(int faulty_marks, std::string_view text) {
+  for (int i = 0; i < faulty_marks; ++i) LogLineEntry(Reader().line_no, kFaultyMark, text);
+}
+
+// The conversion of a short ANSEL line that the input found within a block, whose bytes
+// outside printable ASCII are the bits of odd.
+std::string_view ConvertAnselInBlock(std::string_view text, uint32_t odd) {
+  static_assert(kLineBlockBytes - 1 + kLineScanBlock <= kAnselBlockRoom);
+  char* const converted = Reader().converted_in_block;
+  int faulty_marks = 0;
+  const size_t size = AnselToPcInBlock(text, odd, converted, faulty_marks);
+  std::memset(converted + size, 0, kLineScanBlock);
+  LogFaultyMarks(faulty_marks, text);
+  return {converted, size};
+}
+
 // The conversion of a line the character set may change, apart from the path of the plain
 // lines that most are: the line as converted, in the reader's copy with zeros after it that
 // give the scan its room, or text itself where the conversion keeps a line apart. in_block:
@@ -137,18 +159,14 @@ void FillFields(const LineLayout& layout, std::string_view raw_text, GedLineReco
 [[gnu::noinline]] std::string_view ConvertRawLine(std::string_view text, bool in_block,
                                                   uint32_t odd) {
   ReaderState& reader = Reader();
+  if (in_block && CurrentCharSet() == CharSet::kAnsel) return ConvertAnselInBlock(text, odd);
   // A short line with a byte outside printable ASCII is nearly always one the conversion
   // changes: converting the few it keeps costs less than testing every one of them first.
   if (!in_block && ConversionKeeps(text)) return text;
   ConversionFaults faults;
   std::string& raw_text = reader.converted;
-  if (in_block) {
-    ConvertLineInBlock(text, odd, raw_text, faults);
-  } else {
-    ConvertLine(text, reader.input->last_line_cut(), raw_text, faults);
-  }
-  // ANSEL's entries show the line as read, before conversion.
-  for (int i = 0; i < faults.faulty_marks; ++i) LogLineEntry(reader.line_no, kFaultyMark, text);
+  ConvertLine(text, reader.input->last_line_cut(), raw_text, faults);
+  LogFaultyMarks(faults.faulty_marks, text);
   if (raw_text.size() > kMaxLineBytes) raw_text.resize(kMaxLineBytes);
   // A line that lost characters says so once for each cause, as converted: the raw bytes of a
   // faulty encoding would only garble the log.
