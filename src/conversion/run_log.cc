@@ -19,10 +19,10 @@ constexpr std::string_view kMessageEnd = "\r\n --- ";
 constexpr std::string_view kStoppedBecause = "K\x94rningen avbr\x94ts: ";
 constexpr std::string_view kStoppedByBreak = "K\x94rningen avbr\x94ts med Ctrl-Break";
 
-OutputFile& LogFile() {
-  static OutputFile file;
-  return file;
-}
+// At namespace scope, so that reaching it costs no test of its construction per entry.
+OutputFile log_file;
+
+OutputFile& LogFile() { return log_file; }
 
 std::string_view Cut(std::string_view text, size_t most) { return text.substr(0, most); }
 
@@ -37,9 +37,27 @@ class EntryWriter {
   EntryWriter& operator=(const EntryWriter&) = delete;
   ~EntryWriter() { LogFile().Commit(size_); }
 
+  // Without the library's call, which costs more than the copy for the short texts an
+  // entry is made of: moves of 16, 8, 4 bytes that overlap at the end, and never reach
+  // outside the text or the entry.
   void Append(std::string_view text) {
-    std::memcpy(at_, text.data(), text.size());
-    at_ += text.size();
+    const char* from = text.data();
+    const size_t n = text.size();
+    if (n >= 16) {
+      for (size_t at = 0; at + 16 < n; at += 16) Move<16>(from + at, at_ + at);
+      Move<16>(from + n - 16, at_ + n - 16);
+    } else if (n >= 8) {
+      Move<8>(from, at_);
+      Move<8>(from + n - 8, at_ + n - 8);
+    } else if (n >= 4) {
+      Move<4>(from, at_);
+      Move<4>(from + n - 4, at_ + n - 4);
+    } else if (n != 0) {
+      at_[0] = from[0];
+      at_[n / 2] = from[n / 2];
+      at_[n - 1] = from[n - 1];
+    }
+    at_ += n;
   }
   // The first size of the bytes, all of which are copied: the rest is written over by what
   // follows. REQUIRES: the entry has room for all of them from here.
@@ -50,6 +68,13 @@ class EntryWriter {
   }
 
  private:
+  template <size_t kBytes>
+  static void Move(const char* from, char* to) {
+    char bytes[kBytes];
+    std::memcpy(bytes, from, kBytes);
+    std::memcpy(to, bytes, kBytes);
+  }
+
   const size_t size_;
   char* at_;
 };

@@ -38,6 +38,24 @@ TEST(RunLogTest, LineEntriesShowNumberMessageAndTheWholeLine) {
             "2147483647 \r\n --- \r\n");
 }
 
+// The texts of an entry are copied in overlapping moves whose sizes change at 4, 8 and 16
+// bytes and at each further 16: every length on each side of them comes out whole, with
+// distinct bytes that a misplaced move would show.
+TEST(RunLogTest, LineEntriesOfEveryLengthComeOutWhole) {
+  std::string expected;
+  ScratchDirectory scratch;
+  CreateRunLog();
+  for (size_t n = 0; n <= 80; ++n) {
+    std::string text(n, ' ');
+    for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>('!' + i);
+    const int32_t line_no = static_cast<int32_t>(n) * 1001;
+    LogLineEntry(line_no, text, text + text);
+    expected += std::to_string(line_no) + " " + text + "\r\n --- " + text + text + "\r\n";
+  }
+  CloseRunLog();
+  EXPECT_EQ(ReadWholeFile(kRunLogName), expected);
+}
+
 TEST(RunLogTest, StopReasonIsTheLastEntry) {
   struct Case {
     StopCause cause;

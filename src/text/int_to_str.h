@@ -16,7 +16,8 @@ constexpr size_t kDecimalCapacity = 11;
 // The length of the text IntToStr gives.
 size_t DecimalLength(int32_t value);
 // That text, written to out; answers its length. Allocates nothing, so a signal handler may
-// use it. REQUIRES: out has room for kDecimalCapacity characters, or for DecimalLength(value).
+// use it. The bytes of out after the text may be written over. REQUIRES: out has room for
+// kDecimalCapacity characters.
 size_t WriteDecimal(int32_t value, char* out);
 
 // Decimal text without leading blanks, zeros or plus sign; "-" before negative values.

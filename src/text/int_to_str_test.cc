@@ -54,6 +54,30 @@ TEST(IntToStrTest, DecimalTextWithoutPaddingOrPlus) {
   }
 }
 
+// The digits are worked out in parallel lanes of a word, where a carry or a rounding that
+// crossed a lane would garble one digit of some numbers only: every number below 2^20, and a
+// stride over the whole range that passes every digit in every place, on both signs.
+TEST(IntToStrTest, EveryDigitInEveryPlaceMatchesTheLibrary) {
+  auto expect_library_text = [](int64_t wide) {
+    const auto value = static_cast<int32_t>(wide);
+    char out[kDecimalCapacity];
+    const std::string text(out, WriteDecimal(value, out));
+    if (text != std::to_string(value)) {
+      ADD_FAILURE() << value << " written as " << text;
+      return false;
+    }
+    return true;
+  };
+  for (int64_t n = 0; n < (1 << 20); ++n) {
+    if (!expect_library_text(n) || !expect_library_text(-n)) return;
+  }
+  constexpr int64_t kStride = 20011;  // prime to 10, so the low digits take every value
+  for (int64_t n = std::numeric_limits<int32_t>::min(); n <= std::numeric_limits<int32_t>::max();
+       n += kStride) {
+    if (!expect_library_text(n)) return;
+  }
+}
+
 TEST(IntToStrTest, FieldsAreRightAlignedAndNeverCut) {
   const struct {
     int32_t value;
