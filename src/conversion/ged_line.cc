@@ -200,7 +200,9 @@ void CountLineRead() {
   CountLineRead();
   // Printable ASCII is the same in every character set, and most lines are nothing else.
   if (!input.last_line_plain() && ConvertsLines(CurrentCharSet())) {
-    const std::string_view converted = ConvertRawLine(text, true, block.odd);
+    // A line with odd bytes lies in the first block.
+    const std::string_view converted =
+        ConvertRawLine(text, true, static_cast<uint32_t>(block.odd));
     if (converted.data() != text.data()) {
       text = converted;
       // The copy has a block's zeros after it; a character set can make control bytes (the

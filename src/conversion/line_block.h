@@ -17,10 +17,10 @@ namespace morax {
 
 constexpr size_t kLineBlockBytes = 32;
 
-// Bit i stands for byte i.
+// Bit i stands for byte i: of one block, or of two where a line runs on into the second.
 struct LineBlock {
-  uint32_t odd = 0;  // outside 0x20 to 0x7E
-  uint32_t blanks = 0;
+  uint64_t odd = 0;  // outside 0x20 to 0x7E
+  uint64_t blanks = 0;
 };
 
 namespace line_block_internal {
@@ -67,6 +67,15 @@ inline LineBlock ClassifyLineBlock(const uint8_t* p) {
   }
 #endif
   return block;
+}
+
+// The classes of two blocks, the one at p and the one after it, as one: a line whose first
+// block is all printable is judged from both. REQUIRES: 2 * kLineBlockBytes bytes from p may
+// be read.
+inline LineBlock ClassifyTwoLineBlocks(const uint8_t* p, const LineBlock& first) {
+  const LineBlock second = ClassifyLineBlock(p + kLineBlockBytes);
+  return {first.odd | second.odd << kLineBlockBytes,
+          first.blanks | second.blanks << kLineBlockBytes};
 }
 
 // A bit for each of the bytes 0x00 to 0x1F among the 32 at p.
