@@ -118,7 +118,9 @@ void LogFault(const LineLayout& layout, std::string_view raw_text) {
   if (!layout.fault.empty()) LogLineEntry(LineNo(), layout.fault, raw_text);
 }
 
-void FillFields(const LineLayout& layout, std::string_view raw_text, GedLineRecord& line) {
+// Made where it is used: out of line, the layout would have to leave the registers.
+[[gnu::always_inline]] inline void FillFields(const LineLayout& layout, std::string_view raw_text,
+                                              GedLineRecord& line) {
   line.level = layout.level;
   // A line no longer than a field has no field to cut, which spares nearly every line the cuts.
   if (raw_text.size() <= kMaxFieldBytes) {
@@ -222,11 +224,11 @@ void CountLineRead() {
   return true;
 }
 
-// The same for every other line, apart.
+// The same for every other line, apart. REQUIRES: ReadLineInBlock has just read nothing.
 [[gnu::noinline]] ScannedLine ReadLineApart() {
   TextFile& input = *Reader().input;
   ScannedLine line;
-  line.text = input.NextLine();
+  line.text = input.NextLineApart();
   const size_t room = input.last_line_room();
   CountLineRead();
   size_t scan_room = room;

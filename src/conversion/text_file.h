@@ -89,6 +89,10 @@ class TextFile {
     line = {reinterpret_cast<const char*>(start), run};
     return true;
   }
+  // NextLine where NextLineInBlock has just read nothing, which spares the block its second
+  // classification. REQUIRES: NextLineInBlock's last answer was false, and nothing was read
+  // since.
+  std::string_view NextLineApart() { return NextLineOutsideBlock(); }
   // True when every byte of the line that NextLine or ReadLine gave last is printable ASCII
   // (0x20 to 0x7E), which every character set keeps as it is. False says nothing.
   bool last_line_plain() const { return last_line_plain_; }
