@@ -1,8 +1,9 @@
 // The first 32 bytes of a line, sorted into the classes that reading the line and splitting it
 // ask about: the bytes outside printable ASCII (the line end among them, and whatever a
 // character set may change) and the blanks (which part the fields) come from one load of the
-// bytes, so that a short printable line is found, judged and split from it. The control bytes
-// and the @ signs, which only some lines need told, are classified on demand.
+// bytes, so that a short printable line is found, judged and split from it (a longer one
+// from the classes of two blocks). The control bytes and the @ signs, which only some lines
+// need told, are classified on demand.
 #ifndef MORAX_CONVERSION_LINE_BLOCK_H_
 #define MORAX_CONVERSION_LINE_BLOCK_H_
 
