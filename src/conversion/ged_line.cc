@@ -7,6 +7,7 @@
 
 #include "conversion/ansel.h"
 #include "conversion/char_set.h"
+#include "conversion/find_word.h"
 #include "conversion/line_block.h"
 #include "conversion/line_layout.h"
 #include "conversion/quiet_lines.h"
@@ -15,10 +16,6 @@
 #include "platform/output_file.h"
 #include "screen/console_output.h"
 #include "text/int_to_str.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace morax {
 
@@ -54,6 +51,14 @@ struct ReaderState {
   int64_t next_percent_check = 0;
   std::string progress_label;
   TextFile* input = nullptr;
+  // What the last search for a word ahead of a collect learnt, in places of the input: no
+  // place from word_searched_from up to word_free_to starts searched_word, and it stands at
+  // word_free_to when word_found. A count that stops short of the word then searches on from
+  // there, not again from its own start.
+  std::string searched_word;
+  int64_t word_searched_from = 0;
+  int64_t word_free_to = -1;
+  bool word_found = false;
 };
 
 // One reader for the program; at namespace scope so that reaching it costs nothing per line.
@@ -264,31 +269,47 @@ void ClearLine(GedLineRecord& line, int16_t level) {
 
 void MakeEndOfInputCurrent() { ClearLine(CurrentLine(), kEndOfInputLevel); }
 
-// Where word first stands in text, npos for nowhere. The search runs over most of the input
-// ahead of a collect: 16 places at a time are tried on the word's first and last byte, which
-// leaves few places to compare whole. REQUIRES: word is not empty.
-size_t FindWord(std::string_view text, std::string_view word) {
-#if defined(__SSE2__)
-  const size_t last = word.size() - 1;
-  const __m128i first_byte = _mm_set1_epi8(word.front());
-  const __m128i last_byte = _mm_set1_epi8(word.back());
-  size_t at = 0;
-  for (; at + last + 16 <= text.size(); at += 16) {
-    const __m128i firsts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-    const __m128i lasts =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at + last));
-    auto places = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpeq_epi8(firsts, first_byte), _mm_cmpeq_epi8(lasts, last_byte))));
-    for (; places != 0; places &= places - 1) {
-      const size_t place = at + static_cast<size_t>(std::countr_zero(places));
-      if (text.compare(place, word.size(), word) == 0) return place;
-    }
+// Forgets what the searches for a word learnt: the input read from now on is another.
+void ForgetWordSearch() {
+  ReaderState& reader = Reader();
+  reader.searched_word.clear();
+  reader.word_free_to = -1;
+  reader.word_found = false;
+}
+
+// A word of a few letters, compared here rather than by the library's call.
+bool SameWord(std::string_view word, const std::string& other) {
+  if (word.size() != other.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (word[i] != other[i]) return false;
   }
-  const size_t rest = text.substr(at).find(word);
-  return rest == std::string_view::npos ? rest : at + rest;
-#else
-  return text.find(word);
-#endif
+  return true;
+}
+
+// Where word first stands in ahead, npos for nowhere; ahead starts at place at of the input.
+// A place searched before for the same word is not searched again. REQUIRES: word is not
+// empty; ahead holds the input's own bytes, which stand at the same place on every read.
+size_t WordAhead(std::string_view ahead, std::string_view word, int64_t at) {
+  ReaderState& reader = Reader();
+  size_t from = 0;
+  if (SameWord(word, reader.searched_word) && at >= reader.word_searched_from &&
+      at <= reader.word_free_to && static_cast<size_t>(reader.word_free_to - at) <= ahead.size()) {
+    from = static_cast<size_t>(reader.word_free_to - at);
+    if (reader.word_found && from + word.size() <= ahead.size()) return from;
+  } else {
+    reader.searched_word.assign(word);
+    reader.word_searched_from = at;
+  }
+  const size_t place = FindWord(ahead.substr(from), word);
+  reader.word_found = place != std::string_view::npos;
+  if (reader.word_found) {
+    reader.word_free_to = at + static_cast<int64_t>(from + place);
+    return from + place;
+  }
+  // Every place where the whole word would still fit was tried.
+  const size_t tried_to = ahead.size() + 1 >= word.size() ? ahead.size() + 1 - word.size() : 0;
+  reader.word_free_to = at + static_cast<int64_t>(tried_to > from ? tried_to : from);
+  return std::string_view::npos;
 }
 
 }  // namespace
@@ -307,7 +328,12 @@ void PassQuietLinesWithout(int16_t record_level, std::string_view word) {
     // the input then never refills the buffer under the current line.
     if (!ahead.empty()) ahead.remove_suffix(1);
     // Cut inside the line that holds the word, which is then not whole and not counted.
-    if (!word.empty()) ahead = ahead.substr(0, FindWord(ahead, word));
+    if (!word.empty()) {
+      // A decoded file's bytes have no place of their own in the input to be known by.
+      const size_t place = input.decoded() ? FindWord(ahead, word)
+                                           : WordAhead(ahead, word, input.BytesConsumed());
+      ahead = ahead.substr(0, place);
+    }
     const QuietLines quiet = CountQuietLines(ahead, record_level, CurrentCharSet(), progress_at);
     if (quiet.lines == 0) return;
     input.Pass(quiet.bytes);
@@ -326,13 +352,17 @@ void StartPass(std::string_view progress_label) {
   reader.last_percent = -1;
   reader.next_percent_check = 0;
   reader.progress_label.assign(progress_label.substr(0, kMaxFieldBytes));
+  ForgetWordSearch();
   // The last pass's line lay in a buffer that the new pass reads into.
   ClearLine(CurrentLine(), 0);
 }
 
 void SetInputSize(int64_t bytes) { Reader().input_size = bytes; }
 
-void SetInputFile(TextFile* file) { Reader().input = file; }
+void SetInputFile(TextFile* file) {
+  Reader().input = file;
+  ForgetWordSearch();
+}
 
 void ReadGedLine() {
   GedLineRecord& line = CurrentLine();

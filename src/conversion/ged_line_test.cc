@@ -397,6 +397,65 @@ TEST(GedLineQuietPassTest, PassingQuietLinesLeavesTheCurrentLineWhole) {
   }
 }
 
+// A pass for a word that stops short of it, at a line it must read, goes on to the same
+// word as a search from where it stands would find it, also when the buffer was refilled in
+// between; and a new pass over another input finds the word where that input has it, not
+// where the last one had it. Every line read is the input's line of that number.
+TEST(GedLineQuietPassTest, PassesForAWordStopAtEveryLineOfIt) {
+  ScratchDirectory scratch;
+  ScreenStartDetached();
+  auto quiet = [](int lines) {
+    std::string text;
+    for (int i = 0; i < lines; ++i) text += "2 NOTE abcdefghij\r\n";
+    return text;
+  };
+  // The @ that opens no identifier stops a count: that line is read, and the pass goes on.
+  const std::string files[] = {
+      "0 HEAD\r\n0 @I1@ INDI\r\n" + quiet(20) + "1 SEX @M\r\n" + quiet(10) +
+          "1 NAME Anna /A/\r\n" + quiet(10) + "0 @I2@ INDI\r\n" + quiet(5) +
+          "1 NAME Bo /B/\r\n0 TRLR\r\n",
+      "0 HEAD\r\n0 @I1@ INDI\r\n" + quiet(3) + "1 NAME Anna /A/\r\n1 SEX @M\r\n" + quiet(30) +
+          "0 @I2@ INDI\r\n1 NAME Bo /B/\r\n" + quiet(12) + "0 TRLR\r\n",
+      // Searched for NAME up to its end from early on; the next is first asked for NAME
+      // inside that stretch, where it has one.
+      "0 HEAD\r\n0 @I1@ INDI\r\n1 NAME Anna /A/\r\n" + quiet(30) + "0 TRLR\r\n",
+      "0 HEAD " + std::string(40, 'x') + "\r\n0 @I1@ INDI\r\n" + quiet(3) + "1 NAME Bo /B/\r\n" +
+          quiet(40) + "0 TRLR\r\n",
+  };
+  for (size_t buffer_size : {100, 240, 333, 6400}) {
+    for (const std::string& file : files) {
+      SCOPED_TRACE(testing::Message() << "buffer " << buffer_size << " file " << file.size());
+      std::vector<std::string> tags;  // of each line, from its number
+      for (size_t at = 0; at < file.size();) {
+        const size_t end = file.find("\r\n", at);
+        const std::string line = file.substr(at, end - at);
+        std::string rest = line.substr(line.find(' ') + 1);
+        if (rest[0] == '@') rest = rest.substr(rest.find(' ') + 1);
+        tags.push_back(rest.substr(0, rest.find(' ')));
+        at = end + 2;
+      }
+      WriteWholeFile("in.ged", file);
+      FirstPassReading pass("in.ged", buffer_size, CharSet::kIbmPc);
+      std::vector<int32_t> names_read;
+      ReadGedLine();
+      ReadGedLine();
+      while (!AtEndOfInput() && GedLine().tag == "INDI") {
+        do {
+          PassQuietLinesWithout(0, "NAME");
+          ReadGedLine();
+          ASSERT_EQ(GedLine().tag, tags.at(static_cast<size_t>(LineNo() - 1))) << LineNo();
+          if (GedLine().tag == "NAME") names_read.push_back(LineNo());
+        } while (GedLine().level > 0);
+      }
+      std::vector<int32_t> names;
+      for (size_t i = 0; i < tags.size(); ++i) {
+        if (tags[i] == "NAME") names.push_back(static_cast<int32_t>(i + 1));
+      }
+      EXPECT_EQ(names_read, names);
+    }
+  }
+}
+
 TEST_F(GedLineTest, AnselLinesAreConvertedAndFaultyMarksLoggedAsRead) {
   // 0xE8 a is a-diaeresis; 0xE2 z and a mark at the end of the line have no combination.
   const std::string raw = "1 PLAC M\xe8" "alar\xe2z\xe8";

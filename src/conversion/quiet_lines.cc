@@ -105,6 +105,7 @@ template <bool kCountInstruction, class Classifier>
 
 // The windows of the bytes, each classified by Classify<kFirst, kLast> of classifier: the
 // first has nothing in view before it, a last whole one nothing after it.
+// REQUIRES: size >= kWindowBytes.
 template <bool kCountInstruction, class Classifier>
 [[gnu::always_inline]] inline QuietLines CountWindows(const uint8_t* data, size_t size,
                                                       int64_t progress_at,
@@ -112,7 +113,6 @@ template <bool kCountInstruction, class Classifier>
   WindowCount count;
   WindowMasks masks;
   const auto counted = [&count] { return QuietLines{count.line_start, count.lines}; };
-  if (size < kWindowBytes) return counted();
   if (size == kWindowBytes) {
     classifier.template Classify<true, true>(data, masks);
     CountWindow<kCountInstruction, true>(masks, 0, progress_at, count);
@@ -272,6 +272,9 @@ QuietLines CountQuietLines(std::string_view bytes, int16_t record_level, CharSet
   // A deeper level of one digit: a record on level 9 or more is left to the line-wise skip.
   if (record_level < 0 || record_level >= 9) return counted;
 #if defined(__SSE2__)
+  // Fewer bytes than a window hold no line the count could take; telling it here spares the
+  // call of a counter, which sets up its constants first.
+  if (bytes.size() < kWindowBytes) return counted;
   return kWidestCounters[static_cast<size_t>(HighBytesOf(char_set))](
       reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), LowestLevel(record_level),
       progress_at);

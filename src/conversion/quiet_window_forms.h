@@ -204,9 +204,36 @@ inline QuickMarkTables MakeQuickMarkTables() {
   return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(lanes))) << at;
 }
 
+// One instruction on lanes and constant lanes that it reads from where they are kept. Left to
+// itself the compiler loads the constants into registers once for a count, and as they are
+// more than the registers, copies them to the stack on every call, about thirty instructions
+// for a count that is mostly three windows; as an operand of the instruction that uses it, a
+// constant costs nothing.
+enum class LaneOp { kCmpEq, kAnd, kOr, kSub, kSubsU8, kAddsU8 };
+
+template <LaneOp kOp>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i WithLane(__m256i lanes,
+                                                                    const __m256i& operand) {
+  __m256i result;
+  if constexpr (kOp == LaneOp::kCmpEq) {
+    asm("vpcmpeqb %2, %1, %0" : "=x"(result) : "x"(lanes), "m"(operand));
+  } else if constexpr (kOp == LaneOp::kAnd) {
+    asm("vpand %2, %1, %0" : "=x"(result) : "x"(lanes), "m"(operand));
+  } else if constexpr (kOp == LaneOp::kOr) {
+    asm("vpor %2, %1, %0" : "=x"(result) : "x"(lanes), "m"(operand));
+  } else if constexpr (kOp == LaneOp::kSub) {
+    asm("vpsubb %2, %1, %0" : "=x"(result) : "x"(lanes), "m"(operand));
+  } else if constexpr (kOp == LaneOp::kSubsU8) {
+    asm("vpsubusb %2, %1, %0" : "=x"(result) : "x"(lanes), "m"(operand));
+  } else {
+    asm("vpaddusb %2, %1, %0" : "=x"(result) : "x"(lanes), "m"(operand));
+  }
+  return result;
+}
+
 // The bytes Classify32 compares with, made once for the program and read from memory where
-// they are used: the compiler would otherwise make each constant again where it is used,
-// three instructions a window.
+// they are used (mostly by WithLane): the compiler would otherwise make each constant again
+// where it is used, three instructions a window.
 struct Lanes32 {
   __m256i space, at, below_marks, first_byte, line_end_table;
   __m256i low_half, quick_mark_shift, told_bit, group_of_mark, letters_by_low_half,
@@ -273,14 +300,16 @@ inline void MakeConstantLanes32(Lanes32& lanes) {
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i UnsureMarks32(__m256i bytes,
                                                                         __m256i after,
                                                                         const Lanes32& lanes) {
-  const __m256i marks = _mm256_subs_epu8(bytes, lanes.below_marks);
-  const __m256i high_halves = _mm256_and_si256(_mm256_srli_epi16(after, 4), lanes.low_half);
+  const __m256i marks = WithLane<LaneOp::kSubsU8>(bytes, lanes.below_marks);
+  const __m256i high_halves =
+      WithLane<LaneOp::kAnd>(_mm256_srli_epi16(after, 4), lanes.low_half);
   const __m256i letter_bits =
       _mm256_and_si256(_mm256_shuffle_epi8(lanes.letters_by_low_half, after),
                        _mm256_shuffle_epi8(lanes.bit_of_high_half, high_halves));
   const __m256i group = _mm256_shuffle_epi8(lanes.group_of_mark,
-                                            _mm256_sub_epi8(bytes, lanes.quick_mark_shift));
-  const __m256i told = _mm256_adds_epu8(_mm256_and_si256(letter_bits, group), lanes.told_bit);
+                                            WithLane<LaneOp::kSub>(bytes, lanes.quick_mark_shift));
+  const __m256i told =
+      WithLane<LaneOp::kAddsU8>(_mm256_and_si256(letter_bits, group), lanes.told_bit);
   return _mm256_andnot_si256(told, marks);
 }
 
@@ -290,7 +319,6 @@ template <HighBytes kHigh, bool kFirst, bool kLast>
                                                                    const Lanes32& lanes,
                                                                    const LevelLanes32& levels,
                                                                    WindowMasks& masks) {
-  const __m256i space = lanes.space;
   WindowMasks found;
   __m256i unsure_marks[2];
   for (size_t i = 0; i < kWindowBytes; i += 32) {
@@ -321,21 +349,23 @@ template <HighBytes kHigh, bool kFirst, bool kLast>
         _mm256_or_si256(_mm256_cmpeq_epi8(bytes, before), _mm256_cmpeq_epi8(bytes, two_before)));
     const __m256i starts = _mm256_or_si256(_mm256_andnot_si256(ends, after_ends), empty_lines);
     const __m256i checked_starts =
-        opens_bytes ? _mm256_or_si256(starts, lanes.first_byte) : starts;
-    const __m256i not_level = _mm256_adds_epu8(_mm256_sub_epi8(bytes, levels.lowest_level),
-                                               levels.digit_bias);
-    const __m256i deeper = _mm256_andnot_si256(not_level, _mm256_cmpeq_epi8(after, space));
+        opens_bytes ? WithLane<LaneOp::kOr>(starts, lanes.first_byte) : starts;
+    const __m256i not_level = WithLane<LaneOp::kAddsU8>(
+        WithLane<LaneOp::kSub>(bytes, levels.lowest_level), levels.digit_bias);
+    const __m256i deeper =
+        _mm256_andnot_si256(not_level, WithLane<LaneOp::kCmpEq>(after, lanes.space));
     // As signed bytes the controls and the high bytes are below the blank; a high byte has
     // the top bit of its own.
-    __m256i controls = _mm256_cmpgt_epi8(space, bytes);
+    __m256i controls = _mm256_cmpgt_epi8(lanes.space, bytes);
     if constexpr (kHigh != HighBytes::kStop) controls = _mm256_andnot_si256(bytes, controls);
     const __m256i stops = _mm256_or_si256(_mm256_andnot_si256(ends, controls),
                                           _mm256_andnot_si256(deeper, checked_starts));
-    const __m256i ats = _mm256_cmpeq_epi8(bytes, lanes.at);
+    const __m256i ats = WithLane<LaneOp::kCmpEq>(bytes, lanes.at);
     found.line_ends |= Bits32(_mm256_andnot_si256(after_ends, ends), i);
     found.line_starts |= Bits32(starts, i);
     found.ats |= Bits32(ats, i);
-    found.opening_ats |= Bits32(_mm256_and_si256(ats, _mm256_cmpeq_epi8(before, space)), i);
+    const __m256i after_blank = WithLane<LaneOp::kCmpEq>(before, lanes.space);
+    found.opening_ats |= Bits32(_mm256_and_si256(ats, after_blank), i);
     found.stops |= Bits32(stops, i);
     if constexpr (kHigh == HighBytes::kMarks) {
       unsure_marks[i / 32] = UnsureMarks32(bytes, after, lanes);
