@@ -5,6 +5,7 @@
 // ASCII comes back unchanged; and the conversion of a short line within a block against it.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -63,11 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::string block(line);
       block.append(morax::kLineBlockBytes, after);
       const auto* bytes = reinterpret_cast<const uint8_t*>(block.data());
-      std::string in_block(kMaxLineBytes, 'x');
+      char in_block[morax::kAnselBlockRoom];
+      std::memset(in_block, 'x', sizeof in_block);
       int block_faulty = -1;
-      morax::AnselToPcInBlock({block.data(), size}, morax::ClassifyLineBlock(bytes).odd,
-                              in_block, block_faulty);
-      if (in_block != converted || block_faulty != faulty_marks) {
+      const size_t block_size = morax::AnselToPcInBlock(
+          {block.data(), size}, morax::ClassifyLineBlock(bytes).odd, in_block, block_faulty);
+      if (std::string_view(in_block, block_size) != converted || block_faulty != faulty_marks) {
         Fail("a line converted within its block differs from the line converted alone");
       }
     }

@@ -111,9 +111,13 @@ void CheckScanForms(std::string_view raw) {
     if (!(block == bytewise)) Fail("the block scan and the byte-wise scan differ");
     // The reader's scan of a short line from the classes of the block it found it in.
     const auto control = [](char c) { return static_cast<uint8_t>(c) < 0x20; };
-    if (raw.size() < morax::kLineBlockBytes && std::none_of(raw.begin(), raw.end(), control)) {
-      const morax::LineBlock classes =
-          morax::ClassifyLineBlock(reinterpret_cast<const uint8_t*>(room.data()));
+    if (raw.size() < 2 * morax::kLineBlockBytes &&
+        std::none_of(raw.begin(), raw.end(), control)) {
+      const auto* bytes = reinterpret_cast<const uint8_t*>(room.data());
+      morax::LineBlock classes = morax::ClassifyLineBlock(bytes);
+      if (raw.size() >= morax::kLineBlockBytes) {
+        classes = morax::ClassifyTwoLineBlocks(bytes, classes);
+      }
       morax::LineLayout in_block;
       morax::ScanLineInBlock({room.data(), raw.size()}, classes, in_block);
       if (!(in_block == bytewise)) Fail("the scan in a block and the byte-wise scan differ");

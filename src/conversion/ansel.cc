@@ -107,17 +107,15 @@ void AnselToPc(std::string_view line, std::string& pc_text, int& faulty_marks) {
   pc_text.resize(static_cast<size_t>(out - pc_text.data()));
 }
 
-void AnselToPcInBlock(std::string_view line, uint32_t odd, std::string& pc_text,
-                      int& faulty_marks) {
+size_t AnselToPcInBlock(std::string_view line, uint32_t odd, char* pc_text, int& faulty_marks) {
   faulty_marks = 0;
   const size_t size = line.size();
   // The block and zeros after it, so that a run copied whole from any place of the line stays
-  // in bounds; the text has the same room, and is cut to what was written.
-  char in[2 * kLineBlockBytes];
+  // in bounds; the text has the same room.
+  char in[kAnselBlockRoom];
   std::memcpy(in, line.data(), kLineBlockBytes);
   std::memset(in + kLineBlockBytes, 0, kLineBlockBytes);
-  pc_text.resize(size + kLineBlockBytes);
-  char* const out = pc_text.data();
+  char* const out = pc_text;
   odd &= (uint32_t{1} << size) - 1;
   size_t from = 0;  // the first byte of the line not yet taken
   size_t to = 0;    // where its converted form goes
@@ -148,7 +146,7 @@ void AnselToPcInBlock(std::string_view line, uint32_t odd, std::string& pc_text,
     std::memcpy(out + to, in + from, kLineBlockBytes);
     to += size - from;
   }
-  pc_text.resize(to);
+  return to;
 }
 
 }  // namespace morax

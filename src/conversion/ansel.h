@@ -42,14 +42,18 @@ std::string AnselToPc(std::string_view line, int& faulty_marks);
 // REQUIRES: line does not lie in pc_text.
 void AnselToPc(std::string_view line, std::string& pc_text, int& faulty_marks);
 
+// The room AnselToPcInBlock writes in: a block at any place of a converted short line.
+constexpr size_t kAnselBlockRoom = 2 * kLineBlockBytes;
+
 // The same for a line shorter than kLineBlockBytes that the reader found within a block, whose
 // bytes outside printable ASCII are the bits of odd: only those bytes are looked at, and the
-// printable runs between them are copied a block at a time.
+// printable runs between them are copied a block at a time. The converted line starts at
+// pc_text and its size is the answer; the bytes after it are left as they fall, so that no
+// room is cleared for a line that is then cleared again.
 // REQUIRES: line.size() < kLineBlockBytes, and kLineBlockBytes bytes from line.data() may be
-// read; odd's bits below line.size() are the line's bytes outside 0x20 to 0x7E; line does not
-// lie in pc_text.
-void AnselToPcInBlock(std::string_view line, uint32_t odd, std::string& pc_text,
-                      int& faulty_marks);
+// read; odd's bits below line.size() are the line's bytes outside 0x20 to 0x7E; pc_text has
+// kAnselBlockRoom bytes, where line does not lie.
+size_t AnselToPcInBlock(std::string_view line, uint32_t odd, char* pc_text, int& faulty_marks);
 
 }  // namespace morax
 

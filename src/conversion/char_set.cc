@@ -75,19 +75,7 @@ void ConvertLine(std::string_view line, bool cut_short, std::string& converted,
   converted.assign(line);
 }
 
-void ConvertLineInBlock(std::string_view line, uint32_t odd, std::string& converted,
-                        ConversionFaults& faults) {
-  if (current_char_set != CharSet::kAnsel) {
-    // Short lines are never cut.
-    ConvertLine(line, false, converted, faults);
-    return;
-  }
-  faults = {};
-  AnselToPcInBlock(line, odd, converted, faults.faulty_marks);
-}
-
-bool ConversionKeeps(std::string_view line, size_t plain_prefix) {
-  line.remove_prefix(plain_prefix);
+bool ConversionKeeps(std::string_view line) {
   switch (current_char_set) {
     case CharSet::kAnsel: {
       // A line that holds one of the few other bytes ANSEL keeps mostly holds one it changes

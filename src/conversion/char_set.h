@@ -54,17 +54,12 @@ std::string ConvertLine(std::string_view line, bool cut_short, ConversionFaults&
 // The same into converted, whose room is reused. REQUIRES: line does not lie in converted.
 void ConvertLine(std::string_view line, bool cut_short, std::string& converted,
                  ConversionFaults& faults);
-// The same for a line the reader found within a block, which odd classifies as
-// AnselToPcInBlock asks. REQUIRES: as AnselToPcInBlock.
-void ConvertLineInBlock(std::string_view line, uint32_t odd, std::string& converted,
-                        ConversionFaults& faults);
 
 // True when ConvertLine would give the line back as it is, with no fault: always for a set
 // that converts nothing, in ANSEL when every byte is one that ANSEL maps to itself, in UTF-8
 // and Windows-1252 when the line is ASCII. Lets the reader leave most lines alone without a
-// copy. The first plain_prefix bytes are known to be printable ASCII.
-// REQUIRES: plain_prefix <= line.size().
-bool ConversionKeeps(std::string_view line, size_t plain_prefix = 0);
+// copy.
+bool ConversionKeeps(std::string_view line);
 
 }  // namespace morax
 

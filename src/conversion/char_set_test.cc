@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <bit>
+#include <cstring>
 #include <string>
+#include <string_view>
 
+#include "conversion/ansel.h"
 #include "conversion/line_block.h"
 
 namespace morax {
@@ -67,33 +68,28 @@ TEST_F(CharSetTest, ConversionKeepsAgreesWithTheConversionForEveryByte) {
   }
 }
 
-// What the reader knows of a line it found within a block (the classes of the block's bytes,
-// a printable start) changes no answer, whatever follows the line in the block, also where the
-// reused text held a longer line.
+// What the reader knows of an ANSEL line it found within a block (the classes of the block's
+// bytes) changes no answer, whatever follows the line in the block, also where the room held
+// a longer line.
 TEST_F(CharSetTest, WhatTheReaderKnowsOfALineChangesNoAnswer) {
-  for (CharSet char_set : {CharSet::kAnsel, CharSet::kUtf8, CharSet::kAnsi, CharSet::kIbmPc}) {
-    SetCharSet(char_set);
-    std::string converted(300, 'x');
-    for (int b = 0; b < 256; ++b) {
-      const std::string odd(1, static_cast<char>(b));
-      for (const std::string& line :
-           {odd, "0 X " + odd + "a", "0 X " + odd + "\xe8" "a\xc5 b\xe2" + odd,
-            "1 NAME G\xe8oran /" + odd + "/\xe8"}) {
-        // An odd byte after the line, and a mark there that would take the line's last byte.
-        const std::string room = line + "\xe8\xe1" + std::string(kLineBlockBytes, '\xc5');
-        const LineBlock block = ClassifyLineBlock(reinterpret_cast<const uint8_t*>(room.data()));
-        ConversionFaults whole_faults;
-        const std::string whole = ConvertLine(line, false, whole_faults);
-        ConversionFaults faults;
-        ConvertLineInBlock({room.data(), line.size()}, block.odd, converted, faults);
-        EXPECT_EQ(converted, whole) << "byte " << b << ": " << line;
-        EXPECT_EQ(faults.faulty_marks, whole_faults.faulty_marks) << "byte " << b;
-        EXPECT_EQ(faults.unicode.bad_encoding, whole_faults.unicode.bad_encoding);
-        EXPECT_EQ(faults.unicode.unmapped, whole_faults.unicode.unmapped);
-        // The bytes before the block's first odd one are printable.
-        const auto prefix = std::min<size_t>(std::countr_zero(block.odd), line.size());
-        EXPECT_EQ(ConversionKeeps(line, prefix), ConversionKeeps(line)) << "byte " << b;
-      }
+  SetCharSet(CharSet::kAnsel);
+  char converted[kAnselBlockRoom];
+  for (int b = 0; b < 256; ++b) {
+    const std::string odd(1, static_cast<char>(b));
+    for (const std::string& line :
+         {odd, "0 X " + odd + "a", "0 X " + odd + "\xe8" "a\xc5 b\xe2" + odd,
+          "1 NAME G\xe8oran /" + odd + "/\xe8"}) {
+      // An odd byte after the line, and a mark there that would take the line's last byte.
+      const std::string room = line + "\xe8\xe1" + std::string(kLineBlockBytes, '\xc5');
+      const LineBlock block = ClassifyLineBlock(reinterpret_cast<const uint8_t*>(room.data()));
+      ConversionFaults whole_faults;
+      const std::string whole = ConvertLine(line, false, whole_faults);
+      std::memset(converted, 'x', sizeof converted);
+      int faulty_marks = -1;
+      const size_t size =
+          AnselToPcInBlock({room.data(), line.size()}, block.odd, converted, faulty_marks);
+      EXPECT_EQ(std::string_view(converted, size), whole) << "byte " << b << ": " << line;
+      EXPECT_EQ(faulty_marks, whole_faults.faulty_marks) << "byte " << b;
     }
   }
 }

@@ -1,9 +1,11 @@
 #include "conversion/ged_line.h"
 
 #include <bit>
+#include <cstring>
 #include <limits>
 #include <string>
 
+#include "conversion/ansel.h"
 #include "conversion/char_set.h"
 #include "conversion/find_word.h"
 #include "conversion/line_block.h"
@@ -39,6 +41,9 @@ struct ReaderState {
   ReaderState() { converted.reserve(kMaxLineBytes + kLineScanBlock); }
 
   std::string converted;  // the current line's text where the character set changed it
+  // The same for a short ANSEL line, which a block's copies convert: the copies' room and the
+  // zeros after the line that the scan reads, never cleared before.
+  char converted_in_block[kAnselBlockRoom];
   int32_t line_no = 0;
   int64_t input_size = 0;
   int16_t last_percent = -1;
@@ -118,7 +123,9 @@ void LogFault(const LineLayout& layout, std::string_view raw_text) {
   if (!layout.fault.empty()) LogLineEntry(LineNo(), layout.fault, raw_text);
 }
 
-void FillFields(const LineLayout& layout, std::string_view raw_text, GedLineRecord& line) {
+// Made where it is used: out of line, the layout would have to leave the registers.
+[[gnu::always_inline]] inline void FillFields(const LineLayout& layout, std::string_view raw_text,
+                                              GedLineRecord& line) {
   line.level = layout.level;
   // A line no longer than a field has no field to cut, which spares nearly every line the cuts.
   if (raw_text.size() <= kMaxFieldBytes) {
@@ -134,26 +141,39 @@ void FillFields(const LineLayout& layout, std::string_view raw_text, GedLineReco
   line.value = Field(raw_text, layout.value_begin, layout.value_end, kMaxLineBytes);
 }
 
+// ANSEL's entries show the line as read, before conversion.
+void LogFaultyMarks(int faulty_marks, std::string_view text) {
+  for (int i = 0; i < faulty_marks; ++i) LogLineEntry(Reader().line_no, kFaultyMark, text);
+}
+
+// The conversion of a short ANSEL line that the input found within a block, whose bytes
+// outside printable ASCII are the bits of odd.
+std::string_view ConvertAnselInBlock(std::string_view text, uint32_t odd) {
+  static_assert(kLineBlockBytes - 1 + kLineScanBlock <= kAnselBlockRoom);
+  char* const converted = Reader().converted_in_block;
+  int faulty_marks = 0;
+  const size_t size = AnselToPcInBlock(text, odd, converted, faulty_marks);
+  std::memset(converted + size, 0, kLineScanBlock);
+  LogFaultyMarks(faulty_marks, text);
+  return {converted, size};
+}
+
 // The conversion of a line the character set may change, apart from the path of the plain
 // lines that most are: the line as converted, in the reader's copy with zeros after it that
-// give the scan its room, or text itself where the conversion keeps it. in_block: the input
-// found the line within a block whose bytes outside printable ASCII are the bits of odd.
+// give the scan its room, or text itself where the conversion keeps a line apart. in_block:
+// the input found the line within a block whose bytes outside printable ASCII are the bits
+// of odd.
 [[gnu::noinline]] std::string_view ConvertRawLine(std::string_view text, bool in_block,
                                                   uint32_t odd) {
   ReaderState& reader = Reader();
-  // The bytes before the first odd one of the block are printable.
-  if (ConversionKeeps(text, in_block ? static_cast<size_t>(std::countr_zero(odd)) : 0)) {
-    return text;
-  }
+  if (in_block && CurrentCharSet() == CharSet::kAnsel) return ConvertAnselInBlock(text, odd);
+  // A short line with a byte outside printable ASCII is nearly always one the conversion
+  // changes: converting the few it keeps costs less than testing every one of them first.
+  if (!in_block && ConversionKeeps(text)) return text;
   ConversionFaults faults;
   std::string& raw_text = reader.converted;
-  if (in_block) {
-    ConvertLineInBlock(text, odd, raw_text, faults);
-  } else {
-    ConvertLine(text, reader.input->last_line_cut(), raw_text, faults);
-  }
-  // ANSEL's entries show the line as read, before conversion.
-  for (int i = 0; i < faults.faulty_marks; ++i) LogLineEntry(reader.line_no, kFaultyMark, text);
+  ConvertLine(text, reader.input->last_line_cut(), raw_text, faults);
+  LogFaultyMarks(faults.faulty_marks, text);
   if (raw_text.size() > kMaxLineBytes) raw_text.resize(kMaxLineBytes);
   // A line that lost characters says so once for each cause, as converted: the raw bytes of a
   // faulty encoding would only garble the log.
@@ -187,25 +207,33 @@ void CountLineRead() {
   CountLineRead();
   // Printable ASCII is the same in every character set, and most lines are nothing else.
   if (!input.last_line_plain() && ConvertsLines(CurrentCharSet())) {
-    const std::string_view converted = ConvertRawLine(text, true, block.odd);
+    // A line with odd bytes lies in the first block.
+    const std::string_view converted =
+        ConvertRawLine(text, true, static_cast<uint32_t>(block.odd));
     if (converted.data() != text.data()) {
       text = converted;
-      // A layout of its own, whose address the call takes: the other stays in registers.
-      LineLayout converted_layout;
-      ScanLine(text, text.size() + kLineScanBlock, converted_layout);
-      layout = converted_layout;
-      return true;
+      // The copy has a block's zeros after it; a character set can make control bytes (the
+      // section sign is one in the PC's set), which only the general scan trims as it must.
+      const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+      if (text.size() >= kLineBlockBytes || static_cast<size_t>(std::countr_zero(ControlBytes(bytes))) < text.size()) {
+        // A layout of its own, whose address the call takes: the other stays in registers.
+        LineLayout converted_layout;
+        ScanLine(text, text.size() + kLineScanBlock, converted_layout);
+        layout = converted_layout;
+        return true;
+      }
+      block = ClassifyLineBlock(bytes);
     }
   }
   ScanLineInBlock(text, block, layout);
   return true;
 }
 
-// The same for every other line, apart.
+// The same for every other line, apart. REQUIRES: ReadLineInBlock has just read nothing.
 [[gnu::noinline]] ScannedLine ReadLineApart() {
   TextFile& input = *Reader().input;
   ScannedLine line;
-  line.text = input.NextLine();
+  line.text = input.NextLineApart();
   const size_t room = input.last_line_room();
   CountLineRead();
   size_t scan_room = room;

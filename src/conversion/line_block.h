@@ -1,8 +1,9 @@
 // The first 32 bytes of a line, sorted into the classes that reading the line and splitting it
 // ask about: the bytes outside printable ASCII (the line end among them, and whatever a
 // character set may change) and the blanks (which part the fields) come from one load of the
-// bytes, so that a short printable line is found, judged and split from it. The control bytes
-// and the @ signs, which only some lines need told, are classified on demand.
+// bytes, so that a short printable line is found, judged and split from it (a longer one
+// from the classes of two blocks). The control bytes and the @ signs, which only some lines
+// need told, are classified on demand.
 #ifndef MORAX_CONVERSION_LINE_BLOCK_H_
 #define MORAX_CONVERSION_LINE_BLOCK_H_
 
@@ -17,10 +18,10 @@ namespace morax {
 
 constexpr size_t kLineBlockBytes = 32;
 
-// Bit i stands for byte i.
+// Bit i stands for byte i: of one block, or of two where a line runs on into the second.
 struct LineBlock {
-  uint32_t odd = 0;  // outside 0x20 to 0x7E
-  uint32_t blanks = 0;
+  uint64_t odd = 0;  // outside 0x20 to 0x7E
+  uint64_t blanks = 0;
 };
 
 namespace line_block_internal {
@@ -67,6 +68,15 @@ inline LineBlock ClassifyLineBlock(const uint8_t* p) {
   }
 #endif
   return block;
+}
+
+// The classes of two blocks, the one at p and the one after it, as one: a line whose first
+// block is all printable is judged from both. REQUIRES: 2 * kLineBlockBytes bytes from p may
+// be read.
+inline LineBlock ClassifyTwoLineBlocks(const uint8_t* p, const LineBlock& first) {
+  const LineBlock second = ClassifyLineBlock(p + kLineBlockBytes);
+  return {first.odd | second.odd << kLineBlockBytes,
+          first.blanks | second.blanks << kLineBlockBytes};
 }
 
 // A bit for each of the bytes 0x00 to 0x1F among the 32 at p.

@@ -205,6 +205,11 @@ void ScanLine(std::string_view raw_text, size_t room, LineLayout& layout) {
 
 LineLayout ScanOtherLineInBlock(std::string_view raw_text, const LineBlock& block) {
   LineLayout layout;
+  // A line that runs into the second block has the room of both, which the general scan takes.
+  if (raw_text.size() >= kLineBlockBytes) {
+    ScanLine(raw_text, 2 * kLineBlockBytes, layout);
+    return layout;
+  }
   Scan(raw_text, BlockSearch<true>(raw_text, block), layout);
   SetValue(raw_text, layout);
   return layout;

@@ -52,8 +52,9 @@ void ScanLine(std::string_view raw_text, size_t room, LineLayout& layout);
 
 // The same scan from the classes of the line's bytes, where the reader has them already: a few
 // shifts and counts of zeros for nearly every line, made where the line is read.
-// REQUIRES: raw_text.size() < kLineBlockBytes and holds no control byte; kLineBlockBytes bytes
-// from raw_text.data() may be read, which block classifies; layout is as constructed.
+// REQUIRES: raw_text.size() < 2 * kLineBlockBytes and holds no control byte; block classifies
+// the kLineBlockBytes bytes from raw_text.data(), or twice as many for a line of
+// kLineBlockBytes or more, and they may be read; layout is as constructed.
 inline void ScanLineInBlock(std::string_view raw_text, const LineBlock& block,
                             LineLayout& layout);
 
@@ -70,13 +71,13 @@ namespace line_layout_internal {
 
 // The first set bit at or above from. REQUIRES: one is set there, which spares the count
 // its test for none.
-inline uint32_t FirstFrom(uint32_t bits, uint32_t from) {
-  return static_cast<uint32_t>(__builtin_ctz(bits >> from << from));
+inline uint32_t FirstFrom(uint64_t bits, uint32_t from) {
+  return static_cast<uint32_t>(__builtin_ctzll(bits >> from << from));
 }
 
 // The value's bounds from the bits of the bytes that are not blanks, which in a line without
 // control bytes are the bytes a trim keeps. REQUIRES: rest <= size.
-inline void SetValueInBlock(uint32_t words, uint32_t rest, uint32_t size, LineLayout& layout) {
+inline void SetValueInBlock(uint64_t words, uint32_t rest, uint32_t size, LineLayout& layout) {
   const uint32_t first = FirstFrom(words, rest);
   if (first == size) {
     layout.value_begin = layout.value_end = size;
@@ -84,7 +85,7 @@ inline void SetValueInBlock(uint32_t words, uint32_t rest, uint32_t size, LineLa
   }
   layout.value_begin = first;
   // The stop bit is the highest; the last word byte is the one below it.
-  const uint32_t inside = words & ~(uint32_t{1} << size);
+  const uint64_t inside = words & ~(uint64_t{1} << size);
   layout.value_end = static_cast<uint32_t>(std::bit_width(inside));
 }
 
@@ -96,11 +97,18 @@ inline void ScanLineInBlock(std::string_view raw_text, const LineBlock& block,
   const char* const text = raw_text.data();
   const auto size = static_cast<uint32_t>(raw_text.size());
   // A bit at the line's end stops every search there, before the bytes that follow it.
-  const uint32_t stop = uint32_t{1} << size;
-  const uint32_t blanks = block.blanks | stop;
-  const uint32_t words = (~block.blanks & (stop - 1)) | stop;
+  const uint64_t stop = uint64_t{1} << size;
+  const uint64_t blanks = block.blanks | stop;
+  const uint64_t words = (~block.blanks & (stop - 1)) | stop;
   // Most lines hold no @, which only then are looked for.
-  const auto ats = [&] { return AtSigns(reinterpret_cast<const uint8_t*>(text)) | stop; };
+  const auto ats = [&] {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+    uint64_t bits = AtSigns(bytes) | stop;
+    if (size >= kLineBlockBytes) {
+      bits |= uint64_t{AtSigns(bytes + kLineBlockBytes)} << kLineBlockBytes;
+    }
+    return bits;
+  };
   if (size < 2 || (blanks & 2) == 0 || static_cast<uint8_t>(text[0] - '0') > 9) {
     layout = ScanOtherLineInBlock(raw_text, block);
     return;

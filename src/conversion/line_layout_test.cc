@@ -69,6 +69,13 @@ std::vector<LayoutCase> Cases() {
       {"1 NOTE " + a28 + "   ", 1, "", "NOTE", a28 + "   ", "", ""},
       {"1 FAMS @F1@  ", 1, "", "FAMS", "@F1@  ", "F1", ""},
       {"1 FAMS  @F1@", 1, "", "FAMS", " @F1@", "", ""},
+      // Lines that end in the second block of bytes, up to its last place.
+      {"1 PLAC " + a40 + " x" + std::string(14, ' '), 1, "", "PLAC",
+       a40 + " x" + std::string(14, ' '), "", ""},
+      {"0 @" + a40 + "@ " + std::string(17, 'b'), 0, a40, std::string(17, 'b'), "-", "", ""},
+      {"1 NOTE @" + a40 + "@ more words", 1, "", "NOTE", "@" + a40 + "@ more words", a40, ""},
+      {"1 NOTE @" + a40 + " more words", 1, "", "NOTE", "@" + a40 + " more words", "",
+       kNoClosingReference},
   };
 }
 
@@ -115,8 +122,10 @@ TEST(LineLayoutTest, EveryFormFindsTheFieldsWhateverFollowsTheLine) {
       ExpectLayout(c, block, std::string("block, then ") + after);
       EXPECT_TRUE(block == bytewise) << c.raw;
       // The reader's form, from the classes of a block it found the line in.
-      if (c.raw.size() < kLineBlockBytes && !HasControlByte(c.raw)) {
-        const LineBlock classes = ClassifyLineBlock(reinterpret_cast<const uint8_t*>(room.data()));
+      if (c.raw.size() < 2 * kLineBlockBytes && !HasControlByte(c.raw)) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(room.data());
+        LineBlock classes = ClassifyLineBlock(bytes);
+        if (c.raw.size() >= kLineBlockBytes) classes = ClassifyTwoLineBlocks(bytes, classes);
         LineLayout in_block;
         ScanLineInBlock({room.data(), c.raw.size()}, classes, in_block);
         ExpectLayout(c, in_block, std::string("in block, then ") + after);

@@ -56,20 +56,27 @@ class TextFile {
     LineBlock block;
     return NextLineInBlock(line, block) ? line : NextLineOutsideBlock();
   }
-  // NextLine where the line ends within the block of 32 bytes from the read position: true,
-  // with the line and the classes of that block's bytes (its bits past the line are of the
-  // bytes after it). For any other line false, and nothing is read.
+  // NextLine where the line ends within the block of 32 bytes from the read position, or is
+  // printable and ends within the two blocks from there: true, with the line and the classes
+  // of those blocks' bytes (their bits past the line are of the bytes after it), which lie in
+  // the buffer. For any other line false, and nothing is read.
   bool NextLineInBlock(std::string_view& line, LineBlock& block) {
     // Most lines are short printable text that ends within the first block of bytes, which
     // one classification both finds the end of and judges; every other line goes the long way.
     if (filled_ - position_ < kLineBlockBytes + 2) return false;
     const uint8_t* start = buffer_ + position_;
     block = ClassifyLineBlock(start);
-    if (block.odd == 0) return false;
+    if (block.odd == 0) {
+      // A longer printable line, a place or a note: a second block spares it the long way.
+      if (filled_ - position_ < 2 * kLineBlockBytes + 2) return false;
+      block = ClassifyTwoLineBlocks(start, block);
+      if (block.odd == 0) return false;
+    }
     auto run = static_cast<size_t>(std::countr_zero(block.odd));
     // The first odd byte of a printable line is its end.
     const bool plain = IsLineEnd(start[run]);
     if (!plain) {
+      // After a printable first block this is 32: such a line goes the long way.
       run = FirstControl(start);
       if (run == kLineBlockBytes || !IsLineEnd(start[run])) return false;
     }
@@ -82,6 +89,10 @@ class TextFile {
     line = {reinterpret_cast<const char*>(start), run};
     return true;
   }
+  // NextLine where NextLineInBlock has just read nothing, which spares the block its second
+  // classification. REQUIRES: NextLineInBlock's last answer was false, and nothing was read
+  // since.
+  std::string_view NextLineApart() { return NextLineOutsideBlock(); }
   // True when every byte of the line that NextLine or ReadLine gave last is printable ASCII
   // (0x20 to 0x7E), which every character set keeps as it is. False says nothing.
   bool last_line_plain() const { return last_line_plain_; }

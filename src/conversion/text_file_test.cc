@@ -24,7 +24,7 @@ bool AllPrintable(const std::string& line) {
 // The classes a line found within its block has, bit for bit over the line's bytes (the bits
 // past it are of whatever follows).
 void ExpectBlockClassifies(const LineBlock& block, const std::string& line, size_t line_no) {
-  ASSERT_LT(line.size(), kLineBlockBytes) << "line " << line_no;
+  ASSERT_LT(line.size(), 2 * kLineBlockBytes) << "line " << line_no;
   for (size_t i = 0; i < line.size(); ++i) {
     const auto c = static_cast<uint8_t>(line[i]);
     EXPECT_EQ((block.odd >> i & 1) != 0, c < 0x20 || c > 0x7E) << "line " << line_no << ", " << i;
@@ -64,6 +64,9 @@ const std::string k255Printable = [] {
   for (int i = 0; i < 255; ++i) line += static_cast<char>(0x20 + i % 95);
   return line;
 }();
+
+// The first n of those bytes.
+std::string Printable(size_t n) { return k255Printable.substr(0, n); }
 
 std::vector<LineCase> LineCases() {
   return {
@@ -105,6 +108,14 @@ std::vector<LineCase> LineCases() {
            "\r\n\x86\xe8\x7f x\n1 a\tb\r\nq\x1a\r\n" + k40 + "\r\n" + k40,
        {"a", "bc", "d", "e", "", "", std::string(30, 'y'), std::string(31, 'z'),
         "\x86\xe8\x7f x", "1 a\tb", "q"}},
+      // Printable lines that end within the second block, found there too, and lines whose
+      // first odd byte there is not their end.
+      {"lines into the second block far from the end",
+       Printable(32) + "\r\n" + Printable(33) + "\n" + Printable(62) + "\r" + Printable(63) +
+           "\n\r" + Printable(40) + "\x94\r\n" + Printable(40) + "\tx\r\n" + Printable(64) +
+           "\r\n" + k255Printable + "\r\n" + k40 + "\r\n" + k40,
+       {Printable(32), Printable(33), Printable(62), Printable(63), Printable(40) + "\x94",
+        Printable(40) + "\tx", Printable(64), k255Printable, k40, k40}},
   };
 }
 
@@ -124,6 +135,9 @@ TEST(TextFileTest, LineEndsOverlongLinesAndEndOfInput) {
       EXPECT_EQ(ReadAllLines(file, &in_block), c.lines) << c.name << ", buffer " << size;
       if (size == 6400 && c.name == std::string("short lines far from the end")) {
         EXPECT_GE(in_block, 8u) << "the lines were not found within their blocks";
+      }
+      if (size == 6400 && c.name == std::string("lines into the second block far from the end")) {
+        EXPECT_EQ(in_block, 4u) << "the printable lines that end in the second block";
       }
       // Every byte up to the end of the input belongs to a line read.
       const size_t input_end = std::min(c.bytes.find('\x1a'), c.bytes.size());
