@@ -215,7 +215,8 @@ void CountLineRead() {
       // The copy has a block's zeros after it; a character set can make control bytes (the
       // section sign is one in the PC's set), which only the general scan trims as it must.
       const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-      if (text.size() >= kLineBlockBytes || static_cast<size_t>(std::countr_zero(ControlBytes(bytes))) < text.size()) {
+      const auto first_control = static_cast<size_t>(std::countr_zero(ControlBytes(bytes)));
+      if (text.size() >= kLineBlockBytes || first_control < text.size()) {
         // A layout of its own, whose address the call takes: the other stays in registers.
         LineLayout converted_layout;
         ScanLine(text, text.size() + kLineScanBlock, converted_layout);

@@ -108,8 +108,8 @@ class BlockSearch {
 
 // The id between the "@" before from and the next "@": false when there is no closing one.
 template <typename Search>
-[[gnu::always_inline]] inline bool FindEnclosedId(const Search& search, uint32_t size, uint32_t from, uint32_t& begin,
-                    uint32_t& end) {
+[[gnu::always_inline]] inline bool FindEnclosedId(const Search& search, uint32_t size,
+                                                  uint32_t from, uint32_t& begin, uint32_t& end) {
   const uint32_t close = search.At(from);
   if (close == size) return false;
   begin = from;
@@ -119,8 +119,8 @@ template <typename Search>
 
 // The fields after the level, whose text ends at the blank at from - 1.
 template <typename Search>
-[[gnu::always_inline]] inline void ScanAfterLevel(std::string_view raw_text, const Search& search, uint32_t from,
-                    LineLayout& layout) {
+[[gnu::always_inline]] inline void ScanAfterLevel(std::string_view raw_text, const Search& search,
+                                                  uint32_t from, LineLayout& layout) {
   const char* const text = raw_text.data();
   const auto size = static_cast<uint32_t>(raw_text.size());
   uint32_t at = search.NonBlank(from);

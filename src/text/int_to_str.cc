@@ -44,9 +44,9 @@ constexpr uint64_t kZeroDigits = 0x3030303030303030ULL;  // '0' in every byte
 constexpr uint64_t kLastDigitByte = uint64_t{1} << 56;
 
 // The eight digits of magnitude, leading zeros and all, as the values (0 to 9) of the bytes
-// of a little-endian word. The halves, then their halves, then digits, are split in parallel lanes by
-// multiplications exact over their ranges: 10486 / 2^20 divides below 10,000 by 100, and
-// 103 / 2^10 below 100 by 10. REQUIRES: magnitude < kWordLimit.
+// of a little-endian word. The halves, then their halves, then digits, are split in parallel
+// lanes by multiplications exact over their ranges: 10486 / 2^20 divides below 10,000 by 100,
+// and 103 / 2^10 below 100 by 10. REQUIRES: magnitude < kWordLimit.
 uint64_t EightDigitValues(uint32_t magnitude) {
   const uint64_t fours = (magnitude / 10000) | static_cast<uint64_t>(magnitude % 10000) << 32;
   const uint64_t hundreds_high = ((fours * 10486) >> 20) & 0x0000007F0000007FULL;
