@@ -275,15 +275,15 @@ class FieldPlaces {
     line.raw_text = text;
   }
   void Level(int16_t level) { line_.level = level; }
-  void Xref(uint32_t begin, uint32_t end) { line_.xref_id = Field(begin, end); }
-  void Tag(uint32_t begin, uint32_t end) { line_.tag = Field(begin, end); }
-  void Pointer(uint32_t begin, uint32_t end) { line_.pointer = Field(begin, end); }
-  void Rest(uint32_t) {}
-  void Value(uint32_t begin, uint32_t end) { line_.value = Field(begin, end); }
+  void Xref(size_t begin, size_t end) { line_.xref_id = Field(begin, end); }
+  void Tag(size_t begin, size_t end) { line_.tag = Field(begin, end); }
+  void Pointer(size_t begin, size_t end) { line_.pointer = Field(begin, end); }
+  void Rest(size_t) {}
+  void Value(size_t begin, size_t end) { line_.value = Field(begin, end); }
 
  private:
   static_assert(2 * kLineBlockBytes <= kMaxFieldBytes);
-  std::string_view Field(uint32_t begin, uint32_t end) const { return {text_ + begin, end - begin}; }
+  std::string_view Field(size_t begin, size_t end) const { return {text_ + begin, end - begin}; }
 
   const char* text_;
   GedLineRecord& line_;

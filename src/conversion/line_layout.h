@@ -69,21 +69,21 @@ class LayoutPlaces {
 
   explicit LayoutPlaces(LineLayout& layout) : layout_(layout) {}
   void Level(int16_t level) { layout_.level = level; }
-  void Xref(uint32_t begin, uint32_t end) { Set(begin, end, layout_.xref_begin, layout_.xref_end); }
-  void Tag(uint32_t begin, uint32_t end) { Set(begin, end, layout_.tag_begin, layout_.tag_end); }
-  void Pointer(uint32_t begin, uint32_t end) {
+  void Xref(size_t begin, size_t end) { Set(begin, end, layout_.xref_begin, layout_.xref_end); }
+  void Tag(size_t begin, size_t end) { Set(begin, end, layout_.tag_begin, layout_.tag_end); }
+  void Pointer(size_t begin, size_t end) {
     Set(begin, end, layout_.pointer_begin, layout_.pointer_end);
   }
-  void Rest(uint32_t rest) { layout_.rest = rest; }
-  void Value(uint32_t begin, uint32_t end) {
+  void Rest(size_t rest) { layout_.rest = static_cast<uint32_t>(rest); }
+  void Value(size_t begin, size_t end) {
     Set(begin, end, layout_.value_begin, layout_.value_end);
   }
   void Fault(std::string_view fault) { layout_.fault = fault; }
 
  private:
-  static void Set(uint32_t begin, uint32_t end, uint32_t& to_begin, uint32_t& to_end) {
-    to_begin = begin;
-    to_end = end;
+  static void Set(size_t begin, size_t end, uint32_t& to_begin, uint32_t& to_end) {
+    to_begin = static_cast<uint32_t>(begin);
+    to_end = static_cast<uint32_t>(end);
   }
 
   LineLayout& layout_;
@@ -111,7 +111,7 @@ namespace line_layout_internal {
 
 // The first set bit at or above from. REQUIRES: one is set there, which spares the count
 // its test for none.
-inline uint32_t FirstFrom(uint64_t bits, uint32_t from) {
+inline size_t FirstFrom(uint64_t bits, size_t from) {
   return static_cast<uint32_t>(__builtin_ctzll(bits >> from << from));
 }
 
@@ -120,12 +120,12 @@ inline uint32_t FirstFrom(uint64_t bits, uint32_t from) {
 // line's end) to the end of the last one (or there, where none follows rest).
 // REQUIRES: rest <= size, and bit 0 is a word byte (a level's digit).
 template <typename Places>
-inline void SetValueInBlock(uint64_t words, uint32_t rest, uint32_t size, Places& places) {
-  const uint32_t first = FirstFrom(words, rest);
+inline void SetValueInBlock(uint64_t words, size_t rest, size_t size, Places& places) {
+  const size_t first = FirstFrom(words, rest);
   // The stop bit is the highest; the last word byte is the one below it. Bit 0 is set, so the
   // count needs no test for none.
   const uint64_t inside = words & ~(uint64_t{1} << size);
-  const auto last_end = static_cast<uint32_t>(std::bit_width(inside | 1));
+  const size_t last_end = static_cast<uint32_t>(std::bit_width(inside | 1));
   places.Value(first, last_end > first ? last_end : first);
 }
 
@@ -144,7 +144,7 @@ inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& blo
                                  Places& places) {
   using line_layout_internal::FirstFrom;
   const char* const text = raw_text.data();
-  const auto size = static_cast<uint32_t>(raw_text.size());
+  const size_t size = raw_text.size();
   // A bit at the line's end stops every search there, before the bytes that follow it.
   const uint64_t stop = uint64_t{1} << size;
   const uint64_t blanks = block.blanks | stop;
@@ -160,9 +160,9 @@ inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& blo
   };
   if (size < 2 || (blanks & 2) == 0 || static_cast<uint8_t>(text[0] - '0') > 9) return false;
   places.Level(static_cast<int16_t>(text[0] - '0'));
-  uint32_t at = FirstFrom(words, 2);
+  size_t at = FirstFrom(words, 2);
   if (at != size && text[at] == '@') {
-    const uint32_t close = FirstFrom(ats(), at + 1);
+    const size_t close = FirstFrom(ats(), at + 1);
     if (close == size) {
       if constexpr (Places::kTakesFaults) {
         places.Fault(kDefinitionUnclosed);
@@ -176,17 +176,17 @@ inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& blo
   } else {
     places.Xref(0, 0);
   }
-  const uint32_t blank = FirstFrom(blanks, at);
+  const size_t blank = FirstFrom(blanks, at);
   places.Tag(at, blank);
   if (blank == size) {
     places.Pointer(0, 0);
     places.Value(0, 0);
     return true;
   }
-  const uint32_t rest = blank + 1;
+  const size_t rest = blank + 1;
   places.Rest(rest);
   if (rest != size && text[rest] == '@') {
-    const uint32_t close = FirstFrom(ats(), rest + 1);
+    const size_t close = FirstFrom(ats(), rest + 1);
     if (close == size) {
       if constexpr (Places::kTakesFaults) {
         places.Pointer(0, 0);
