@@ -13,12 +13,10 @@ namespace morax {
 DirectoryNode::DirectoryNode(PageFactory page_factory, KeyedStore* owner)
     : factory(page_factory), store(owner) {}
 
-StorePage& DirectoryNode::LoadPage(int i) {
+StorePage& DirectoryNode::LoadAbsentPage(int i) {
   PageRef& ref = refs_[i - 1];
-  if (ref.page == nullptr) {
-    morax::LoadPage(ref, factory, store->swap_identity());
-    NotePagePresent(*this, i);
-  }
+  morax::LoadPage(ref, factory, store->swap_identity());
+  NotePagePresent(*this, i);
   return *ref.page;
 }
 

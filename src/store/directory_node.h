@@ -53,7 +53,11 @@ class DirectoryNode {
   PageRef& Ref(int i) { return refs_[i - 1]; }
   const PageRef& Ref(int i) const { return refs_[i - 1]; }
   // Makes the page of reference i present (reading it back from the swap file if need be).
-  StorePage& LoadPage(int i);
+  // Inline: every search and insert asks it, mostly of a present page.
+  StorePage& LoadPage(int i) {
+    StorePage* page = refs_[i - 1].page;
+    return page != nullptr ? *page : LoadAbsentPage(i);
+  }
 
   DirectoryNode* next_node = nullptr;
   PageFactory factory;
@@ -63,6 +67,7 @@ class DirectoryNode {
   uint16_t total = 0;
 
  private:
+  StorePage& LoadAbsentPage(int i);
   // The page's Insert, sped by the places the store keeps of its entries.
   bool InsertIntoPage(StorePage& page, uint16_t block, const void* data, uint16_t len);
 

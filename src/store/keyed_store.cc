@@ -109,6 +109,7 @@ void KeyedStore::PlaceCursor(const Place& place) {
 KeyedStore::Place KeyedStore::Locate(int32_t n) {
   // The first node whose entries reach ordinal n, as a walk along the chain would find it.
   MakeOrdinalIndex();
+  MakeOrdinalEnds();
   size_t k = NodeOfOrdinal(n);
   int32_t before = k == 0 ? 0 : ordinals_[k - 1].end;
   if (ordinals_[k].node->total != ordinals_[k].end - before) {
@@ -157,7 +158,22 @@ void KeyedStore::MakeOrdinalIndex() {
     first_blocks_.push_back(node->count > 0 ? node->Ref(1).block : uint16_t{0});
   }
   ordinal_index_current_ = true;
+  ends_known_ = ordinals_.size();
   current_ordinal_ = -1;
+}
+
+void KeyedStore::MakeOrdinalEnds() {
+  for (; ends_known_ < ordinals_.size(); ++ends_known_) {
+    const int32_t before = ends_known_ == 0 ? 0 : ordinals_[ends_known_ - 1].end;
+    ordinals_[ends_known_].end = before + ordinals_[ends_known_].node->total;
+  }
+}
+
+int32_t KeyedStore::OrdinalOf(const Place& place) {
+  MakeOrdinalEnds();
+  const NodeOrdinals& ordinals = RefEndsOf(place.node);
+  return (place.node == 0 ? 0 : ordinals_[place.node - 1].end) +
+         (place.ref == 1 ? 0 : ordinals.ref_ends[place.ref - 2]) + place.entry;
 }
 
 KeyedStore::NodeOrdinals& KeyedStore::RefEndsOf(size_t k) {
@@ -257,19 +273,9 @@ bool KeyedStore::InsertAtCursor(const void* data, uint16_t len) {
     if (ordinal_index_current_ && current_ordinal_ >= 0 &&
         static_cast<size_t>(current_ordinal_) < ordinals_.size() &&
         ordinals_[current_ordinal_].node == current_node_) {
-      // The reference ends from the entry's reference on move up by one too; a page split
-      // within the node adds a reference, and the ends are made again.
-      NodeOrdinals& ordinals = ordinals_[current_ordinal_];
-      if (ordinals.refs_known == current_node_->count && current_node_->current >= 1) {
-        for (int j = current_node_->current - 1; j < ordinals.refs_known; ++j) {
-          ++ordinals.ref_ends[j];
-        }
-      } else {
-        ordinals.refs_known = -1;
-      }
-      for (size_t k = static_cast<size_t>(current_ordinal_); k < ordinals_.size(); ++k) {
-        ++ordinals_[k].end;
-      }
+      // They and the node's reference ends are counted again when next asked for.
+      ordinals_[current_ordinal_].refs_known = -1;
+      ends_known_ = std::min(ends_known_, static_cast<size_t>(current_ordinal_));
     } else {
       ordinal_index_current_ = false;
     }

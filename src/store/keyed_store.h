@@ -111,9 +111,11 @@ class KeyedStore {
   // Seek finds the node of an ordinal in a list of the nodes and the ordinal each one ends
   // with, and the reference within the node in a list of the ordinals each of its references
   // ends with, instead of walking the chain and the node: a search seeks many times between
-  // two inserts. Both live outside the program's heap. An insert that adds no node keeps the
-  // node list up to date and drops the list of the node it went into; a new node drops all.
-  // A node whose Total or Count is not what the lists were made from has them made again.
+  // two inserts. Both live outside the program's heap. An insert that adds no node leaves
+  // the ends from its node on to be counted again when an ordinal is next asked for, and
+  // drops the list of the node it went into; a new node drops all. A search asks for an
+  // ordinal only among equal keys, so inserts between searches count no ends. A node whose
+  // Total or Count is not what the lists were made from has them made again.
   struct NodeOrdinals {
     DirectoryNode* node;
     int32_t end;            // ordinal of the node's last entry
@@ -139,10 +141,12 @@ class KeyedStore {
                       int16_t& c);
   // Makes reference i's page present and stamps it, as reading an entry does.
   StorePage& ReadPage(DirectoryNode& node, int i);
-  // REQUIRES: the index is made. The number of entries before the key, with last left on the
-  // place of the last of them when there are any; and the number of those equal to the key
-  // from the entry at place on.
-  int32_t EntriesBefore(const void* key, Place& last);
+  // REQUIRES: the index is made. Whether any entry is before the key, with last left on the
+  // place of the last of them when there are any.
+  bool EntriesBefore(const void* key, Place& last);
+  // REQUIRES: the index is made. The ordinal of the entry at place (the entries before it
+  // when its entry is 0).
+  int32_t OrdinalOf(const Place& place);
   // Pass 2 looks persons and families up, and pass 1 inserts them, mostly in the order of
   // their ids, so a key mostly falls in the page the last search's key fell in or the one
   // after it. PageByFinger answers that page (node place k, reference i) when the kept first
@@ -221,6 +225,9 @@ class KeyedStore {
   // between two searches may have taken it away).
   StorePage* judge_ = nullptr;
   void MakeOrdinalIndex();
+  // REQUIRES: the index is made. Counts the nodes' ends again from the first one an insert
+  // left behind.
+  void MakeOrdinalEnds();
   // REQUIRES: the index is made; k < its size. The node's reference ends, made if need be.
   NodeOrdinals& RefEndsOf(size_t k);
   size_t NodeOfOrdinal(int32_t n) const;
@@ -230,6 +237,7 @@ class KeyedStore {
   // first reference changes only when nodes are added, which has the index made again.
   std::vector<uint16_t> first_blocks_;
   bool ordinal_index_current_ = false;
+  size_t ends_known_ = 0;  // the nodes from the first on whose ends are their Totals' sums
   int current_ordinal_ = -1;  // position of current_node_ in ordinals_, -1 when unknown
 
   void PlaceCursor(const Place& place);

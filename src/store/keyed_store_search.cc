@@ -46,13 +46,13 @@ bool KeyedStore::Search(const void* key) {
   MakeOrdinalIndex();
   judge_ = nullptr;
   Place last{0, 1, 0};  // before entry 1 of the first page while no entry is before the key
-  const int32_t below = EntriesBefore(key, last);
+  const bool any_before = EntriesBefore(key, last);
   Place next = last;
-  const int32_t equal = below < count_ && PlaceAfter(next) ? EqualFrom(next, key) : 0;
+  const int32_t equal = PlaceAfter(next) ? EqualFrom(next, key) : 0;
   if (equal == 0) {
     // The bisection keeps an entry before the key at lo and one after it at hi, so it ends
     // with lo on the last entry before the key.
-    if (below == 0) {
+    if (!any_before) {
       Seek(0);
     } else {
       PlaceCursor(last);
@@ -64,7 +64,9 @@ bool KeyedStore::Search(const void* key) {
   if (probe_.entry != 0) {
     finger_.next_entry = static_cast<int16_t>(probe_.entry + std::min<int32_t>(equal, kPageBytes));
   }
-  const int32_t met = FirstEqualMet(count_, below, equal);
+  // Only among equal keys does the place met depend on the ordinals.
+  const int32_t below = equal == 1 || !any_before ? 0 : OrdinalOf(last);
+  const int32_t met = equal == 1 ? below + 1 : FirstEqualMet(count_, below, equal);
   if (met == below + 1) {
     PlaceCursor(next);
   } else {
@@ -227,10 +229,10 @@ bool KeyedStore::PageByBisection(const void* key, size_t& k, int& i) {
   return true;
 }
 
-int32_t KeyedStore::EntriesBefore(const void* key, Place& last) {
+bool KeyedStore::EntriesBefore(const void* key, Place& last) {
   size_t k = 0;
   int i = 0;
-  if (!PageByFinger(key, k, i) && !PageByBisection(key, k, i)) return 0;
+  if (!PageByFinger(key, k, i) && !PageByBisection(key, k, i)) return false;
   DirectoryNode& node = *ordinals_[k].node;
   const uint16_t block = node.Ref(i).block;
   const bool again_on_page = finger_.block == block && finger_.ref != 0;
@@ -238,19 +240,16 @@ int32_t KeyedStore::EntriesBefore(const void* key, Place& last) {
   const int16_t guess = finger_.block == block ? finger_.next_entry : int16_t{0};
   finger_ = Finger{k, i, block, 0};
   if (!same_page) KeepFingerCodes(k, i);
-  NodeOrdinals& ordinals = RefEndsOf(k);
-  const int32_t before =
-      (k == 0 ? 0 : ordinals_[k - 1].end) + (i == 1 ? 0 : ordinals.ref_ends[i - 2]);
   if (CompareEnd(node, i, PageEnd::kLast, key) < 0) {
     last = Place{k, i, node.Ref(i).entry_count};
-    return before + last.entry;
+    return true;
   }
   // Entry 1 is before the key and the last entry is not.
   StorePage& page = ReadPage(node, i);
   const int16_t count = page.Count();
   if (count < 2) {
     last = Place{k, i, 0};
-    return before;
+    return OrdinalOf(last) > 0;
   }
   const int16_t* offsets = EntryOffsetsOf(page, block, again_on_page);
   probe_ = coded_ ? page.FindNotBefore(search_code_, 2, count, guess, offsets)
@@ -259,7 +258,7 @@ int32_t KeyedStore::EntriesBefore(const void* key, Place& last) {
   last = Place{k, i, probe_.entry - 1};
   // Search and InsertAtCursor tell where the next key likely falls.
   finger_.next_entry = probe_.entry;
-  return before + last.entry;
+  return true;
 }
 
 StorePage* KeyedStore::KeptCodesJudge() const {
