@@ -174,8 +174,9 @@ class KeyedStore {
   Finger finger_;
   // The codes of the finger page's kept first entry and of the next page's
   // (none on the store's last page), while `known`: each KeepBounds forgets them, since it
-  // is called whenever a page's first or last entry changes, a split included. The searches
-  // in the order of the ids then compare these alone.
+  // is called whenever a page's first or last entry changes, a split included, and so does
+  // a new ordinal index, made whenever nodes are added; so while they are known the finger
+  // stands where its page is. The searches in the order of the ids then compare these alone.
   struct FingerCodes {
     bool known = false;
     bool has_next = false;
@@ -279,7 +280,14 @@ class KeyedStore {
   // The page's offsets where a table holds them, made while tables are left or when
   // again_on_page (the search before read the same page); nullptr otherwise and on a page of
   // fixed entries.
-  const int16_t* EntryOffsetsOf(const StorePage& page, uint16_t block, bool again_on_page);
+  // Inline: every search asks it, mostly of a page that has a table.
+  const int16_t* EntryOffsetsOf(const StorePage& page, uint16_t block, bool again_on_page) {
+    if (page.EntrySize() != 0) return nullptr;
+    if (const int16_t* known = KnownEntryOffsets(block); known != nullptr) return known;
+    return MakeEntryOffsets(page, block, again_on_page);
+  }
+  // EntryOffsetsOf for a page of variable entries that has no table.
+  const int16_t* MakeEntryOffsets(const StorePage& page, uint16_t block, bool again_on_page);
   void ForgetPlaces(uint16_t block);
   // After the page took an entry of len bytes at its cursor without a split.
   void MoveOffsetsOn(const StorePage& page, uint16_t block, uint16_t len);

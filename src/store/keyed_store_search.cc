@@ -43,7 +43,7 @@ bool KeyedStore::Search(const void* key) {
   probe_.entry = 0;
   if (count_ == 0) return false;
   if (coded_) search_code_ = LengthPrefixedKeyCode(key);
-  MakeOrdinalIndex();
+  if (!ordinal_index_current_) MakeOrdinalIndex();
   judge_ = nullptr;
   Place last{0, 1, 0};  // before entry 1 of the first page while no entry is before the key
   const bool any_before = EntriesBefore(key, last);
@@ -124,6 +124,11 @@ int16_t KeyedStore::CompareKept(StorePage& judge, uint16_t block, const uint8_t*
 
 int16_t KeyedStore::CompareEnd(DirectoryNode& node, int i, PageEnd end, const void* key) {
   const PageRef& ref = node.Ref(i);
+  if (coded_ && every_bound_kept_ && ref.page != nullptr) {
+    // What ComparedByKept does with the page itself as the judge.
+    judge_ = ref.page;
+    return CompareCodes(KeptCode(ref.block, end), search_code_);
+  }
   int16_t c;
   if (ComparedByKept(ref.block, ref.page, end, key, c)) return c;
   StorePage& page = ReadPage(node, i);
@@ -163,16 +168,17 @@ bool KeyedStore::PageByFinger(const void* key, size_t& k, int& i) {
   if (judge == nullptr) return false;
   k = finger_.node;
   i = finger_.ref;
-  if (k >= ordinals_.size() || i > ordinals_[k].node->count ||
-      ordinals_[k].node->Ref(i).block != finger_.block) {
-    return false;
-  }
   if (finger_codes_.known) {
-    // The finger page's first entry and the next page's, as KeptFirstBefore reads them.
+    // The finger page's first entry and the next page's, as KeptFirstBefore reads them; the
+    // finger stands on its page while they are known.
     if (CompareCodes(finger_codes_.first, search_code_) >= 0) return false;
     if (!finger_codes_.has_next || CompareCodes(finger_codes_.next_first, search_code_) >= 0) {
       return true;
     }
+  }
+  if (k >= ordinals_.size() || i > ordinals_[k].node->count ||
+      ordinals_[k].node->Ref(i).block != finger_.block) {
+    return false;
   }
   bool before = false;
   if (!KeptFirstBefore(*judge, k, i, key, before) || !before) return false;
@@ -342,7 +348,7 @@ int32_t KeyedStore::EqualFrom(const Place& place, const void* key) {
           page.EntryAt(static_cast<int16_t>(entry), stored, len);
         }
         if (order == StorePage::NotBefore::kOrderUnknown) {
-          order = coded_ ? CompareCodes(LengthPrefixedKeyCode(stored), search_code_)
+          order = coded_ ? CompareEntryCode(stored, search_code_)
                          : page.Compare(stored, key);
         }
         if (order != 0) return equal;
