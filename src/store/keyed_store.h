@@ -135,6 +135,8 @@ class KeyedStore {
   // The sign of comparing the first or last entry of reference i's page with the key, from
   // the kept entries when they are known, otherwise from the page.
   int16_t CompareEnd(DirectoryNode& node, int i, PageEnd end, const void* key);
+  // CompareEnd where it cannot go by the page's own kept codes.
+  int16_t CompareEndOtherwise(DirectoryNode& node, int i, PageEnd end, const void* key);
   // True with c set when the kept entries of the block's page are known and a present page
   // (present, if not nullptr, is the block's own) can judge them.
   bool ComparedByKept(uint16_t block, StorePage* present, PageEnd end, const void* key,
@@ -199,7 +201,7 @@ class KeyedStore {
   // page's entries are kept.
   void KeepFingerCodes(size_t k, int i);
   // The entry EntriesBefore's page bisection found right after the place it answered, so that
-  // EqualFrom starts on it without finding it again; its entry is 0 when no page was read.
+  // EqualFromProbe starts on it without finding it again; its entry is 0 when no page was read.
   // Valid until the next memory request.
   Place probe_place_{0, 0, 0};
   StorePage::NotBefore probe_{0, nullptr, 0, StorePage::NotBefore::kOrderUnknown};
@@ -209,6 +211,9 @@ class KeyedStore {
   // From the entry at place on; the first of them, when it is read from its page and no
   // other page is read after it, is left in found_.
   int32_t EqualFrom(const Place& place, const void* key);
+  // EqualFrom the entry the page bisection found, going on from where it read it.
+  // REQUIRES: probe_.entry != 0, and no memory was asked for since the bisection.
+  int32_t EqualFromProbe(const void* key);
   // The entry a successful Search left the cursor on, where the search read it, so that
   // StoreFind copies it without finding its place in the page again; no page when the search
   // did not read it or read another page after it. Valid until the next memory request.
