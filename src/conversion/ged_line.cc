@@ -339,9 +339,10 @@ void PassQuietLinesWithout(int16_t record_level, std::string_view word) {
     if (quiet.lines == 0) return;
     input.Pass(quiet.bytes);
     reader.line_no += quiet.lines;
-    AdvanceProgress();
-    // A count that ended short of the progress ended at a line to be read.
+    // A count that ended short of the progress ended at a line to be read, and left the
+    // figure as it was (a decoded file's count never ends short of its one byte).
     if (static_cast<int64_t>(quiet.bytes) < progress_at) return;
+    AdvanceProgress();
   }
 }
 
@@ -385,26 +386,70 @@ void ReadRecordLine(int16_t record_level) {
   ReadGedLine();
 }
 
-void SkipRecord() {
-  GedLineRecord& line = CurrentLine();
-  const int16_t record_level = line.level;
+namespace {
+
+// The line a skip of a record begun on record_level stops at, read and split into text and
+// layout, with the faults of the lines it passes over logged: true, or false where the skip
+// ends at the end of the input instead, having read nothing past it. REQUIRES: layout is as
+// constructed.
+[[gnu::always_inline]] inline bool ReadToEndOfRecord(int16_t record_level, std::string_view& text,
+                                                     LineLayout& layout) {
   while (!EndsAtEndOfInput(record_level)) {
     PassQuietLinesWithout(record_level, {});
-    std::string_view text;
-    LineLayout layout;
     if (!ReadLineInBlock(text, layout)) {
       const ScannedLine apart = ReadLineApart();
       text = apart.text;
       layout = apart.layout;
     }
-    if (layout.level <= record_level) {
-      MakeCurrent(text, layout, line);
-      return;
-    }
+    if (layout.level <= record_level) return true;
     // A line passed over: nobody reads its fields, so they are not filled.
     LogFault(layout, text);
+    layout = LineLayout();
   }
-  MakeEndOfInputCurrent();
+  return false;
+}
+
+// The tag of a line as its fields would hold it.
+std::string_view TagOf(std::string_view raw_text, const LineLayout& layout) {
+  return Field(raw_text, layout.tag_begin, layout.tag_end, kMaxFieldBytes);
+}
+
+}  // namespace
+
+void SkipRecord() {
+  GedLineRecord& line = CurrentLine();
+  std::string_view text;
+  LineLayout layout;
+  if (ReadToEndOfRecord(line.level, text, layout)) {
+    MakeCurrent(text, layout, line);
+  } else {
+    MakeEndOfInputCurrent();
+  }
+}
+
+void SkipRecords(RecordChoice (*choose)(std::string_view tag), std::string_view message) {
+  GedLineRecord& line = CurrentLine();
+  // The lines a record begins on, up to the last, are only looked at here: their fields are
+  // not filled, as nobody else reads them.
+  std::string_view text = line.raw_text;
+  int16_t record_level = line.level;
+  RecordChoice choice = choose(line.tag);
+  for (;;) {
+    if (choice == RecordChoice::kSkipLogged) LogLineEntry(LineNo(), message, text);
+    LineLayout layout;
+    if (!ReadToEndOfRecord(record_level, text, layout)) {
+      MakeEndOfInputCurrent();
+      return;
+    }
+    LogFault(layout, text);
+    if (Reader().input->AtEnd() ||
+        (choice = choose(TagOf(text, layout))) == RecordChoice::kRead) {
+      line.raw_text = text;
+      FillFields(layout, text, line);
+      return;
+    }
+    record_level = layout.level;
+  }
 }
 
 bool AtEndOfInput() { return Reader().input->AtEnd(); }
