@@ -54,14 +54,25 @@ KeyedStore::~KeyedStore() {
 }
 
 bool KeyedStore::StoreFind(const void* key, void* dest, size_t dest_size) {
+  const uint8_t* entry;
+  uint16_t len;
+  if (!FindEntry(key, entry, len)) return false;
+  if (len != 0) std::memcpy(dest, entry, std::min<size_t>(len, dest_size));
+  return true;
+}
+
+bool KeyedStore::FindEntry(const void* key, const uint8_t*& entry, uint16_t& len) {
   if (!Search(key)) return false;
   if (found_.page == nullptr) {
-    CopyCurrent(dest, dest_size);
+    uint8_t* current = nullptr;
+    if (!CurrentEntry(current, len, false)) len = 0;
+    entry = current;
   } else {
-    // The entry under the cursor, as CopyCurrent would read it: no memory was asked for
+    // The entry under the cursor, as CurrentEntry would read it: no memory was asked for
     // since the search read it, and reading it stamps its page.
     found_.page->StampAccess();
-    std::memcpy(dest, found_.entry, std::min<size_t>(found_.len, dest_size));
+    entry = found_.entry;
+    len = found_.len;
   }
   return true;
 }

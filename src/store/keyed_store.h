@@ -35,6 +35,9 @@ class KeyedStore {
   // Search for the key; when found, copies the entry's stored bytes into dest (at most
   // dest_size of them) and answers true; otherwise false and dest unchanged.
   bool StoreFind(const void* key, void* dest, size_t dest_size);
+  // StoreFind without the copy: when found, entry and len are the entry's stored bytes where
+  // they stand, valid until the next memory request (len 0 when the cursor is on none).
+  bool FindEntry(const void* key, const uint8_t*& entry, uint16_t& len);
 
   // Copies the entry under the cursor into dest, at most dest_size bytes of it; nothing when
   // the cursor is on no entry (an empty store, or before the first entry).
