@@ -32,7 +32,9 @@ std::string_view Cut(std::string_view text, size_t most) { return text.substr(0,
 // have written it.
 class EntryWriter {
  public:
-  explicit EntryWriter(size_t size) : size_(size), at_(LogFile().Reserve(size)) {}
+  // REQUIRES: room is the log's, reserved for size bytes.
+  EntryWriter(char* room, size_t size) : size_(size), at_(room) {}
+  explicit EntryWriter(size_t size) : EntryWriter(LogFile().Reserve(size), size) {}
   EntryWriter(const EntryWriter&) = delete;
   EntryWriter& operator=(const EntryWriter&) = delete;
   ~EntryWriter() { LogFile().Commit(size_); }
@@ -59,12 +61,11 @@ class EntryWriter {
     }
     at_ += n;
   }
-  // The first size of the bytes, all of which are copied: the rest is written over by what
-  // follows. REQUIRES: the entry has room for all of them from here.
-  template <size_t kBytes>
-  void AppendWhole(const char (&bytes)[kBytes], size_t size) {
-    std::memcpy(at_, bytes, kBytes);
-    at_ += size;
+  // Its room is written over past the text, up to what follows it.
+  // REQUIRES: the entry has room for kDecimalCapacity bytes from here.
+  void Append(const DecimalText& number) {
+    number.WriteTo(at_);
+    at_ += number.size();
   }
 
  private:
@@ -94,22 +95,53 @@ void LogText(std::string_view text) {
   entry.Append(kLineEnd);
 }
 
-void LogLineEntry(int32_t line_no, std::string_view message, std::string_view raw_text) {
-  // The number is written once, where its length is learnt, and copied whole: every entry is
-  // at least as long as the room of a number, so the copy stays inside the entry.
-  static_assert(kNumberEnd.size() + kMessageEnd.size() + kLineEnd.size() >= kDecimalCapacity - 1);
-  char number[kDecimalCapacity];
-  const size_t digits = WriteDecimal(line_no, number);
-  message = Cut(message, kMaxLogText);
-  raw_text = Cut(raw_text, kMaxLogRawText);
-  EntryWriter entry(digits + kNumberEnd.size() + message.size() + kMessageEnd.size() +
-                    raw_text.size() + kLineEnd.size());
-  entry.AppendWhole(number, digits);
+namespace {
+
+// A line entry, at room. Made where it is used, so that its parts stay in registers.
+// REQUIRES: room is reserved for LineEntrySize's bytes; the texts are cut to the log's widths.
+[[gnu::always_inline]] inline void WriteLineEntry(char* room, const DecimalText& number,
+                                                  std::string_view message,
+                                                  std::string_view raw_text, size_t size) {
+  EntryWriter entry(room, size);
+  entry.Append(number);
   entry.Append(kNumberEnd);
   entry.Append(message);
   entry.Append(kMessageEnd);
   entry.Append(raw_text);
   entry.Append(kLineEnd);
+}
+
+size_t LineEntrySize(const DecimalText& number, std::string_view message,
+                     std::string_view raw_text) {
+  return number.size() + kNumberEnd.size() + message.size() + kMessageEnd.size() +
+         raw_text.size() + kLineEnd.size();
+}
+
+// A line entry that the buffer has no room for as it is: written out first. Apart from the
+// entries that fit, which then save no registers for a call they never make.
+[[gnu::noinline]] void LogLineEntryAfterWrite(int32_t line_no, std::string_view message,
+                                              std::string_view raw_text) {
+  const DecimalText number(line_no);
+  const size_t size = LineEntrySize(number, message, raw_text);
+  WriteLineEntry(LogFile().Reserve(size), number, message, raw_text, size);
+}
+
+}  // namespace
+
+void LogLineEntry(int32_t line_no, std::string_view message, std::string_view raw_text) {
+  // The number is worked out before the entry's room is asked for, and written in it whole:
+  // every entry is at least as long as the room of a number, so it stays inside the entry.
+  static_assert(kNumberEnd.size() + kMessageEnd.size() + kLineEnd.size() >= kDecimalCapacity - 1);
+  message = Cut(message, kMaxLogText);
+  raw_text = Cut(raw_text, kMaxLogRawText);
+  const DecimalText number(line_no);
+  const size_t size = LineEntrySize(number, message, raw_text);
+  char* const room = LogFile().ReserveInBuffer(size);
+  if (room == nullptr) [[unlikely]] {
+    LogLineEntryAfterWrite(line_no, message, raw_text);
+    return;
+  }
+  WriteLineEntry(room, number, message, raw_text, size);
 }
 
 void LogStopReason(StopCause cause, std::string_view text, std::string_view file) {
