@@ -198,13 +198,12 @@ void CountLineRead() {
   ++Reader().line_no;
 }
 
-// The read and scan of a line that the input found within a block, the path of nearly every
-// line: false, and nothing read, for any other line. Made where it is used, so that the line
-// and its layout stay in registers from the input's bytes to the fields.
-[[gnu::always_inline]] inline bool ReadLineInBlock(std::string_view& text, LineLayout& layout) {
+// The count, conversion and scan of a line that the input has just found within a block,
+// whose bytes block classifies. Made where it is used, so that the line and its layout stay in
+// registers from the input's bytes to the fields.
+[[gnu::always_inline]] inline void ScanReadLineInBlock(std::string_view& text, LineBlock block,
+                                                     LineLayout& layout) {
   TextFile& input = *Reader().input;
-  LineBlock block;
-  if (!input.NextLineInBlock(text, block)) return false;
   CountLineRead();
   // Printable ASCII is the same in every character set, and most lines are nothing else.
   if (!input.last_line_plain() && ConvertsLines(CurrentCharSet())) {
@@ -222,12 +221,20 @@ void CountLineRead() {
         LineLayout converted_layout;
         ScanLine(text, text.size() + kLineScanBlock, converted_layout);
         layout = converted_layout;
-        return true;
+        return;
       }
       block = ClassifyLineBlock(bytes);
     }
   }
   ScanLineInBlock(text, block, layout);
+}
+
+// The read and scan of a line that the input found within a block, the path of nearly every
+// line: false, and nothing read, for any other line.
+[[gnu::always_inline]] inline bool ReadLineInBlock(std::string_view& text, LineLayout& layout) {
+  LineBlock block;
+  if (!Reader().input->NextLineInBlock(text, block)) return false;
+  ScanReadLineInBlock(text, block, layout);
   return true;
 }
 
@@ -257,6 +264,52 @@ void CountLineRead() {
   line.raw_text = text;
   FillFields(layout, text, line);
   LogFault(layout, text);
+}
+
+// The current line's fields put as a scan finds them, for a line within its block: shorter
+// than a field's width, so that none is cut. A line with a fault goes the way of a layout.
+class FieldPlaces {
+ public:
+  static constexpr bool kTakesFaults = false;
+
+  FieldPlaces(std::string_view text, GedLineRecord& line) : text_(text.data()), line_(line) {
+    line.raw_text = text;
+  }
+  void Level(int16_t level) { line_.level = level; }
+  void Xref(size_t begin, size_t end) { line_.xref_id = Field(begin, end); }
+  void Tag(size_t begin, size_t end) { line_.tag = Field(begin, end); }
+  void Pointer(size_t begin, size_t end) { line_.pointer = Field(begin, end); }
+  void Rest(size_t) {}
+  void Value(size_t begin, size_t end) { line_.value = Field(begin, end); }
+
+ private:
+  static_assert(2 * kLineBlockBytes <= kMaxFieldBytes);
+  std::string_view Field(size_t begin, size_t end) const { return {text_ + begin, end - begin}; }
+
+  const char* text_;
+  GedLineRecord& line_;
+};
+
+// The current line from one that the input has just found within a block, the way of every
+// such line that ReadGedLine's own path does not take.
+[[gnu::noinline]] void MakeBlockLineCurrent(std::string_view text, LineBlock block) {
+  LineLayout layout;
+  ScanReadLineInBlock(text, block, layout);
+  MakeCurrent(text, layout, CurrentLine());
+}
+
+// The same for a printable line, counted, that ReadGedLine's own scan does not split: a level
+// that is not one digit and a blank, or a fault to log.
+[[gnu::noinline]] void MakeOtherLineCurrent(std::string_view text, LineBlock block) {
+  const LineLayout layout = ScanOtherLineInBlock(text, block);
+  MakeCurrent(text, layout, CurrentLine());
+}
+
+// The current line from the next, which the input did not find within a block.
+// REQUIRES: as ReadLineApart.
+[[gnu::noinline]] void MakeApartLineCurrent() {
+  const ScannedLine apart = ReadLineApart();
+  MakeCurrent(apart.text, apart.layout, CurrentLine());
 }
 
 bool EndsAtEndOfInput(int16_t record_level) {
@@ -367,16 +420,23 @@ void SetInputFile(TextFile* file) {
   ForgetWordSearch();
 }
 
+// Nearly every line is printable, within its block, with a one-digit level and no progress
+// to show: its way makes no call, so that it needs no frame, and every other way leaves at
+// once by a call that ends the function.
 void ReadGedLine() {
-  GedLineRecord& line = CurrentLine();
+  ReaderState& reader = Reader();
+  TextFile& input = *reader.input;
   std::string_view text;
-  LineLayout layout;
-  if (ReadLineInBlock(text, layout)) {
-    MakeCurrent(text, layout, line);
-    return;
+  LineBlock block;
+  if (!input.NextLineInBlock(text, block)) return MakeApartLineCurrent();
+  // A decoded file's place is worked out by a call.
+  if (!input.last_line_plain() || input.decoded() ||
+      input.BytesConsumed() >= reader.next_percent_check) {
+    return MakeBlockLineCurrent(text, block);
   }
-  const ScannedLine apart = ReadLineApart();
-  MakeCurrent(apart.text, apart.layout, line);
+  ++reader.line_no;
+  FieldPlaces places(text, CurrentLine());
+  if (!ScanDigitLineInBlock(text, block, places)) return MakeOtherLineCurrent(text, block);
 }
 
 void ReadRecordLine(int16_t record_level) {

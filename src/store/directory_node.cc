@@ -132,11 +132,6 @@ bool DirectoryNode::GoToOrdinal(int32_t& n) {
   InternalError(9909);
 }
 
-void DirectoryNode::GoToEntry(int i, int32_t n) {
-  if (!LoadPage(i).GoToOrdinal(n)) InternalError(9908);
-  current = static_cast<int16_t>(i);
-}
-
 void DirectoryNode::ToFirst() {
   if (count <= 0) return;
   current = 1;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "store/internal_error.h"
 #include "store/page_ref.h"
 
 namespace morax {
@@ -37,7 +38,13 @@ class DirectoryNode {
   bool GoToOrdinal(int32_t& n);
   // Places the cursor on entry n of reference i, as GoToOrdinal does once it has found the
   // reference (internal error 9908 when the page holds fewer than n entries).
-  void GoToEntry(int i, int32_t n);
+  // Inline: every search ends with it.
+  void GoToEntry(int i, int32_t n) {
+    StorePage& page = LoadPage(i);
+    if (n > page.Count()) InternalError(9908);
+    page.SetCurrent(static_cast<int16_t>(n));
+    current = static_cast<int16_t>(i);
+  }
   void ToFirst();
   void ToLast();
   bool Next();

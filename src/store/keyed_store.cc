@@ -160,6 +160,8 @@ void KeyedStore::MakeOrdinalIndex() {
   ordinal_index_current_ = true;
   ends_known_ = ordinals_.size();
   current_ordinal_ = -1;
+  // The finger's node place may have moved with the nodes.
+  finger_codes_.known = false;
 }
 
 void KeyedStore::MakeOrdinalEnds() {
@@ -305,10 +307,8 @@ bool KeyedStore::InsertAtCursor(const void* data, uint16_t len) {
   return true;
 }
 
-const int16_t* KeyedStore::EntryOffsetsOf(const StorePage& page, uint16_t block,
-                                          bool again_on_page) {
-  if (page.EntrySize() != 0) return nullptr;
-  if (const int16_t* known = KnownEntryOffsets(block); known != nullptr) return known;
+const int16_t* KeyedStore::MakeEntryOffsets(const StorePage& page, uint16_t block,
+                                            bool again_on_page) {
   size_t made;
   if (!free_place_tables_.empty()) {
     made = static_cast<size_t>(free_place_tables_.back());

@@ -135,6 +135,8 @@ class KeyedStore {
   // The sign of comparing the first or last entry of reference i's page with the key, from
   // the kept entries when they are known, otherwise from the page.
   int16_t CompareEnd(DirectoryNode& node, int i, PageEnd end, const void* key);
+  // CompareEnd where it cannot go by the page's own kept codes.
+  int16_t CompareEndOtherwise(DirectoryNode& node, int i, PageEnd end, const void* key);
   // True with c set when the kept entries of the block's page are known and a present page
   // (present, if not nullptr, is the block's own) can judge them.
   bool ComparedByKept(uint16_t block, StorePage* present, PageEnd end, const void* key,
@@ -174,8 +176,9 @@ class KeyedStore {
   Finger finger_;
   // The codes of the finger page's kept first entry and of the next page's
   // (none on the store's last page), while `known`: each KeepBounds forgets them, since it
-  // is called whenever a page's first or last entry changes, a split included. The searches
-  // in the order of the ids then compare these alone.
+  // is called whenever a page's first or last entry changes, a split included, and so does
+  // a new ordinal index, made whenever nodes are added; so while they are known the finger
+  // stands where its page is. The searches in the order of the ids then compare these alone.
   struct FingerCodes {
     bool known = false;
     bool has_next = false;
@@ -198,7 +201,7 @@ class KeyedStore {
   // page's entries are kept.
   void KeepFingerCodes(size_t k, int i);
   // The entry EntriesBefore's page bisection found right after the place it answered, so that
-  // EqualFrom starts on it without finding it again; its entry is 0 when no page was read.
+  // EqualFromProbe starts on it without finding it again; its entry is 0 when no page was read.
   // Valid until the next memory request.
   Place probe_place_{0, 0, 0};
   StorePage::NotBefore probe_{0, nullptr, 0, StorePage::NotBefore::kOrderUnknown};
@@ -208,6 +211,9 @@ class KeyedStore {
   // From the entry at place on; the first of them, when it is read from its page and no
   // other page is read after it, is left in found_.
   int32_t EqualFrom(const Place& place, const void* key);
+  // EqualFrom the entry the page bisection found, going on from where it read it.
+  // REQUIRES: probe_.entry != 0, and no memory was asked for since the bisection.
+  int32_t EqualFromProbe(const void* key);
   // The entry a successful Search left the cursor on, where the search read it, so that
   // StoreFind copies it without finding its place in the page again; no page when the search
   // did not read it or read another page after it. Valid until the next memory request.
@@ -279,7 +285,14 @@ class KeyedStore {
   // The page's offsets where a table holds them, made while tables are left or when
   // again_on_page (the search before read the same page); nullptr otherwise and on a page of
   // fixed entries.
-  const int16_t* EntryOffsetsOf(const StorePage& page, uint16_t block, bool again_on_page);
+  // Inline: every search asks it, mostly of a page that has a table.
+  const int16_t* EntryOffsetsOf(const StorePage& page, uint16_t block, bool again_on_page) {
+    if (page.EntrySize() != 0) return nullptr;
+    if (const int16_t* known = KnownEntryOffsets(block); known != nullptr) return known;
+    return MakeEntryOffsets(page, block, again_on_page);
+  }
+  // EntryOffsetsOf for a page of variable entries that has no table.
+  const int16_t* MakeEntryOffsets(const StorePage& page, uint16_t block, bool again_on_page);
   void ForgetPlaces(uint16_t block);
   // After the page took an entry of len bytes at its cursor without a split.
   void MoveOffsetsOn(const StorePage& page, uint16_t block, uint16_t len);

@@ -43,12 +43,15 @@ bool KeyedStore::Search(const void* key) {
   probe_.entry = 0;
   if (count_ == 0) return false;
   if (coded_) search_code_ = LengthPrefixedKeyCode(key);
-  MakeOrdinalIndex();
+  if (!ordinal_index_current_) MakeOrdinalIndex();
   judge_ = nullptr;
   Place last{0, 1, 0};  // before entry 1 of the first page while no entry is before the key
   const bool any_before = EntriesBefore(key, last);
-  Place next = last;
-  const int32_t equal = PlaceAfter(next) ? EqualFrom(next, key) : 0;
+  // A page bisection leaves the entry it found right after last.
+  Place next = probe_.entry != 0 ? probe_place_ : last;
+  const int32_t equal = probe_.entry != 0 ? EqualFromProbe(key)
+                        : PlaceAfter(next)  ? EqualFrom(next, key)
+                                            : 0;
   if (equal == 0) {
     // The bisection keeps an entry before the key at lo and one after it at hi, so it ends
     // with lo on the last entry before the key.
@@ -124,6 +127,17 @@ int16_t KeyedStore::CompareKept(StorePage& judge, uint16_t block, const uint8_t*
 
 int16_t KeyedStore::CompareEnd(DirectoryNode& node, int i, PageEnd end, const void* key) {
   const PageRef& ref = node.Ref(i);
+  if (coded_ && every_bound_kept_ && ref.page != nullptr) {
+    // What ComparedByKept does with the page itself as the judge.
+    judge_ = ref.page;
+    return CompareCodes(KeptCode(ref.block, end), search_code_);
+  }
+  return CompareEndOtherwise(node, i, end, key);
+}
+
+int16_t KeyedStore::CompareEndOtherwise(DirectoryNode& node, int i, PageEnd end,
+                                        const void* key) {
+  const PageRef& ref = node.Ref(i);
   int16_t c;
   if (ComparedByKept(ref.block, ref.page, end, key, c)) return c;
   StorePage& page = ReadPage(node, i);
@@ -163,16 +177,17 @@ bool KeyedStore::PageByFinger(const void* key, size_t& k, int& i) {
   if (judge == nullptr) return false;
   k = finger_.node;
   i = finger_.ref;
-  if (k >= ordinals_.size() || i > ordinals_[k].node->count ||
-      ordinals_[k].node->Ref(i).block != finger_.block) {
-    return false;
-  }
   if (finger_codes_.known) {
-    // The finger page's first entry and the next page's, as KeptFirstBefore reads them.
+    // The finger page's first entry and the next page's, as KeptFirstBefore reads them; the
+    // finger stands on its page while they are known.
     if (CompareCodes(finger_codes_.first, search_code_) >= 0) return false;
     if (!finger_codes_.has_next || CompareCodes(finger_codes_.next_first, search_code_) >= 0) {
       return true;
     }
+  }
+  if (k >= ordinals_.size() || i > ordinals_[k].node->count ||
+      ordinals_[k].node->Ref(i).block != finger_.block) {
+    return false;
   }
   bool before = false;
   if (!KeptFirstBefore(*judge, k, i, key, before) || !before) return false;
@@ -311,6 +326,33 @@ void KeyedStore::KeepFingerCodes(size_t k, int i) {
   finger_codes_.known = true;
 }
 
+int32_t KeyedStore::EqualFromProbe(const void* key) {
+  // The page is read again, as a count from its place would read it.
+  StorePage& page = ReadPage(*ordinals_[probe_place_.node].node, probe_place_.ref);
+  const uint8_t* stored = probe_.p;
+  uint16_t len = probe_.len;
+  const auto order = [&] {
+    return coded_ ? CompareEntryCode(stored, search_code_) : page.Compare(stored, key);
+  };
+  if ((probe_.order != StorePage::NotBefore::kOrderUnknown ? probe_.order : order()) != 0) {
+    return 0;
+  }
+  found_ = FoundEntry{&page, stored, len};
+  int32_t equal = 1;
+  const int16_t count = page.Count();
+  for (int16_t entry = probe_.entry; entry < count; ++entry) {
+    page.EntryAfter(entry, stored, len);
+    if (order() != 0) return equal;
+    ++equal;
+  }
+  // The run goes on into the pages after this one, which may take the found entry away.
+  Place after{probe_place_.node, probe_place_.ref, count};
+  if (!PlaceAfter(after)) return equal;
+  equal += EqualFrom(after, key);
+  found_ = FoundEntry{};
+  return equal;
+}
+
 int32_t KeyedStore::EqualFrom(const Place& place, const void* key) {
   size_t k = place.node;
   int i = place.ref;
@@ -331,20 +373,13 @@ int32_t KeyedStore::EqualFrom(const Place& place, const void* key) {
       const uint8_t* stored;
       uint16_t len;
       for (const int32_t from = entry; entry <= count; ++entry) {
-        int16_t order = StorePage::NotBefore::kOrderUnknown;
         if (entry != from) {
           page.EntryAfter(static_cast<int16_t>(entry - 1), stored, len);
-        } else if (probe_.entry == entry && probe_place_.node == k && probe_place_.ref == i) {
-          stored = probe_.p;
-          len = probe_.len;
-          order = probe_.order;
         } else {
           page.EntryAt(static_cast<int16_t>(entry), stored, len);
         }
-        if (order == StorePage::NotBefore::kOrderUnknown) {
-          order = coded_ ? CompareCodes(LengthPrefixedKeyCode(stored), search_code_)
-                         : page.Compare(stored, key);
-        }
+        const int16_t order =
+            coded_ ? CompareEntryCode(stored, search_code_) : page.Compare(stored, key);
         if (order != 0) return equal;
         if (equal == 0) found_ = FoundEntry{&page, stored, len};
         ++equal;
