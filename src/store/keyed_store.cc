@@ -54,14 +54,25 @@ KeyedStore::~KeyedStore() {
 }
 
 bool KeyedStore::StoreFind(const void* key, void* dest, size_t dest_size) {
+  const uint8_t* entry;
+  uint16_t len;
+  if (!FindEntry(key, entry, len)) return false;
+  if (len != 0) std::memcpy(dest, entry, std::min<size_t>(len, dest_size));
+  return true;
+}
+
+bool KeyedStore::FindEntry(const void* key, const uint8_t*& entry, uint16_t& len) {
   if (!Search(key)) return false;
   if (found_.page == nullptr) {
-    CopyCurrent(dest, dest_size);
+    uint8_t* current = nullptr;
+    if (!CurrentEntry(current, len, false)) len = 0;
+    entry = current;
   } else {
-    // The entry under the cursor, as CopyCurrent would read it: no memory was asked for
+    // The entry under the cursor, as CurrentEntry would read it: no memory was asked for
     // since the search read it, and reading it stamps its page.
     found_.page->StampAccess();
-    std::memcpy(dest, found_.entry, std::min<size_t>(found_.len, dest_size));
+    entry = found_.entry;
+    len = found_.len;
   }
   return true;
 }
@@ -94,16 +105,6 @@ void KeyedStore::Seek(int32_t n) {
     return;
   }
   PlaceCursor(Locate(n));
-}
-
-void KeyedStore::PlaceCursor(const Place& place) {
-  current_ordinal_ = static_cast<int>(place.node);
-  current_node_ = ordinals_[place.node].node;
-  if (place.ref == 0) {
-    current_node_->ToLast();
-  } else {
-    current_node_->GoToEntry(place.ref, place.entry);
-  }
 }
 
 KeyedStore::Place KeyedStore::Locate(int32_t n) {
@@ -342,11 +343,13 @@ void KeyedStore::ForgetPlaces(uint16_t block) {
 void KeyedStore::MoveOffsetsOn(const StorePage& page, uint16_t block, uint16_t len) {
   if (block >= table_of_block_.size() || table_of_block_[block] < 0) return;
   int16_t* offsets = place_tables_[static_cast<size_t>(table_of_block_[block])].offsets.data();
-  // The new entry k stands where entry k stood; those after it, and the end, move on by len.
+  // The new entry k stands where entry k stood; those after it, and the end, move on by len:
+  // moved up by one, then added to, which the compiler does many at a time.
   const int16_t k = page.Current();
-  for (int j = page.Count(); j >= k; --j) {
-    offsets[j] = static_cast<int16_t>(offsets[j - 1] + len);
-  }
+  const int16_t count = page.Count();
+  if (count < k) return;
+  std::memmove(offsets + k, offsets + k - 1, sizeof *offsets * static_cast<size_t>(count - k + 1));
+  for (int j = k; j <= count; ++j) offsets[j] = static_cast<int16_t>(offsets[j] + len);
 }
 
 void KeyedStore::ForgetOffsetsAroundCursor() {

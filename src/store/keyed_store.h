@@ -35,6 +35,9 @@ class KeyedStore {
   // Search for the key; when found, copies the entry's stored bytes into dest (at most
   // dest_size of them) and answers true; otherwise false and dest unchanged.
   bool StoreFind(const void* key, void* dest, size_t dest_size);
+  // StoreFind without the copy: when found, entry and len are the entry's stored bytes where
+  // they stand, valid until the next memory request (len 0 when the cursor is on none).
+  bool FindEntry(const void* key, const uint8_t*& entry, uint16_t& len);
 
   // Copies the entry under the cursor into dest, at most dest_size bytes of it; nothing when
   // the cursor is on no entry (an empty store, or before the first entry).
@@ -134,7 +137,16 @@ class KeyedStore {
   enum class PageEnd { kFirst, kLast };
   // The sign of comparing the first or last entry of reference i's page with the key, from
   // the kept entries when they are known, otherwise from the page.
-  int16_t CompareEnd(DirectoryNode& node, int i, PageEnd end, const void* key);
+  // Inline: a search asks it of every page it takes, mostly of a present one.
+  int16_t CompareEnd(DirectoryNode& node, int i, PageEnd end, const void* key) {
+    const PageRef& ref = node.Ref(i);
+    if (coded_ && every_bound_kept_ && ref.page != nullptr) {
+      // What ComparedByKept does with the page itself as the judge.
+      judge_ = ref.page;
+      return CompareCodes(KeptCode(ref.block, end), search_code_);
+    }
+    return CompareEndOtherwise(node, i, end, key);
+  }
   // CompareEnd where it cannot go by the page's own kept codes.
   int16_t CompareEndOtherwise(DirectoryNode& node, int i, PageEnd end, const void* key);
   // True with c set when the kept entries of the block's page are known and a present page
@@ -246,7 +258,16 @@ class KeyedStore {
   size_t ends_known_ = 0;  // the nodes from the first on whose ends are their Totals' sums
   int current_ordinal_ = -1;  // position of current_node_ in ordinals_, -1 when unknown
 
-  void PlaceCursor(const Place& place);
+  // Inline: every search ends with it.
+  void PlaceCursor(const Place& place) {
+    current_ordinal_ = static_cast<int>(place.node);
+    current_node_ = ordinals_[place.node].node;
+    if (place.ref == 0) {
+      current_node_->ToLast();
+    } else {
+      current_node_->GoToEntry(place.ref, place.entry);
+    }
+  }
   // Checks memory for 512 bytes with the stop flag (which may swap pages out, as any memory
   // request may) and makes an empty node. The node itself lives outside the program's heap:
   // the nodes of 65,535 pages take over a megabyte, and in the heap they would both fill it

@@ -125,16 +125,6 @@ int16_t KeyedStore::CompareKept(StorePage& judge, uint16_t block, const uint8_t*
   return judge.Compare(end == PageEnd::kFirst ? first : last, key);
 }
 
-int16_t KeyedStore::CompareEnd(DirectoryNode& node, int i, PageEnd end, const void* key) {
-  const PageRef& ref = node.Ref(i);
-  if (coded_ && every_bound_kept_ && ref.page != nullptr) {
-    // What ComparedByKept does with the page itself as the judge.
-    judge_ = ref.page;
-    return CompareCodes(KeptCode(ref.block, end), search_code_);
-  }
-  return CompareEndOtherwise(node, i, end, key);
-}
-
 int16_t KeyedStore::CompareEndOtherwise(DirectoryNode& node, int i, PageEnd end,
                                         const void* key) {
   const PageRef& ref = node.Ref(i);
