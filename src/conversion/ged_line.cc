@@ -12,6 +12,7 @@
 #include "conversion/line_layout.h"
 #include "conversion/quiet_lines.h"
 #include "conversion/run_log.h"
+#include "conversion/run_log_entry.h"
 #include "conversion/text_file.h"
 #include "platform/output_file.h"
 #include "screen/console_output.h"
@@ -495,7 +496,8 @@ void SkipRecords(RecordChoice (*choose)(std::string_view tag), std::string_view 
   int16_t record_level = line.level;
   RecordChoice choice = choose(line.tag);
   for (;;) {
-    if (choice == RecordChoice::kSkipLogged) LogLineEntry(LineNo(), message, text);
+    // Nearly every record of a file of unknown records is logged: the entry is made here.
+    if (choice == RecordChoice::kSkipLogged) LogLineEntryInPlace(LineNo(), message, text);
     LineLayout layout;
     if (!ReadToEndOfRecord(record_level, text, layout)) {
       MakeEndOfInputCurrent();
