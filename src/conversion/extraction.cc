@@ -29,7 +29,7 @@ struct ExtractionState {
   std::string line_end;  // the last separator, the member number and the line end
   std::string first_surname;
   std::string second_surname;
-  std::string event_date;
+  DateDigits event_date;
   std::string event_place;
   // What follows the surname on each line of the event: a separator, the place, a separator,
   // the year and line_end (at most 80 characters each of place and member number); made once
@@ -82,7 +82,7 @@ char* Put(char* out, std::string_view text) {
 }
 
 void MakeEventTail() {
-  const std::string_view year = std::string_view(state.event_date).substr(0, kYearBytes);
+  const std::string_view year = state.event_date.text().substr(0, kYearBytes);
   static_assert(kMaxFieldTextBytes * 2 + kYearBytes + 3 + kLineEnd.size() <=
                 sizeof(ExtractionState::event_tail));
   char* out = state.event_tail.data();
