@@ -274,6 +274,7 @@ class FieldPlaces {
 
   FieldPlaces(std::string_view text, GedLineRecord& line) : text_(text.data()), line_(line) {
     line.raw_text = text;
+    line.xref_id = line.pointer = Field(0, 0);
   }
   void Level(int16_t level) { line_.level = level; }
   void Xref(size_t begin, size_t end) { line_.xref_id = Field(begin, end); }

@@ -59,10 +59,11 @@ inline void ScanLineInBlock(std::string_view raw_text, const LineBlock& block,
                             LineLayout& layout);
 
 // Where a scan in a block puts what it finds, in places of the line: its Level first; then,
-// for an unclosed definition, its Fault and nothing more; else each of Xref, Tag, Pointer and
-// Value once, the Rest before the Pointer where there is one, and the Fault of an unclosed
-// reference after the Pointer. A line's reader takes the fields themselves from these calls,
-// with no layout between.
+// for an unclosed definition, its Fault and nothing more; else the Xref and the Pointer where
+// the line has them (none is an empty range at 0, which the places hold from the start), the
+// Tag and the Value once each, the Rest before the Pointer where there is one, and the Fault
+// of an unclosed reference before the Value. A line's reader takes the fields themselves from
+// these calls, with no layout between.
 class LayoutPlaces {
  public:
   static constexpr bool kTakesFaults = true;
@@ -173,13 +174,10 @@ inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& blo
     }
     places.Xref(at + 1, close);
     at = FirstFrom(words, close + 1);
-  } else {
-    places.Xref(0, 0);
   }
   const size_t blank = FirstFrom(blanks, at);
   places.Tag(at, blank);
   if (blank == size) {
-    places.Pointer(0, 0);
     places.Value(0, 0);
     return true;
   }
@@ -189,7 +187,6 @@ inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& blo
     const size_t close = FirstFrom(ats(), rest + 1);
     if (close == size) {
       if constexpr (Places::kTakesFaults) {
-        places.Pointer(0, 0);
         places.Fault(kReferenceUnclosed);
       } else {
         return false;
@@ -197,8 +194,6 @@ inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& blo
     } else {
       places.Pointer(rest + 1, close);
     }
-  } else {
-    places.Pointer(0, 0);
   }
   line_layout_internal::SetValueInBlock(words, rest, size, places);
   return true;
