@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 
 #include "conversion/quiet_window_forms.h"
 #include "conversion/text_file.h"
@@ -56,8 +57,8 @@ bool EndsTooLate(const WindowMasks& masks, size_t base, size_t line_start) {
 
 // Counts the lines that end in the window, all at once with bit operations on its masks: every
 // line start up to the first byte that ends the count is reached, since the line before it
-// passes. False where the count ends in the window. kLast: nothing after the window is in view.
-template <bool kCountInstruction, bool kLast>
+// passes. False where the count ends in the window.
+template <bool kCountInstruction>
 [[gnu::always_inline]] inline bool CountWindow(const WindowMasks& masks, size_t base,
                                                int64_t progress_at, WindowCount& count) {
   // An @ opens an identifier only right after a blank, and only the last one can be left
@@ -81,16 +82,33 @@ template <bool kCountInstruction, bool kLast>
   count.lines += CountBits<kCountInstruction>(reached);
   const size_t last_reached = base + 63 - static_cast<size_t>(std::countl_zero(reached));
   count.line_start = reached != 0 ? last_reached : count.line_start;
-  if constexpr (kLast) {
-    // A line end and its partner last in the bytes: the line after them begins out of view.
-    if (ending == 0 && ((line_ends >> 62) & ~(masks.line_starts >> 63) & 1) != 0) {
-      ++count.lines;
-      count.line_start = base + kWindowBytes;
-    }
-    return false;
-  }
   count.open = runs_on | (masks.opening_ats >> 63);
   return ending == 0;
+}
+
+// The window that ends the bytes, classified with nothing after it in view, of whose bits
+// only those from bit from up to bit to are the count's: those before were taken by the
+// window before it (which it overlaps where the bytes end inside a window), those after lie
+// past the bytes (which a copy of fewer bytes than a window leaves there).
+// REQUIRES: from < to <= kWindowBytes.
+template <bool kCountInstruction>
+[[gnu::always_inline]] inline void CountLastWindow(WindowMasks masks, size_t base, size_t from,
+                                                   size_t to, int64_t progress_at,
+                                                   WindowCount& count) {
+  // A line end and its partner last in the bytes: the line after them begins out of view, so
+  // no line start tells that the line before it passes. Its end may lie in the bits taken.
+  const uint64_t partners = (masks.line_ends << 1) & ~masks.line_starts;
+  const bool pair_last = ((partners >> (to - 1)) & 1) != 0;
+  const uint64_t kept = (~uint64_t{0} << from) & (~uint64_t{0} >> (kWindowBytes - to));
+  masks.line_ends &= kept;
+  masks.line_starts &= kept;
+  masks.ats &= kept;
+  masks.opening_ats &= kept;
+  masks.stops &= kept;
+  if (CountWindow<kCountInstruction>(masks, base, progress_at, count) && pair_last) {
+    ++count.lines;
+    count.line_start = base + to;
+  }
 }
 
 // A window with bytes in view before and after it; false where the count ends in it.
@@ -100,12 +118,12 @@ template <bool kCountInstruction, class Classifier>
                                                      int64_t progress_at, WindowCount& count) {
   WindowMasks masks;
   classifier.template Classify<false, false>(data + base, masks);
-  return CountWindow<kCountInstruction, false>(masks, base, progress_at, count);
+  return CountWindow<kCountInstruction>(masks, base, progress_at, count);
 }
 
 // The windows of the bytes, each classified by Classify<kFirst, kLast> of classifier: the
-// first has nothing in view before it, a last whole one nothing after it.
-// REQUIRES: size >= kWindowBytes.
+// first has nothing in view before it, the one that ends the bytes nothing after it.
+// REQUIRES: size >= 1.
 template <bool kCountInstruction, class Classifier>
 [[gnu::always_inline]] inline QuietLines CountWindows(const uint8_t* data, size_t size,
                                                       int64_t progress_at,
@@ -113,13 +131,16 @@ template <bool kCountInstruction, class Classifier>
   WindowCount count;
   WindowMasks masks;
   const auto counted = [&count] { return QuietLines{count.line_start, count.lines}; };
-  if (size == kWindowBytes) {
-    classifier.template Classify<true, true>(data, masks);
-    CountWindow<kCountInstruction, true>(masks, 0, progress_at, count);
+  if (size <= kWindowBytes) [[unlikely]] {
+    // Nothing may be read past the bytes: fewer than a window are classified in a copy.
+    uint8_t window[kWindowBytes] = {};
+    std::memcpy(window, data, size);
+    classifier.template Classify<true, true>(window, masks);
+    CountLastWindow<kCountInstruction>(masks, 0, 0, size, progress_at, count);
     return counted();
   }
   classifier.template Classify<true, false>(data, masks);
-  if (!CountWindow<kCountInstruction, false>(masks, 0, progress_at, count)) return counted();
+  if (!CountWindow<kCountInstruction>(masks, 0, progress_at, count)) return counted();
   // The second window has a test of its own, apart from the loop's: where the records are of
   // about one length, the count goes on after it and ends in the next, and one test for both
   // would be guessed wrong as often as not.
@@ -134,10 +155,16 @@ template <bool kCountInstruction, class Classifier>
       }
     }
   }
-  if (size - base == kWindowBytes) {
-    classifier.template Classify<false, true>(data + base, masks);
-    CountWindow<kCountInstruction, true>(masks, base, progress_at, count);
+  // The last window ends where the bytes do, so that the count goes up to their last whole
+  // line: a buffer's last lines are passed, not read. Its two bytes before are in view
+  // unless it begins at the first or second byte, where they are no part of the bits kept.
+  const size_t last = size - kWindowBytes;
+  if (last >= 2) {
+    classifier.template Classify<false, true>(data + last, masks);
+  } else {
+    classifier.template Classify<true, true>(data + last, masks);
   }
+  CountLastWindow<kCountInstruction>(masks, last, base - last, kWindowBytes, progress_at, count);
   return counted();
 }
 
@@ -272,9 +299,9 @@ QuietLines CountQuietLines(std::string_view bytes, int16_t record_level, CharSet
   // A deeper level of one digit: a record on level 9 or more is left to the line-wise skip.
   if (record_level < 0 || record_level >= 9) return counted;
 #if defined(__SSE2__)
-  // Fewer bytes than a window hold no line the count could take; telling it here spares the
-  // call of a counter, which sets up its constants first.
-  if (bytes.size() < kWindowBytes) return counted;
+  // No bytes hold no line: telling it here spares the call of a counter, which sets up its
+  // constants first.
+  if (bytes.empty()) return counted;
   return kWidestCounters[static_cast<size_t>(HighBytesOf(char_set))](
       reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), LowestLevel(record_level),
       progress_at);
