@@ -121,6 +121,36 @@ template <bool kCountInstruction, class Classifier>
   return CountWindow<kCountInstruction>(masks, base, progress_at, count);
 }
 
+// The count in the window that ends the bytes, where the windows before it, up to base, left
+// it: their last whole line is passed, not read, also where the bytes end inside a window. Once
+// a buffer fill at most, so out of the loop's way: its registers stay the loop's.
+// REQUIRES: size >= 1; base == 0 where size <= kWindowBytes, else size - base <= kWindowBytes.
+template <bool kCountInstruction, class Classifier>
+[[gnu::noinline]] QuietLines CountToTheEnd(const uint8_t* data, size_t size, size_t base,
+                                           int64_t progress_at, const Classifier& classifier,
+                                           WindowCount count) {
+  WindowMasks masks;
+  if (size <= kWindowBytes) {
+    // Nothing may be read past the bytes: fewer than a window are classified in a copy.
+    uint8_t window[kWindowBytes] = {};
+    std::memcpy(window, data, size);
+    classifier.template Classify<true, true>(window, masks);
+    CountLastWindow<kCountInstruction>(masks, 0, 0, size, progress_at, count);
+  } else {
+    // The window overlaps the one before it. Its two bytes before are in view unless it
+    // begins at the first or second byte, where they are no part of the bits kept.
+    const size_t last = size - kWindowBytes;
+    if (last >= 2) {
+      classifier.template Classify<false, true>(data + last, masks);
+    } else {
+      classifier.template Classify<true, true>(data + last, masks);
+    }
+    CountLastWindow<kCountInstruction>(masks, last, base - last, kWindowBytes, progress_at,
+                                       count);
+  }
+  return {count.line_start, count.lines};
+}
+
 // The windows of the bytes, each classified by Classify<kFirst, kLast> of classifier: the
 // first has nothing in view before it, the one that ends the bytes nothing after it.
 // REQUIRES: size >= 1.
@@ -129,16 +159,11 @@ template <bool kCountInstruction, class Classifier>
                                                       int64_t progress_at,
                                                       const Classifier& classifier) {
   WindowCount count;
-  WindowMasks masks;
-  const auto counted = [&count] { return QuietLines{count.line_start, count.lines}; };
   if (size <= kWindowBytes) [[unlikely]] {
-    // Nothing may be read past the bytes: fewer than a window are classified in a copy.
-    uint8_t window[kWindowBytes] = {};
-    std::memcpy(window, data, size);
-    classifier.template Classify<true, true>(window, masks);
-    CountLastWindow<kCountInstruction>(masks, 0, 0, size, progress_at, count);
-    return counted();
+    return CountToTheEnd<kCountInstruction>(data, size, 0, progress_at, classifier, count);
   }
+  const auto counted = [&count] { return QuietLines{count.line_start, count.lines}; };
+  WindowMasks masks;
   classifier.template Classify<true, false>(data, masks);
   if (!CountWindow<kCountInstruction>(masks, 0, progress_at, count)) return counted();
   // The second window has a test of its own, apart from the loop's: where the records are of
@@ -155,17 +180,7 @@ template <bool kCountInstruction, class Classifier>
       }
     }
   }
-  // The last window ends where the bytes do, so that the count goes up to their last whole
-  // line: a buffer's last lines are passed, not read. Its two bytes before are in view
-  // unless it begins at the first or second byte, where they are no part of the bits kept.
-  const size_t last = size - kWindowBytes;
-  if (last >= 2) {
-    classifier.template Classify<false, true>(data + last, masks);
-  } else {
-    classifier.template Classify<true, true>(data + last, masks);
-  }
-  CountLastWindow<kCountInstruction>(masks, last, base - last, kWindowBytes, progress_at, count);
-  return counted();
+  return CountToTheEnd<kCountInstruction>(data, size, base, progress_at, classifier, count);
 }
 
 template <HighBytes kHigh>
