@@ -368,9 +368,13 @@ QuietLines CountQuietLines(std::string_view bytes, int16_t record_level, CharSet
   if (bytes.empty()) return counted;
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   const auto high = static_cast<size_t>(HighBytesOf(char_set));
-  const auto& counters = bytes.size() > kWindowBytes ? kWidestCounters.windows
-                                                     : kWidestCounters.few_bytes;
-  return counters[high](data, bytes.size(), LowestLevel(record_level), progress_at);
+  // Each kind of count has a call of its own, whose target stays the same from count to count.
+  if (bytes.size() <= kWindowBytes) {
+    return kWidestCounters.few_bytes[high](data, bytes.size(), LowestLevel(record_level),
+                                           progress_at);
+  }
+  return kWidestCounters.windows[high](data, bytes.size(), LowestLevel(record_level),
+                                       progress_at);
 #else
   // A byte at a time, the classification costs more than reading the lines one by one does
   // (a third more on a file of persons as NOTE records), so they are read.
