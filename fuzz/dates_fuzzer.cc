@@ -1,5 +1,6 @@
 // Date conversion over any DATE value. A converted date is four digits (the year) or eight
-// (year, month 00-12, day 00-31, not both 00); and the answer must not change under what the
+// (year, month 00-12, day 00-31, not both 00), the same as the general reading alone gives
+// (the common forms take a path of their own); and the answer must not change under what the
 // date rules ignore: blanks in front, a qualifier in front of a value that has none, and
 // everything after the 80th character.
 #include <cstddef>
@@ -62,6 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string value(morax::fuzz::AsText(data, size));
   const std::optional<std::string> date = morax::DateFromValue(value);
   if (date) CheckForm(*date);
+  morax::DateDigits in_full;
+  const bool read_in_full = morax::DateFromValueInFull(value, in_full);
+  ExpectSame(date, read_in_full ? std::optional<std::string>(in_full.text()) : std::nullopt,
+             "the general reading alone");
 
   ExpectSame(date, morax::DateFromValue(value.substr(0, kDateWindow)),
              "characters after the 80th");

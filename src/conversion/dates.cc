@@ -1,6 +1,8 @@
 #include "conversion/dates.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "conversion/ged_line.h"
 #include "conversion/read_number.h"
@@ -10,6 +12,7 @@ namespace morax {
 namespace {
 
 constexpr size_t kMaxDateBytes = 80;
+constexpr size_t kYearBytes = 4;
 constexpr char kBlank = ' ';
 constexpr std::string_view kUnknownDateMessage = "\"Ok\x84nt datumformat\"";
 
@@ -25,19 +28,64 @@ constexpr std::array<uint32_t, 4> kDateQualifiers = {WordCode("ABT"), WordCode("
                                                      WordCode("AFT"), WordCode("EST")};
 
 // Each month in its three accepted forms: upper case, capitalised, lower case.
-struct MonthName {
-  uint32_t upper, capitalised, lower;
-};
-constexpr MonthName Month(std::string_view upper, std::string_view capitalised,
-                          std::string_view lower) {
-  return MonthName{WordCode(upper), WordCode(capitalised), WordCode(lower)};
-}
-constexpr std::array<MonthName, 12> kMonthNames = {{
-    Month("JAN", "Jan", "jan"), Month("FEB", "Feb", "feb"), Month("MAR", "Mar", "mar"),
-    Month("APR", "Apr", "apr"), Month("MAY", "May", "may"), Month("JUN", "Jun", "jun"),
-    Month("JUL", "Jul", "jul"), Month("AUG", "Aug", "aug"), Month("SEP", "Sep", "sep"),
-    Month("OCT", "Oct", "oct"), Month("NOV", "Nov", "nov"), Month("DEC", "Dec", "dec"),
+constexpr std::array<std::array<std::string_view, 3>, 12> kMonthNames = {{
+    {"JAN", "Jan", "jan"}, {"FEB", "Feb", "feb"}, {"MAR", "Mar", "mar"},
+    {"APR", "Apr", "apr"}, {"MAY", "May", "may"}, {"JUN", "Jun", "jun"},
+    {"JUL", "Jul", "jul"}, {"AUG", "Aug", "aug"}, {"SEP", "Sep", "sep"},
+    {"OCT", "Oct", "oct"}, {"NOV", "Nov", "nov"}, {"DEC", "Dec", "dec"},
 }};
+// The month not given, after a day.
+constexpr std::array<std::string_view, 2> kUnknownMonths = {"???", "..."};
+
+// Every word that stands for a month, 38 of them, is found by one look-up: its code at a place
+// of 64 by a hash whose multiplier gives each word a place of its own. A place holds the
+// word's code and, in the top byte, its month (0 for a month not given). A place no word
+// has holds a word of another place, which no code looked up there can equal.
+constexpr size_t kMonthWordPlaces = 64;
+constexpr size_t MonthWordPlace(uint32_t code) {
+  return static_cast<size_t>(static_cast<uint32_t>(code * 0xD4705AEFu) >> 26);
+}
+constexpr uint32_t kWordCodeBits = 0xFFFFFF;
+constexpr int kMonthShift = 24;
+
+template <typename Visit>
+constexpr void ForEachMonthWord(Visit visit) {
+  for (size_t i = 0; i < kMonthNames.size(); ++i) {
+    for (std::string_view name : kMonthNames[i]) visit(WordCode(name), static_cast<int>(i) + 1);
+  }
+  for (std::string_view unknown : kUnknownMonths) visit(WordCode(unknown), 0);
+}
+
+constexpr std::array<uint32_t, kMonthWordPlaces> kMonthWordTable = [] {
+  std::array<uint32_t, kMonthWordPlaces> table{};
+  std::array<bool, kMonthWordPlaces> taken{};
+  uint32_t any_word = 0;
+  ForEachMonthWord([&](uint32_t code, int month) {
+    const uint32_t entry = code | static_cast<uint32_t>(month) << kMonthShift;
+    table[MonthWordPlace(code)] = entry;
+    taken[MonthWordPlace(code)] = true;
+    any_word = entry;
+  });
+  for (size_t place = 0; place < kMonthWordPlaces; ++place) {
+    if (!taken[place]) table[place] = any_word;
+  }
+  return table;
+}();
+static_assert([] {
+  bool each_in_its_place = true;
+  ForEachMonthWord([&](uint32_t code, int month) {
+    const uint32_t entry = code | static_cast<uint32_t>(month) << kMonthShift;
+    if (kMonthWordTable[MonthWordPlace(code)] != entry) each_in_its_place = false;
+  });
+  return each_in_its_place;
+}(), "two month words share a place");
+
+// The month of a word of three bytes by its code, 0 for a month not given, -1 for no month.
+int MonthOfWord(uint32_t code) {
+  const uint32_t entry = kMonthWordTable[MonthWordPlace(code)];
+  if ((entry & kWordCodeBits) != code) return -1;
+  return static_cast<int>(entry >> kMonthShift);
+}
 
 void RemoveLeadingBlanks(std::string_view& text) {
   while (!text.empty() && text.front() == kBlank) text.remove_prefix(1);
@@ -73,21 +121,9 @@ std::optional<int> DayNumber(std::string_view day_text) {
 // The month number, 0 for a month not given; nothing when the text is no month.
 std::optional<int> MonthNumber(std::string_view month_text) {
   if (month_text.size() != 3) return std::nullopt;
-  if (month_text == "???" || month_text == "...") return 0;
-  const uint32_t code = WordCode(month_text);
-  // Setting the bit that tells lower from upper case in each byte gives the lower-case form
-  // of any accepted form, so one name in twelve is compared before the forms are.
-  constexpr uint32_t kLowerCaseBits = 0x202020;
-  const uint32_t folded = code | kLowerCaseBits;
-  for (size_t i = 0; i < kMonthNames.size(); ++i) {
-    const MonthName& month = kMonthNames[i];
-    if (folded != month.lower) continue;
-    if (code == month.upper || code == month.capitalised || code == month.lower) {
-      return static_cast<int>(i) + 1;
-    }
-    return std::nullopt;
-  }
-  return std::nullopt;
+  const int month = MonthOfWord(WordCode(month_text));
+  if (month < 0) return std::nullopt;
+  return month;
 }
 
 // A year text is four characters that read as a number. A minus sign is refused: four digits
@@ -108,9 +144,104 @@ void WriteTwoDigits(int value, char* out) {
   out[1] = static_cast<char>('0' + value % 10);
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The eight bytes at p as a number, the first byte lowest.
+uint64_t EightBytesAt(const char* p) {
+  uint64_t eight;
+  std::memcpy(&eight, p, sizeof eight);
+  if constexpr (std::endian::native == std::endian::big) eight = __builtin_bswap64(eight);
+  return eight;
+}
+
+// Whether four bytes (as a number, in any order) are decimal digits: each byte's high half is 3
+// and adding 6 to its low half carries out of it only from 10 on.
+bool AreFourDigits(uint32_t four) {
+  constexpr uint32_t kHighHalves = 0xF0F0F0F0;
+  constexpr uint32_t kDigitHighHalves = 0x30303030;
+  return (four & kHighHalves) == kDigitHighHalves &&
+         ((four + 0x06060606) & kHighHalves) == kDigitHighHalves;
+}
+
+bool AreFourDigits(const char* p) {
+  uint32_t four;
+  std::memcpy(&four, p, sizeof four);
+  return AreFourDigits(four);
+}
+
+// The day text of a day of two bytes at p: the digits of a day from 1 to 31, or "00" for a day
+// not given; false for any other two bytes.
+bool TwoByteDay(const char* p, char* day) {
+  if ((p[0] == '?' && p[1] == '?') || (p[0] == '.' && p[1] == '.')) {
+    day[0] = day[1] = '0';
+    return true;
+  }
+  if (!IsDigit(p[0]) || !IsDigit(p[1])) return false;
+  const int value = (p[0] - '0') * 10 + (p[1] - '0');
+  if (value < 1 || value > 31) return false;
+  day[0] = p[0];
+  day[1] = p[1];
+  return true;
+}
+
+// Nearly every DATE value of an event is a year, a month and year, or a day, month and year,
+// with one blank between the words and one qualifier or none in front ("1850", "ABT MAR 1850",
+// "12 Mar 1850", ".. ??? 1850"), which this decides from the value's size and a few of its
+// bytes. It only ever accepts, and then with the answer of the general reading: a value it
+// does not take goes on to that, which also tells the faults.
+bool DateOfCommonForm(std::string_view text, DateDigits& date) {
+  constexpr size_t kQualifierAndBlank = 4;
+  constexpr size_t kMonthAndYear = 8;  // "MMM YYYY"
+  if (text.size() >= kMonthAndYear && text[3] == kBlank && IsQualifier(text.substr(0, 3))) {
+    text.remove_prefix(kQualifierAndBlank);
+  }
+  const char* const p = text.data();
+  if (text.size() == kYearBytes) {
+    if (!AreFourDigits(p)) return false;
+    std::memcpy(date.digits, p, kYearBytes);
+    date.length = kYearBytes;
+    return true;
+  }
+  // The month and year are the last eight bytes, after "D " or "DD " or nothing.
+  const size_t day_bytes = text.size() - kMonthAndYear;
+  if (text.size() < kMonthAndYear || day_bytes == 1 || day_bytes > 3) return false;
+  const uint64_t month_and_year = EightBytesAt(p + day_bytes);
+  constexpr uint32_t kBlankAfterMonth = uint32_t{kBlank} << 24;
+  const auto month_and_blank = static_cast<uint32_t>(month_and_year);
+  const auto year = static_cast<uint32_t>(month_and_year >> 32);
+  if ((month_and_blank & ~kWordCodeBits) != kBlankAfterMonth || !AreFourDigits(year)) {
+    return false;
+  }
+  const int month = MonthOfWord(month_and_blank & kWordCodeBits);
+  if (month < 0) return false;
+  char day[2] = {'0', '0'};
+  if (day_bytes == 0) {
+    // "???" or "..." first starts a day, and that day has no month after it.
+    if (month == 0) return false;
+  } else if (day_bytes == 2) {
+    if (p[0] < '1' || p[0] > '9' || p[1] != kBlank) return false;
+    day[1] = p[0];
+  } else {
+    if (p[2] != kBlank || !TwoByteDay(p, day)) return false;
+  }
+  std::memcpy(date.digits, p + day_bytes + 4, kYearBytes);
+  date.length = kYearBytes;
+  if (month != 0 || day[0] != '0' || day[1] != '0') {
+    WriteTwoDigits(month, date.digits + 4);
+    date.digits[6] = day[0];
+    date.digits[7] = day[1];
+    date.length = 8;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool DateFromValue(std::string_view value, DateDigits& date) {
+  return DateOfCommonForm(value, date) || DateFromValueInFull(value, date);
+}
+
+bool DateFromValueInFull(std::string_view value, DateDigits& date) {
   std::string_view text = value.substr(0, kMaxDateBytes);
   RemoveLeadingBlanks(text);
   int day = 0;
@@ -147,11 +278,11 @@ bool DateFromValue(std::string_view value, DateDigits& date) {
   // characters read as a number without a minus sign come to at most 9999.
   WriteTwoDigits(*year / 100, date.digits);
   WriteTwoDigits(*year % 100, date.digits + 2);
-  date.size = 4;
+  date.length = 4;
   if (month != 0 || day != 0) {
     WriteTwoDigits(month, date.digits + 4);
     WriteTwoDigits(day, date.digits + 6);
-    date.size = 8;
+    date.length = 8;
   }
   return true;
 }
@@ -162,13 +293,8 @@ std::optional<std::string> DateFromValue(std::string_view value) {
   return std::string(date.text());
 }
 
-void ConvertDate(std::string& event_date) {
-  DateDigits date;
-  if (DateFromValue(GedLine().value, date)) {
-    event_date.assign(date.text());
-  } else {
-    LogLine(kUnknownDateMessage);
-  }
+void ConvertDate(DateDigits& event_date) {
+  if (!DateFromValue(GedLine().value, event_date)) LogLine(kUnknownDateMessage);
 }
 
 }  // namespace morax

@@ -115,6 +115,85 @@ TEST(DateFromValueTest, FailingValues) {
   }
 }
 
+std::optional<std::string> DateInFull(const std::string& value) {
+  DateDigits date;
+  if (!DateFromValueInFull(value, date)) return std::nullopt;
+  return std::string(date.text());
+}
+
+// The common forms are decided on a path of their own; each of them and the values next to
+// them (a byte more, less or changed) must get the general reading's answer.
+TEST(DateFromValueTest, CommonFormsAndTheirNearMissesAnswerAsTheGeneralReading) {
+  const struct {
+    std::string value;
+    std::optional<std::string> date;
+  } cases[] = {
+      {"1850", "1850"},
+      {"ABT 1850", "1850"},
+      {"EST 0001", "0001"},
+      {"MAR 1850", "18500300"},
+      {"Mar 1850", "18500300"},
+      {"mar 1850", "18500300"},
+      {"BEF DEC 1850", "18501200"},
+      {"5 MAR 1850", "18500305"},
+      {"9 Sep 1850", "18500909"},
+      {"12 MAR 1850", "18500312"},
+      {"01 jan 1850", "18500101"},
+      {"31 Dec 1850", "18501231"},
+      {"?? MAR 1850", "18500300"},
+      {".. Oct 1850", "18501000"},
+      {"5 ??? 1850", "18500005"},
+      {"12 ... 1850", "18500012"},
+      {".. ??? 1850", "1850"},
+      {"?? ... 1850", "1850"},
+      {"AFT 5 MAR 1850", "18500305"},
+      {"AFT 12 MAR 1850", "18500312"},
+      {"EST .. ??? 1850", "1850"},
+      // Near misses the general reading still takes.
+      {"ABT  1850", "1850"},
+      {" 1850", "1850"},
+      {" MAR 1850", "18500300"},
+      {"MAR  850", "08500300"},
+      {"5  MAR 1850", "18500305"},
+      {"005 MAR 1850", "18500305"},
+      {"+850", "0850"},
+      {"ABT +850", "0850"},
+      {"12 MAR $73A", "18500312"},
+      // Near misses that are no date.
+      {"??? 1850", std::nullopt},
+      {"... 1850", std::nullopt},
+      {"ABT ??? 1850", std::nullopt},
+      {"0 MAR 1850", std::nullopt},
+      {"00 MAR 1850", std::nullopt},
+      {"32 MAR 1850", std::nullopt},
+      {"? MAR 1850", std::nullopt},
+      {"?. MAR 1850", std::nullopt},
+      {"1? MAR 1850", std::nullopt},
+      {"12MAR 1850", std::nullopt},
+      {"MAR 185?", std::nullopt},
+      {"MAR 18500", std::nullopt},
+      {"MAR 185", std::nullopt},
+      {"mAR 1850", std::nullopt},
+      {"MAr 1850", std::nullopt},
+      {"MARC 1850", std::nullopt},
+      {"MA 1850", std::nullopt},
+      {"5 MAR 185", std::nullopt},
+      {"ABT 185", std::nullopt},
+      {"ABT 18500", std::nullopt},
+      {"ABT ABT 1850", std::nullopt},
+      {"ABTX1850", std::nullopt},
+      {"ABT 1850 ", std::nullopt},
+      {"MAR\t1850", std::nullopt},
+      {"5\tMAR 1850", std::nullopt},
+      {std::string("\0\0\0 1850", 8), std::nullopt},
+      {std::string("1 \0\0\0 1850", 10), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DateFromValue(c.value), c.date) << "value '" << c.value << "'";
+    EXPECT_EQ(DateInFull(c.value), c.date) << "value '" << c.value << "'";
+  }
+}
+
 TEST(DateFromValueTest, OnlyTheFirst80CharactersCount) {
   const struct {
     size_t blanks;

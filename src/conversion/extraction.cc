@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "conversion/dates.h"
+#include "conversion/event_tags.h"
 #include "conversion/ged_line.h"
 #include "conversion/indexes.h"
 #include "platform/output_file.h"
@@ -20,12 +21,6 @@ constexpr std::string_view kLineEnd = "\r\n";
 // What stands in a field for a byte that would break the line into other fields or lines.
 constexpr char kReplacement = '*';
 
-constexpr std::array<std::string_view, 27> kEventTags = {
-    "ADOP", "BAPM", "BARM", "BASM", "BIRT", "BURI", "CENS", "CHR",  "CONF",
-    "DEAT", "DIV",  "EMIG", "EVEN", "EXCO", "FCOM", "GRAD", "IMMI", "MARB",
-    "MARC", "MARD", "MARL", "MARR", "MARS", "NATU", "PVMG", "RETI", "STIL",
-};
-
 // The texts of a line are kept as they go into it, each byte that would break the line
 // replaced: an event's place serves up to two lines, a record's surnames each of its events
 // and the member number every line of the run.
@@ -34,7 +29,7 @@ struct ExtractionState {
   std::string line_end;  // the last separator, the member number and the line end
   std::string first_surname;
   std::string second_surname;
-  std::string event_date;
+  DateDigits event_date;
   std::string event_place;
   // What follows the surname on each line of the event: a separator, the place, a separator,
   // the year and line_end (at most 80 characters each of place and member number); made once
@@ -43,44 +38,6 @@ struct ExtractionState {
   size_t event_tail_size = 0;
 };
 ExtractionState state;
-
-// A tag of three or four bytes as one number: its bytes and its length, so that no two texts
-// share a number. Every event tag has three or four letters. Tags of both lengths come in no
-// order, so the fourth byte is taken without a loop whose end would be guessed wrong.
-// REQUIRES: 3 <= tag.size() <= 4.
-constexpr uint64_t ShortTagCode(std::string_view tag) {
-  const auto byte = [&](size_t i) { return uint64_t{static_cast<uint8_t>(tag[i])}; };
-  const uint64_t fourth = tag.size() == 4 ? byte(3) : 0;
-  return tag.size() | byte(0) << 8 | byte(1) << 16 | byte(2) << 24 | fourth << 32;
-}
-
-// Every line of a person or family asks whether its tag is an event tag, so the codes stand
-// in a table of 64 places by a hash of the code whose multiplier was chosen so that no two
-// event tags share a place: a tag is then one comparison.
-constexpr size_t kEventTagPlaces = 64;
-constexpr size_t EventTagPlace(uint64_t code) {
-  return static_cast<size_t>((code * 0xB74F34105463852DULL) >> 58);
-}
-// 0 is no tag's code: every code has a length.
-constexpr std::array<uint64_t, kEventTagPlaces> kEventTagTable = [] {
-  std::array<uint64_t, kEventTagPlaces> table{};
-  for (std::string_view tag : kEventTags) {
-    table[EventTagPlace(ShortTagCode(tag))] = ShortTagCode(tag);
-  }
-  return table;
-}();
-static_assert([] {
-  for (std::string_view tag : kEventTags) {
-    if (kEventTagTable[EventTagPlace(ShortTagCode(tag))] != ShortTagCode(tag)) return false;
-  }
-  return true;
-}(), "two event tags share a place");
-
-bool IsEventTag(std::string_view tag) {
-  if (tag.size() < 3 || tag.size() > 4) return false;
-  const uint64_t code = ShortTagCode(tag);
-  return kEventTagTable[EventTagPlace(code)] == code;
-}
 
 // Makes a text fit to stand as a field: the line keeps exactly four fields and one line end.
 void KeepToField(std::string& text) {
@@ -125,7 +82,7 @@ char* Put(char* out, std::string_view text) {
 }
 
 void MakeEventTail() {
-  const std::string_view year = std::string_view(state.event_date).substr(0, kYearBytes);
+  const std::string_view year = state.event_date.text().substr(0, kYearBytes);
   static_assert(kMaxFieldTextBytes * 2 + kYearBytes + 3 + kLineEnd.size() <=
                 sizeof(ExtractionState::event_tail));
   char* out = state.event_tail.data();

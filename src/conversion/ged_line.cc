@@ -12,6 +12,7 @@
 #include "conversion/line_layout.h"
 #include "conversion/quiet_lines.h"
 #include "conversion/run_log.h"
+#include "conversion/run_log_entry.h"
 #include "conversion/text_file.h"
 #include "platform/output_file.h"
 #include "screen/console_output.h"
@@ -197,13 +198,12 @@ void CountLineRead() {
   ++Reader().line_no;
 }
 
-// The read and scan of a line that the input found within a block, the path of nearly every
-// line: false, and nothing read, for any other line. Made where it is used, so that the line
-// and its layout stay in registers from the input's bytes to the fields.
-[[gnu::always_inline]] inline bool ReadLineInBlock(std::string_view& text, LineLayout& layout) {
+// The count, conversion and scan of a line that the input has just found within a block,
+// whose bytes block classifies. Made where it is used, so that the line and its layout stay in
+// registers from the input's bytes to the fields.
+[[gnu::always_inline]] inline void ScanReadLineInBlock(std::string_view& text, LineBlock block,
+                                                     LineLayout& layout) {
   TextFile& input = *Reader().input;
-  LineBlock block;
-  if (!input.NextLineInBlock(text, block)) return false;
   CountLineRead();
   // Printable ASCII is the same in every character set, and most lines are nothing else.
   if (!input.last_line_plain() && ConvertsLines(CurrentCharSet())) {
@@ -221,12 +221,20 @@ void CountLineRead() {
         LineLayout converted_layout;
         ScanLine(text, text.size() + kLineScanBlock, converted_layout);
         layout = converted_layout;
-        return true;
+        return;
       }
       block = ClassifyLineBlock(bytes);
     }
   }
   ScanLineInBlock(text, block, layout);
+}
+
+// The read and scan of a line that the input found within a block, the path of nearly every
+// line: false, and nothing read, for any other line.
+[[gnu::always_inline]] inline bool ReadLineInBlock(std::string_view& text, LineLayout& layout) {
+  LineBlock block;
+  if (!Reader().input->NextLineInBlock(text, block)) return false;
+  ScanReadLineInBlock(text, block, layout);
   return true;
 }
 
@@ -256,6 +264,53 @@ void CountLineRead() {
   line.raw_text = text;
   FillFields(layout, text, line);
   LogFault(layout, text);
+}
+
+// The current line's fields put as a scan finds them, for a line within its block: shorter
+// than a field's width, so that none is cut. A line with a fault goes the way of a layout.
+class FieldPlaces {
+ public:
+  static constexpr bool kTakesFaults = false;
+
+  FieldPlaces(std::string_view text, GedLineRecord& line) : text_(text.data()), line_(line) {
+    line.raw_text = text;
+    line.xref_id = line.pointer = Field(0, 0);
+  }
+  void Level(int16_t level) { line_.level = level; }
+  void Xref(size_t begin, size_t end) { line_.xref_id = Field(begin, end); }
+  void Tag(size_t begin, size_t end) { line_.tag = Field(begin, end); }
+  void Pointer(size_t begin, size_t end) { line_.pointer = Field(begin, end); }
+  void Rest(size_t) {}
+  void Value(size_t begin, size_t end) { line_.value = Field(begin, end); }
+
+ private:
+  static_assert(2 * kLineBlockBytes <= kMaxFieldBytes);
+  std::string_view Field(size_t begin, size_t end) const { return {text_ + begin, end - begin}; }
+
+  const char* text_;
+  GedLineRecord& line_;
+};
+
+// The current line from one that the input has just found within a block, the way of every
+// such line that ReadGedLine's own path does not take.
+[[gnu::noinline]] void MakeBlockLineCurrent(std::string_view text, LineBlock block) {
+  LineLayout layout;
+  ScanReadLineInBlock(text, block, layout);
+  MakeCurrent(text, layout, CurrentLine());
+}
+
+// The same for a printable line, counted, that ReadGedLine's own scan does not split: a level
+// that is not one digit and a blank, or a fault to log.
+[[gnu::noinline]] void MakeOtherLineCurrent(std::string_view text, LineBlock block) {
+  const LineLayout layout = ScanOtherLineInBlock(text, block);
+  MakeCurrent(text, layout, CurrentLine());
+}
+
+// The current line from the next, which the input did not find within a block.
+// REQUIRES: as ReadLineApart.
+[[gnu::noinline]] void MakeApartLineCurrent() {
+  const ScannedLine apart = ReadLineApart();
+  MakeCurrent(apart.text, apart.layout, CurrentLine());
 }
 
 bool EndsAtEndOfInput(int16_t record_level) {
@@ -339,9 +394,10 @@ void PassQuietLinesWithout(int16_t record_level, std::string_view word) {
     if (quiet.lines == 0) return;
     input.Pass(quiet.bytes);
     reader.line_no += quiet.lines;
-    AdvanceProgress();
-    // A count that ended short of the progress ended at a line to be read.
+    // A count that ended short of the progress ended at a line to be read, and left the
+    // figure as it was (a decoded file's count never ends short of its one byte).
     if (static_cast<int64_t>(quiet.bytes) < progress_at) return;
+    AdvanceProgress();
   }
 }
 
@@ -365,16 +421,23 @@ void SetInputFile(TextFile* file) {
   ForgetWordSearch();
 }
 
+// Nearly every line is printable, within its block, with a one-digit level and no progress
+// to show: its way makes no call, so that it needs no frame, and every other way leaves at
+// once by a call that ends the function.
 void ReadGedLine() {
-  GedLineRecord& line = CurrentLine();
+  ReaderState& reader = Reader();
+  TextFile& input = *reader.input;
   std::string_view text;
-  LineLayout layout;
-  if (ReadLineInBlock(text, layout)) {
-    MakeCurrent(text, layout, line);
-    return;
+  LineBlock block;
+  if (!input.NextLineInBlock(text, block)) return MakeApartLineCurrent();
+  // A decoded file's place is worked out by a call.
+  if (!input.last_line_plain() || input.decoded() ||
+      input.BytesConsumed() >= reader.next_percent_check) {
+    return MakeBlockLineCurrent(text, block);
   }
-  const ScannedLine apart = ReadLineApart();
-  MakeCurrent(apart.text, apart.layout, line);
+  ++reader.line_no;
+  FieldPlaces places(text, CurrentLine());
+  if (!ScanDigitLineInBlock(text, block, places)) return MakeOtherLineCurrent(text, block);
 }
 
 void ReadRecordLine(int16_t record_level) {
@@ -385,13 +448,16 @@ void ReadRecordLine(int16_t record_level) {
   ReadGedLine();
 }
 
-void SkipRecord() {
-  GedLineRecord& line = CurrentLine();
-  const int16_t record_level = line.level;
+namespace {
+
+// The line a skip of a record begun on record_level stops at, read and split into text and
+// layout, with the faults of the lines it passes over logged: true, or false where the skip
+// ends at the end of the input instead, having read nothing past it. REQUIRES: layout is as
+// constructed.
+[[gnu::always_inline]] inline bool ReadToEndOfRecord(int16_t record_level, std::string_view& text,
+                                                     LineLayout& layout) {
   while (!EndsAtEndOfInput(record_level)) {
     PassQuietLinesWithout(record_level, {});
-    std::string_view text;
-    LineLayout layout;
     if (!ReadLineInBlock(text, layout)) {
       // A line that the buffer's end cut is passed whole once the buffer is topped up: no
       // line read before is still looked at.
@@ -400,14 +466,56 @@ void SkipRecord() {
       text = apart.text;
       layout = apart.layout;
     }
-    if (layout.level <= record_level) {
-      MakeCurrent(text, layout, line);
-      return;
-    }
+    if (layout.level <= record_level) return true;
     // A line passed over: nobody reads its fields, so they are not filled.
     LogFault(layout, text);
+    layout = LineLayout();
   }
-  MakeEndOfInputCurrent();
+  return false;
+}
+
+// The tag of a line as its fields would hold it.
+std::string_view TagOf(std::string_view raw_text, const LineLayout& layout) {
+  return Field(raw_text, layout.tag_begin, layout.tag_end, kMaxFieldBytes);
+}
+
+}  // namespace
+
+void SkipRecord() {
+  GedLineRecord& line = CurrentLine();
+  std::string_view text;
+  LineLayout layout;
+  if (ReadToEndOfRecord(line.level, text, layout)) {
+    MakeCurrent(text, layout, line);
+  } else {
+    MakeEndOfInputCurrent();
+  }
+}
+
+void SkipRecords(RecordChoice (*choose)(std::string_view tag), std::string_view message) {
+  GedLineRecord& line = CurrentLine();
+  // The lines a record begins on, up to the last, are only looked at here: their fields are
+  // not filled, as nobody else reads them.
+  std::string_view text = line.raw_text;
+  int16_t record_level = line.level;
+  RecordChoice choice = choose(line.tag);
+  for (;;) {
+    // Nearly every record of a file of unknown records is logged: the entry is made here.
+    if (choice == RecordChoice::kSkipLogged) LogLineEntryInPlace(LineNo(), message, text);
+    LineLayout layout;
+    if (!ReadToEndOfRecord(record_level, text, layout)) {
+      MakeEndOfInputCurrent();
+      return;
+    }
+    LogFault(layout, text);
+    if (Reader().input->AtEnd() ||
+        (choice = choose(TagOf(text, layout))) == RecordChoice::kRead) {
+      line.raw_text = text;
+      FillFields(layout, text, line);
+      return;
+    }
+    record_level = layout.level;
+  }
 }
 
 bool AtEndOfInput() { return Reader().input->AtEnd(); }

@@ -69,6 +69,13 @@ void PassQuietLinesWithout(int16_t record_level, std::string_view word);
 // Reads until a line whose level is not greater than the current one's, or, for a skip begun
 // on a negative level, to the end of the input as ReadRecordLine does.
 void SkipRecord();
+// What a pass does with a record, told from the tag of the line it begins on.
+enum class RecordChoice : uint8_t { kRead, kSkip, kSkipLogged };
+// Skips records as SkipRecord does, from the current one on, while choose says to skip the
+// next; one that it says to skip logged is first logged with message, as LogLine would log it
+// were it current. Ends with the line of the first record to read current, or the end of the
+// input as SkipRecord ends there. REQUIRES: choose(GedLine().tag) is not kRead.
+void SkipRecords(RecordChoice (*choose)(std::string_view tag), std::string_view message);
 // True when nothing, or a Ctrl-Z, follows the read position.
 bool AtEndOfInput();
 

@@ -94,12 +94,17 @@ FixedStore& FamilyIndex() { return *family_index; }
 
 bool FindPerson(std::string_view id, std::string& surname) {
   const SearchKey key(id);
-  // Not cleared: the store copies the whole entry, key field, surname length and surname,
-  // and nothing behind the surname is read.
-  PersonEntry found;
-  found.surname[0] = 0;
-  if (!PersonIndex().StoreFind(key.field, &found, sizeof found)) return false;
-  surname.assign(FieldView(found.surname));
+  // Read where the store holds it: the surname is all a look-up wants of the entry.
+  const uint8_t* entry;
+  uint16_t len;
+  if (!PersonIndex().FindEntry(key.field, entry, len)) return false;
+  if (len <= kKeyFieldBytes) {
+    surname.clear();
+    return true;
+  }
+  const uint8_t* field = entry + kKeyFieldBytes;
+  const size_t stored = len - kKeyFieldBytes - 1u;
+  surname.assign(reinterpret_cast<const char*>(field + 1), std::min<size_t>(field[0], stored));
   return true;
 }
 

@@ -58,6 +58,47 @@ void ScanLine(std::string_view raw_text, size_t room, LineLayout& layout);
 inline void ScanLineInBlock(std::string_view raw_text, const LineBlock& block,
                             LineLayout& layout);
 
+// Where a scan in a block puts what it finds, in places of the line: its Level first; then,
+// for an unclosed definition, its Fault and nothing more; else the Xref and the Pointer where
+// the line has them (none is an empty range at 0, which the places hold from the start), the
+// Tag and the Value once each, the Rest before the Pointer where there is one, and the Fault
+// of an unclosed reference before the Value. A line's reader takes the fields themselves from
+// these calls, with no layout between.
+class LayoutPlaces {
+ public:
+  static constexpr bool kTakesFaults = true;
+
+  explicit LayoutPlaces(LineLayout& layout) : layout_(layout) {}
+  void Level(int16_t level) { layout_.level = level; }
+  void Xref(size_t begin, size_t end) { Set(begin, end, layout_.xref_begin, layout_.xref_end); }
+  void Tag(size_t begin, size_t end) { Set(begin, end, layout_.tag_begin, layout_.tag_end); }
+  void Pointer(size_t begin, size_t end) {
+    Set(begin, end, layout_.pointer_begin, layout_.pointer_end);
+  }
+  void Rest(size_t rest) { layout_.rest = static_cast<uint32_t>(rest); }
+  void Value(size_t begin, size_t end) {
+    Set(begin, end, layout_.value_begin, layout_.value_end);
+  }
+  void Fault(std::string_view fault) { layout_.fault = fault; }
+
+ private:
+  static void Set(size_t begin, size_t end, uint32_t& to_begin, uint32_t& to_end) {
+    to_begin = static_cast<uint32_t>(begin);
+    to_end = static_cast<uint32_t>(end);
+  }
+
+  LineLayout& layout_;
+};
+
+// ScanLineInBlock of a line whose level is one digit and a blank, nearly every line, with no
+// call, into places: false for any other line, which ScanOtherLineInBlock takes, and for a line
+// with a fault where Places::kTakesFaults is false (what was put is then unfinished).
+// REQUIRES: as ScanLineInBlock, but for the layout; Places is a LayoutPlaces or has its
+// members.
+template <typename Places>
+inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& block,
+                                 Places& places);
+
 // ScanLineInBlock of a line whose level is not one digit and a blank. The layout is the
 // answer, so that the caller's stays in registers.
 LineLayout ScanOtherLineInBlock(std::string_view raw_text, const LineBlock& block);
@@ -71,31 +112,40 @@ namespace line_layout_internal {
 
 // The first set bit at or above from. REQUIRES: one is set there, which spares the count
 // its test for none.
-inline uint32_t FirstFrom(uint64_t bits, uint32_t from) {
+inline size_t FirstFrom(uint64_t bits, size_t from) {
   return static_cast<uint32_t>(__builtin_ctzll(bits >> from << from));
 }
 
 // The value's bounds from the bits of the bytes that are not blanks, which in a line without
-// control bytes are the bytes a trim keeps. REQUIRES: rest <= size.
-inline void SetValueInBlock(uint64_t words, uint32_t rest, uint32_t size, LineLayout& layout) {
-  const uint32_t first = FirstFrom(words, rest);
-  if (first == size) {
-    layout.value_begin = layout.value_end = size;
-    return;
-  }
-  layout.value_begin = first;
-  // The stop bit is the highest; the last word byte is the one below it.
+// control bytes are the bytes a trim keeps: from the first word byte at or after rest (or the
+// line's end) to the end of the last one (or there, where none follows rest).
+// REQUIRES: rest <= size, and bit 0 is a word byte (a level's digit).
+template <typename Places>
+inline void SetValueInBlock(uint64_t words, size_t rest, size_t size, Places& places) {
+  const size_t first = FirstFrom(words, rest);
+  // The stop bit is the highest; the last word byte is the one below it. Bit 0 is set, so the
+  // count needs no test for none.
   const uint64_t inside = words & ~(uint64_t{1} << size);
-  layout.value_end = static_cast<uint32_t>(std::bit_width(inside));
+  const size_t last_end = static_cast<uint32_t>(std::bit_width(inside | 1));
+  places.Value(first, last_end > first ? last_end : first);
 }
 
 }  // namespace line_layout_internal
 
 inline void ScanLineInBlock(std::string_view raw_text, const LineBlock& block,
                             LineLayout& layout) {
+  LayoutPlaces places(layout);
+  if (!ScanDigitLineInBlock(raw_text, block, places)) {
+    layout = ScanOtherLineInBlock(raw_text, block);
+  }
+}
+
+template <typename Places>
+inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& block,
+                                 Places& places) {
   using line_layout_internal::FirstFrom;
   const char* const text = raw_text.data();
-  const auto size = static_cast<uint32_t>(raw_text.size());
+  const size_t size = raw_text.size();
   // A bit at the line's end stops every search there, before the bytes that follow it.
   const uint64_t stop = uint64_t{1} << size;
   const uint64_t blanks = block.blanks | stop;
@@ -109,38 +159,44 @@ inline void ScanLineInBlock(std::string_view raw_text, const LineBlock& block,
     }
     return bits;
   };
-  if (size < 2 || (blanks & 2) == 0 || static_cast<uint8_t>(text[0] - '0') > 9) {
-    layout = ScanOtherLineInBlock(raw_text, block);
-    return;
-  }
-  layout.level = static_cast<int16_t>(text[0] - '0');
-  uint32_t at = FirstFrom(words, 2);
+  if (size < 2 || (blanks & 2) == 0 || static_cast<uint8_t>(text[0] - '0') > 9) return false;
+  places.Level(static_cast<int16_t>(text[0] - '0'));
+  size_t at = FirstFrom(words, 2);
   if (at != size && text[at] == '@') {
-    const uint32_t close = FirstFrom(ats(), at + 1);
+    const size_t close = FirstFrom(ats(), at + 1);
     if (close == size) {
-      layout.fault = kDefinitionUnclosed;
-      return;
+      if constexpr (Places::kTakesFaults) {
+        places.Fault(kDefinitionUnclosed);
+        return true;
+      } else {
+        return false;
+      }
     }
-    layout.xref_begin = at + 1;
-    layout.xref_end = close;
+    places.Xref(at + 1, close);
     at = FirstFrom(words, close + 1);
   }
-  const uint32_t blank = FirstFrom(blanks, at);
-  layout.tag_begin = at;
-  layout.tag_end = blank;
-  if (blank == size) return;
-  const uint32_t rest = blank + 1;
-  layout.rest = rest;
+  const size_t blank = FirstFrom(blanks, at);
+  places.Tag(at, blank);
+  if (blank == size) {
+    places.Value(0, 0);
+    return true;
+  }
+  const size_t rest = blank + 1;
+  places.Rest(rest);
   if (rest != size && text[rest] == '@') {
-    const uint32_t close = FirstFrom(ats(), rest + 1);
+    const size_t close = FirstFrom(ats(), rest + 1);
     if (close == size) {
-      layout.fault = kReferenceUnclosed;
+      if constexpr (Places::kTakesFaults) {
+        places.Fault(kReferenceUnclosed);
+      } else {
+        return false;
+      }
     } else {
-      layout.pointer_begin = rest + 1;
-      layout.pointer_end = close;
+      places.Pointer(rest + 1, close);
     }
   }
-  line_layout_internal::SetValueInBlock(words, rest, size, layout);
+  line_layout_internal::SetValueInBlock(words, rest, size, places);
+  return true;
 }
 
 }  // namespace morax

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "conversion/reader_test_support.h"
+#include "platform/output_file.h"
 
 namespace morax {
 namespace {
@@ -52,6 +54,33 @@ TEST(RunLogTest, LineEntriesOfEveryLengthComeOutWhole) {
     LogLineEntry(line_no, text, text + text);
     expected += std::to_string(line_no) + " " + text + "\r\n --- " + text + text + "\r\n";
   }
+  CloseRunLog();
+  EXPECT_EQ(ReadWholeFile(kRunLogName), expected);
+}
+
+// An entry that the log's buffer has no room for goes the other way: the buffer is written
+// out first, where a write of the whole entry would have been, and the entry comes out whole,
+// whatever its number.
+TEST(RunLogTest, EntriesPastTheBufferAreWrittenOutWhereAWholeEntryWouldBe) {
+  ScratchDirectory scratch;
+  CreateRunLog();
+  std::string expected;
+  size_t written = 0;   // what the file holds before it is closed
+  size_t buffered = 0;  // what the log holds that the file does not
+  for (int i = 0; i < 1200; ++i) {
+    const int32_t line_no = i % 3 == 0 ? -i * 1000003 : i * 1777;
+    const std::string raw(static_cast<size_t>(i % 97) + 40, static_cast<char>('A' + i % 26));
+    LogLineEntry(line_no, "message", raw);
+    const std::string entry = std::to_string(line_no) + " message\r\n --- " + raw + "\r\n";
+    if (buffered + entry.size() > OutputFile::kBufferBytes) {
+      written += buffered;
+      buffered = 0;
+    }
+    buffered += entry.size();
+    expected += entry;
+    ASSERT_EQ(std::filesystem::file_size(kRunLogName), written) << "entry " << i;
+  }
+  ASSERT_GT(written, 0u);  // the buffer was written out on the way
   CloseRunLog();
   EXPECT_EQ(ReadWholeFile(kRunLogName), expected);
 }

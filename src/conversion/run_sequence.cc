@@ -108,6 +108,22 @@ bool UseColour() {
   return colour_adapter && mode != 2 && mode != 7;
 }
 
+// The reader of a record that a pass reads, from the tag of its line; nullptr for a record the
+// pass skips.
+using RecordReader = void (*)();
+
+RecordReader Pass1Reader(std::string_view tag) {
+  if (TagIs(tag, "INDI")) return CollectPerson;
+  if (TagIs(tag, "FAM")) return CollectFamily;
+  if (TagIs(tag, "HEAD")) return ReadHeader;
+  if (TagIs(tag, "SUBM")) return ReadSubmitter;
+  return nullptr;
+}
+
+RecordChoice ChooseInPass1(std::string_view tag) {
+  return Pass1Reader(tag) ? RecordChoice::kRead : RecordChoice::kSkip;
+}
+
 void RunPass1(RunFiles& files) {
   LogText("");
   LogText("Startar pass 1");
@@ -117,24 +133,26 @@ void RunPass1(RunFiles& files) {
   StartPass("Pass1");
   ReadGedLine();
   while (!AtEndOfInput()) {
-    const std::string_view tag = GedLine().tag;
-    if (TagIs(tag, "INDI")) {
-      CollectPerson();
-    } else if (TagIs(tag, "FAM")) {
-      CollectFamily();
-    } else if (TagIs(tag, "HEAD")) {
-      ReadHeader();
-    } else if (TagIs(tag, "SUBM")) {
-      ReadSubmitter();
+    if (const RecordReader read = Pass1Reader(GedLine().tag)) {
+      read();
     } else {
-      SkipRecord();
+      SkipRecords(ChooseInPass1, {});
     }
   }
   LogText("Pass 1 klart");
 }
 
-bool SkippedSilentlyInPass2(std::string_view tag) {
-  return TagIs(tag, "HEAD") || TagIs(tag, "SUBM") || TagIs(tag, "SOUR") || TagIs(tag, "TITL");
+RecordReader Pass2Reader(std::string_view tag) {
+  if (TagIs(tag, "INDI")) return ExtractPerson;
+  if (TagIs(tag, "FAM")) return ExtractFamily;
+  return nullptr;
+}
+
+RecordChoice ChooseInPass2(std::string_view tag) {
+  if (Pass2Reader(tag)) return RecordChoice::kRead;
+  const bool silent =
+      TagIs(tag, "HEAD") || TagIs(tag, "SUBM") || TagIs(tag, "SOUR") || TagIs(tag, "TITL");
+  return silent ? RecordChoice::kSkip : RecordChoice::kSkipLogged;
 }
 
 void RunPass2(RunFiles& files) {
@@ -149,16 +167,10 @@ void RunPass2(RunFiles& files) {
     if (GedLine().level != 0) LogLine(kLeadingLineSkipped);
   } while (GedLine().level != 0);
   while (!AtEndOfInput()) {
-    const std::string_view tag = GedLine().tag;
-    if (TagIs(tag, "INDI")) {
-      ExtractPerson();
-    } else if (TagIs(tag, "FAM")) {
-      ExtractFamily();
-    } else if (SkippedSilentlyInPass2(tag)) {
-      SkipRecord();
+    if (const RecordReader read = Pass2Reader(GedLine().tag)) {
+      read();
     } else {
-      LogLine(kUnknownRecord);
-      SkipRecord();
+      SkipRecords(ChooseInPass2, kUnknownRecord);
     }
   }
   LogText("Pass 2 klart");

@@ -44,8 +44,13 @@ class OutputFile {
   // does: a caller builds the bytes there in place, and they join the file only at Commit,
   // whole. REQUIRES: bytes <= kBufferBytes; Commit with at most bytes before any other use.
   char* Reserve(size_t bytes) {
+    char* const room = ReserveInBuffer(bytes);
+    return room != nullptr ? room : ReserveAfterFlush();
+  }
+  // The same where the buffer has the room as it is, with no write; nullptr where it has not.
+  char* ReserveInBuffer(size_t bytes) {
     const size_t size = size_.load(std::memory_order_relaxed);
-    if (bytes > kBufferBytes - size) return ReserveAfterFlush();
+    if (bytes > kBufferBytes - size) return nullptr;
     return buffer_.get() + size;
   }
   void Commit(size_t bytes) {

@@ -13,12 +13,10 @@ namespace morax {
 DirectoryNode::DirectoryNode(PageFactory page_factory, KeyedStore* owner)
     : factory(page_factory), store(owner) {}
 
-StorePage& DirectoryNode::LoadPage(int i) {
+StorePage& DirectoryNode::LoadAbsentPage(int i) {
   PageRef& ref = refs_[i - 1];
-  if (ref.page == nullptr) {
-    morax::LoadPage(ref, factory, store->swap_identity());
-    NotePagePresent(*this, i);
-  }
+  morax::LoadPage(ref, factory, store->swap_identity());
+  NotePagePresent(*this, i);
   return *ref.page;
 }
 
@@ -132,11 +130,6 @@ bool DirectoryNode::GoToOrdinal(int32_t& n) {
     return true;
   }
   InternalError(9909);
-}
-
-void DirectoryNode::GoToEntry(int i, int32_t n) {
-  if (!LoadPage(i).GoToOrdinal(n)) InternalError(9908);
-  current = static_cast<int16_t>(i);
 }
 
 void DirectoryNode::ToFirst() {

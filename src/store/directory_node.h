@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "store/internal_error.h"
 #include "store/page_ref.h"
 
 namespace morax {
@@ -37,7 +38,13 @@ class DirectoryNode {
   bool GoToOrdinal(int32_t& n);
   // Places the cursor on entry n of reference i, as GoToOrdinal does once it has found the
   // reference (internal error 9908 when the page holds fewer than n entries).
-  void GoToEntry(int i, int32_t n);
+  // Inline: every search ends with it.
+  void GoToEntry(int i, int32_t n) {
+    StorePage& page = LoadPage(i);
+    if (n > page.Count()) InternalError(9908);
+    page.SetCurrent(static_cast<int16_t>(n));
+    current = static_cast<int16_t>(i);
+  }
   void ToFirst();
   void ToLast();
   bool Next();
@@ -53,7 +60,11 @@ class DirectoryNode {
   PageRef& Ref(int i) { return refs_[i - 1]; }
   const PageRef& Ref(int i) const { return refs_[i - 1]; }
   // Makes the page of reference i present (reading it back from the swap file if need be).
-  StorePage& LoadPage(int i);
+  // Inline: every search and insert asks it, mostly of a present page.
+  StorePage& LoadPage(int i) {
+    StorePage* page = refs_[i - 1].page;
+    return page != nullptr ? *page : LoadAbsentPage(i);
+  }
 
   DirectoryNode* next_node = nullptr;
   PageFactory factory;
@@ -63,6 +74,7 @@ class DirectoryNode {
   uint16_t total = 0;
 
  private:
+  StorePage& LoadAbsentPage(int i);
   // The page's Insert, sped by the places the store keeps of its entries.
   bool InsertIntoPage(StorePage& page, uint16_t block, const void* data, uint16_t len);
 

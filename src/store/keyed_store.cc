@@ -54,14 +54,25 @@ KeyedStore::~KeyedStore() {
 }
 
 bool KeyedStore::StoreFind(const void* key, void* dest, size_t dest_size) {
+  const uint8_t* entry;
+  uint16_t len;
+  if (!FindEntry(key, entry, len)) return false;
+  if (len != 0) std::memcpy(dest, entry, std::min<size_t>(len, dest_size));
+  return true;
+}
+
+bool KeyedStore::FindEntry(const void* key, const uint8_t*& entry, uint16_t& len) {
   if (!Search(key)) return false;
   if (found_.page == nullptr) {
-    CopyCurrent(dest, dest_size);
+    uint8_t* current = nullptr;
+    if (!CurrentEntry(current, len, false)) len = 0;
+    entry = current;
   } else {
-    // The entry under the cursor, as CopyCurrent would read it: no memory was asked for
+    // The entry under the cursor, as CurrentEntry would read it: no memory was asked for
     // since the search read it, and reading it stamps its page.
     found_.page->StampAccess();
-    std::memcpy(dest, found_.entry, std::min<size_t>(found_.len, dest_size));
+    entry = found_.entry;
+    len = found_.len;
   }
   return true;
 }
@@ -96,19 +107,10 @@ void KeyedStore::Seek(int32_t n) {
   PlaceCursor(Locate(n));
 }
 
-void KeyedStore::PlaceCursor(const Place& place) {
-  current_ordinal_ = static_cast<int>(place.node);
-  current_node_ = ordinals_[place.node].node;
-  if (place.ref == 0) {
-    current_node_->ToLast();
-  } else {
-    current_node_->GoToEntry(place.ref, place.entry);
-  }
-}
-
 KeyedStore::Place KeyedStore::Locate(int32_t n) {
   // The first node whose entries reach ordinal n, as a walk along the chain would find it.
   MakeOrdinalIndex();
+  MakeOrdinalEnds();
   size_t k = NodeOfOrdinal(n);
   int32_t before = k == 0 ? 0 : ordinals_[k - 1].end;
   if (ordinals_[k].node->total != ordinals_[k].end - before) {
@@ -157,7 +159,24 @@ void KeyedStore::MakeOrdinalIndex() {
     first_blocks_.push_back(node->count > 0 ? node->Ref(1).block : uint16_t{0});
   }
   ordinal_index_current_ = true;
+  ends_known_ = ordinals_.size();
   current_ordinal_ = -1;
+  // The finger's node place may have moved with the nodes.
+  finger_codes_.known = false;
+}
+
+void KeyedStore::MakeOrdinalEnds() {
+  for (; ends_known_ < ordinals_.size(); ++ends_known_) {
+    const int32_t before = ends_known_ == 0 ? 0 : ordinals_[ends_known_ - 1].end;
+    ordinals_[ends_known_].end = before + ordinals_[ends_known_].node->total;
+  }
+}
+
+int32_t KeyedStore::OrdinalOf(const Place& place) {
+  MakeOrdinalEnds();
+  const NodeOrdinals& ordinals = RefEndsOf(place.node);
+  return (place.node == 0 ? 0 : ordinals_[place.node - 1].end) +
+         (place.ref == 1 ? 0 : ordinals.ref_ends[place.ref - 2]) + place.entry;
 }
 
 KeyedStore::NodeOrdinals& KeyedStore::RefEndsOf(size_t k) {
@@ -257,19 +276,9 @@ bool KeyedStore::InsertAtCursor(const void* data, uint16_t len) {
     if (ordinal_index_current_ && current_ordinal_ >= 0 &&
         static_cast<size_t>(current_ordinal_) < ordinals_.size() &&
         ordinals_[current_ordinal_].node == current_node_) {
-      // The reference ends from the entry's reference on move up by one too; a page split
-      // within the node adds a reference, and the ends are made again.
-      NodeOrdinals& ordinals = ordinals_[current_ordinal_];
-      if (ordinals.refs_known == current_node_->count && current_node_->current >= 1) {
-        for (int j = current_node_->current - 1; j < ordinals.refs_known; ++j) {
-          ++ordinals.ref_ends[j];
-        }
-      } else {
-        ordinals.refs_known = -1;
-      }
-      for (size_t k = static_cast<size_t>(current_ordinal_); k < ordinals_.size(); ++k) {
-        ++ordinals_[k].end;
-      }
+      // They and the node's reference ends are counted again when next asked for.
+      ordinals_[current_ordinal_].refs_known = -1;
+      ends_known_ = std::min(ends_known_, static_cast<size_t>(current_ordinal_));
     } else {
       ordinal_index_current_ = false;
     }
@@ -299,10 +308,8 @@ bool KeyedStore::InsertAtCursor(const void* data, uint16_t len) {
   return true;
 }
 
-const int16_t* KeyedStore::EntryOffsetsOf(const StorePage& page, uint16_t block,
-                                          bool again_on_page) {
-  if (page.EntrySize() != 0) return nullptr;
-  if (const int16_t* known = KnownEntryOffsets(block); known != nullptr) return known;
+const int16_t* KeyedStore::MakeEntryOffsets(const StorePage& page, uint16_t block,
+                                            bool again_on_page) {
   size_t made;
   if (!free_place_tables_.empty()) {
     made = static_cast<size_t>(free_place_tables_.back());
@@ -336,11 +343,13 @@ void KeyedStore::ForgetPlaces(uint16_t block) {
 void KeyedStore::MoveOffsetsOn(const StorePage& page, uint16_t block, uint16_t len) {
   if (block >= table_of_block_.size() || table_of_block_[block] < 0) return;
   int16_t* offsets = place_tables_[static_cast<size_t>(table_of_block_[block])].offsets.data();
-  // The new entry k stands where entry k stood; those after it, and the end, move on by len.
+  // The new entry k stands where entry k stood; those after it, and the end, move on by len:
+  // moved up by one, then added to, which the compiler does many at a time.
   const int16_t k = page.Current();
-  for (int j = page.Count(); j >= k; --j) {
-    offsets[j] = static_cast<int16_t>(offsets[j - 1] + len);
-  }
+  const int16_t count = page.Count();
+  if (count < k) return;
+  std::memmove(offsets + k, offsets + k - 1, sizeof *offsets * static_cast<size_t>(count - k + 1));
+  for (int j = k; j <= count; ++j) offsets[j] = static_cast<int16_t>(offsets[j] + len);
 }
 
 void KeyedStore::ForgetOffsetsAroundCursor() {

@@ -35,6 +35,9 @@ class KeyedStore {
   // Search for the key; when found, copies the entry's stored bytes into dest (at most
   // dest_size of them) and answers true; otherwise false and dest unchanged.
   bool StoreFind(const void* key, void* dest, size_t dest_size);
+  // StoreFind without the copy: when found, entry and len are the entry's stored bytes where
+  // they stand, valid until the next memory request (len 0 when the cursor is on none).
+  bool FindEntry(const void* key, const uint8_t*& entry, uint16_t& len);
 
   // Copies the entry under the cursor into dest, at most dest_size bytes of it; nothing when
   // the cursor is on no entry (an empty store, or before the first entry).
@@ -111,9 +114,11 @@ class KeyedStore {
   // Seek finds the node of an ordinal in a list of the nodes and the ordinal each one ends
   // with, and the reference within the node in a list of the ordinals each of its references
   // ends with, instead of walking the chain and the node: a search seeks many times between
-  // two inserts. Both live outside the program's heap. An insert that adds no node keeps the
-  // node list up to date and drops the list of the node it went into; a new node drops all.
-  // A node whose Total or Count is not what the lists were made from has them made again.
+  // two inserts. Both live outside the program's heap. An insert that adds no node leaves
+  // the ends from its node on to be counted again when an ordinal is next asked for, and
+  // drops the list of the node it went into; a new node drops all. A search asks for an
+  // ordinal only among equal keys, so inserts between searches count no ends. A node whose
+  // Total or Count is not what the lists were made from has them made again.
   struct NodeOrdinals {
     DirectoryNode* node;
     int32_t end;            // ordinal of the node's last entry
@@ -132,17 +137,30 @@ class KeyedStore {
   enum class PageEnd { kFirst, kLast };
   // The sign of comparing the first or last entry of reference i's page with the key, from
   // the kept entries when they are known, otherwise from the page.
-  int16_t CompareEnd(DirectoryNode& node, int i, PageEnd end, const void* key);
+  // Inline: a search asks it of every page it takes, mostly of a present one.
+  int16_t CompareEnd(DirectoryNode& node, int i, PageEnd end, const void* key) {
+    const PageRef& ref = node.Ref(i);
+    if (coded_ && every_bound_kept_ && ref.page != nullptr) {
+      // What ComparedByKept does with the page itself as the judge.
+      judge_ = ref.page;
+      return CompareCodes(KeptCode(ref.block, end), search_code_);
+    }
+    return CompareEndOtherwise(node, i, end, key);
+  }
+  // CompareEnd where it cannot go by the page's own kept codes.
+  int16_t CompareEndOtherwise(DirectoryNode& node, int i, PageEnd end, const void* key);
   // True with c set when the kept entries of the block's page are known and a present page
   // (present, if not nullptr, is the block's own) can judge them.
   bool ComparedByKept(uint16_t block, StorePage* present, PageEnd end, const void* key,
                       int16_t& c);
   // Makes reference i's page present and stamps it, as reading an entry does.
   StorePage& ReadPage(DirectoryNode& node, int i);
-  // REQUIRES: the index is made. The number of entries before the key, with last left on the
-  // place of the last of them when there are any; and the number of those equal to the key
-  // from the entry at place on.
-  int32_t EntriesBefore(const void* key, Place& last);
+  // REQUIRES: the index is made. Whether any entry is before the key, with last left on the
+  // place of the last of them when there are any.
+  bool EntriesBefore(const void* key, Place& last);
+  // REQUIRES: the index is made. The ordinal of the entry at place (the entries before it
+  // when its entry is 0).
+  int32_t OrdinalOf(const Place& place);
   // Pass 2 looks persons and families up, and pass 1 inserts them, mostly in the order of
   // their ids, so a key mostly falls in the page the last search's key fell in or the one
   // after it. PageByFinger answers that page (node place k, reference i) when the kept first
@@ -170,8 +188,9 @@ class KeyedStore {
   Finger finger_;
   // The codes of the finger page's kept first entry and of the next page's
   // (none on the store's last page), while `known`: each KeepBounds forgets them, since it
-  // is called whenever a page's first or last entry changes, a split included. The searches
-  // in the order of the ids then compare these alone.
+  // is called whenever a page's first or last entry changes, a split included, and so does
+  // a new ordinal index, made whenever nodes are added; so while they are known the finger
+  // stands where its page is. The searches in the order of the ids then compare these alone.
   struct FingerCodes {
     bool known = false;
     bool has_next = false;
@@ -194,7 +213,7 @@ class KeyedStore {
   // page's entries are kept.
   void KeepFingerCodes(size_t k, int i);
   // The entry EntriesBefore's page bisection found right after the place it answered, so that
-  // EqualFrom starts on it without finding it again; its entry is 0 when no page was read.
+  // EqualFromProbe starts on it without finding it again; its entry is 0 when no page was read.
   // Valid until the next memory request.
   Place probe_place_{0, 0, 0};
   StorePage::NotBefore probe_{0, nullptr, 0, StorePage::NotBefore::kOrderUnknown};
@@ -204,6 +223,9 @@ class KeyedStore {
   // From the entry at place on; the first of them, when it is read from its page and no
   // other page is read after it, is left in found_.
   int32_t EqualFrom(const Place& place, const void* key);
+  // EqualFrom the entry the page bisection found, going on from where it read it.
+  // REQUIRES: probe_.entry != 0, and no memory was asked for since the bisection.
+  int32_t EqualFromProbe(const void* key);
   // The entry a successful Search left the cursor on, where the search read it, so that
   // StoreFind copies it without finding its place in the page again; no page when the search
   // did not read it or read another page after it. Valid until the next memory request.
@@ -221,6 +243,9 @@ class KeyedStore {
   // between two searches may have taken it away).
   StorePage* judge_ = nullptr;
   void MakeOrdinalIndex();
+  // REQUIRES: the index is made. Counts the nodes' ends again from the first one an insert
+  // left behind.
+  void MakeOrdinalEnds();
   // REQUIRES: the index is made; k < its size. The node's reference ends, made if need be.
   NodeOrdinals& RefEndsOf(size_t k);
   size_t NodeOfOrdinal(int32_t n) const;
@@ -230,9 +255,19 @@ class KeyedStore {
   // first reference changes only when nodes are added, which has the index made again.
   std::vector<uint16_t> first_blocks_;
   bool ordinal_index_current_ = false;
+  size_t ends_known_ = 0;  // the nodes from the first on whose ends are their Totals' sums
   int current_ordinal_ = -1;  // position of current_node_ in ordinals_, -1 when unknown
 
-  void PlaceCursor(const Place& place);
+  // Inline: every search ends with it.
+  void PlaceCursor(const Place& place) {
+    current_ordinal_ = static_cast<int>(place.node);
+    current_node_ = ordinals_[place.node].node;
+    if (place.ref == 0) {
+      current_node_->ToLast();
+    } else {
+      current_node_->GoToEntry(place.ref, place.entry);
+    }
+  }
   // Checks memory for 512 bytes with the stop flag (which may swap pages out, as any memory
   // request may) and makes an empty node. The node itself lives outside the program's heap:
   // the nodes of 65,535 pages take over a megabyte, and in the heap they would both fill it
@@ -271,7 +306,14 @@ class KeyedStore {
   // The page's offsets where a table holds them, made while tables are left or when
   // again_on_page (the search before read the same page); nullptr otherwise and on a page of
   // fixed entries.
-  const int16_t* EntryOffsetsOf(const StorePage& page, uint16_t block, bool again_on_page);
+  // Inline: every search asks it, mostly of a page that has a table.
+  const int16_t* EntryOffsetsOf(const StorePage& page, uint16_t block, bool again_on_page) {
+    if (page.EntrySize() != 0) return nullptr;
+    if (const int16_t* known = KnownEntryOffsets(block); known != nullptr) return known;
+    return MakeEntryOffsets(page, block, again_on_page);
+  }
+  // EntryOffsetsOf for a page of variable entries that has no table.
+  const int16_t* MakeEntryOffsets(const StorePage& page, uint16_t block, bool again_on_page);
   void ForgetPlaces(uint16_t block);
   // After the page took an entry of len bytes at its cursor without a split.
   void MoveOffsetsOn(const StorePage& page, uint16_t block, uint16_t len);

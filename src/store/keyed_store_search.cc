@@ -43,16 +43,19 @@ bool KeyedStore::Search(const void* key) {
   probe_.entry = 0;
   if (count_ == 0) return false;
   if (coded_) search_code_ = LengthPrefixedKeyCode(key);
-  MakeOrdinalIndex();
+  if (!ordinal_index_current_) MakeOrdinalIndex();
   judge_ = nullptr;
   Place last{0, 1, 0};  // before entry 1 of the first page while no entry is before the key
-  const int32_t below = EntriesBefore(key, last);
-  Place next = last;
-  const int32_t equal = below < count_ && PlaceAfter(next) ? EqualFrom(next, key) : 0;
+  const bool any_before = EntriesBefore(key, last);
+  // A page bisection leaves the entry it found right after last.
+  Place next = probe_.entry != 0 ? probe_place_ : last;
+  const int32_t equal = probe_.entry != 0 ? EqualFromProbe(key)
+                        : PlaceAfter(next)  ? EqualFrom(next, key)
+                                            : 0;
   if (equal == 0) {
     // The bisection keeps an entry before the key at lo and one after it at hi, so it ends
     // with lo on the last entry before the key.
-    if (below == 0) {
+    if (!any_before) {
       Seek(0);
     } else {
       PlaceCursor(last);
@@ -64,7 +67,9 @@ bool KeyedStore::Search(const void* key) {
   if (probe_.entry != 0) {
     finger_.next_entry = static_cast<int16_t>(probe_.entry + std::min<int32_t>(equal, kPageBytes));
   }
-  const int32_t met = FirstEqualMet(count_, below, equal);
+  // Only among equal keys does the place met depend on the ordinals.
+  const int32_t below = equal == 1 || !any_before ? 0 : OrdinalOf(last);
+  const int32_t met = equal == 1 ? below + 1 : FirstEqualMet(count_, below, equal);
   if (met == below + 1) {
     PlaceCursor(next);
   } else {
@@ -120,7 +125,8 @@ int16_t KeyedStore::CompareKept(StorePage& judge, uint16_t block, const uint8_t*
   return judge.Compare(end == PageEnd::kFirst ? first : last, key);
 }
 
-int16_t KeyedStore::CompareEnd(DirectoryNode& node, int i, PageEnd end, const void* key) {
+int16_t KeyedStore::CompareEndOtherwise(DirectoryNode& node, int i, PageEnd end,
+                                        const void* key) {
   const PageRef& ref = node.Ref(i);
   int16_t c;
   if (ComparedByKept(ref.block, ref.page, end, key, c)) return c;
@@ -161,16 +167,17 @@ bool KeyedStore::PageByFinger(const void* key, size_t& k, int& i) {
   if (judge == nullptr) return false;
   k = finger_.node;
   i = finger_.ref;
-  if (k >= ordinals_.size() || i > ordinals_[k].node->count ||
-      ordinals_[k].node->Ref(i).block != finger_.block) {
-    return false;
-  }
   if (finger_codes_.known) {
-    // The finger page's first entry and the next page's, as KeptFirstBefore reads them.
+    // The finger page's first entry and the next page's, as KeptFirstBefore reads them; the
+    // finger stands on its page while they are known.
     if (CompareCodes(finger_codes_.first, search_code_) >= 0) return false;
     if (!finger_codes_.has_next || CompareCodes(finger_codes_.next_first, search_code_) >= 0) {
       return true;
     }
+  }
+  if (k >= ordinals_.size() || i > ordinals_[k].node->count ||
+      ordinals_[k].node->Ref(i).block != finger_.block) {
+    return false;
   }
   bool before = false;
   if (!KeptFirstBefore(*judge, k, i, key, before) || !before) return false;
@@ -227,10 +234,10 @@ bool KeyedStore::PageByBisection(const void* key, size_t& k, int& i) {
   return true;
 }
 
-int32_t KeyedStore::EntriesBefore(const void* key, Place& last) {
+bool KeyedStore::EntriesBefore(const void* key, Place& last) {
   size_t k = 0;
   int i = 0;
-  if (!PageByFinger(key, k, i) && !PageByBisection(key, k, i)) return 0;
+  if (!PageByFinger(key, k, i) && !PageByBisection(key, k, i)) return false;
   DirectoryNode& node = *ordinals_[k].node;
   const uint16_t block = node.Ref(i).block;
   const bool again_on_page = finger_.block == block && finger_.ref != 0;
@@ -238,19 +245,16 @@ int32_t KeyedStore::EntriesBefore(const void* key, Place& last) {
   const int16_t guess = finger_.block == block ? finger_.next_entry : int16_t{0};
   finger_ = Finger{k, i, block, 0};
   if (!same_page) KeepFingerCodes(k, i);
-  NodeOrdinals& ordinals = RefEndsOf(k);
-  const int32_t before =
-      (k == 0 ? 0 : ordinals_[k - 1].end) + (i == 1 ? 0 : ordinals.ref_ends[i - 2]);
   if (CompareEnd(node, i, PageEnd::kLast, key) < 0) {
     last = Place{k, i, node.Ref(i).entry_count};
-    return before + last.entry;
+    return true;
   }
   // Entry 1 is before the key and the last entry is not.
   StorePage& page = ReadPage(node, i);
   const int16_t count = page.Count();
   if (count < 2) {
     last = Place{k, i, 0};
-    return before;
+    return OrdinalOf(last) > 0;
   }
   const int16_t* offsets = EntryOffsetsOf(page, block, again_on_page);
   probe_ = coded_ ? page.FindNotBefore(search_code_, 2, count, guess, offsets)
@@ -259,7 +263,7 @@ int32_t KeyedStore::EntriesBefore(const void* key, Place& last) {
   last = Place{k, i, probe_.entry - 1};
   // Search and InsertAtCursor tell where the next key likely falls.
   finger_.next_entry = probe_.entry;
-  return before + last.entry;
+  return true;
 }
 
 StorePage* KeyedStore::KeptCodesJudge() const {
@@ -312,6 +316,33 @@ void KeyedStore::KeepFingerCodes(size_t k, int i) {
   finger_codes_.known = true;
 }
 
+int32_t KeyedStore::EqualFromProbe(const void* key) {
+  // The page is read again, as a count from its place would read it.
+  StorePage& page = ReadPage(*ordinals_[probe_place_.node].node, probe_place_.ref);
+  const uint8_t* stored = probe_.p;
+  uint16_t len = probe_.len;
+  const auto order = [&] {
+    return coded_ ? CompareEntryCode(stored, search_code_) : page.Compare(stored, key);
+  };
+  if ((probe_.order != StorePage::NotBefore::kOrderUnknown ? probe_.order : order()) != 0) {
+    return 0;
+  }
+  found_ = FoundEntry{&page, stored, len};
+  int32_t equal = 1;
+  const int16_t count = page.Count();
+  for (int16_t entry = probe_.entry; entry < count; ++entry) {
+    page.EntryAfter(entry, stored, len);
+    if (order() != 0) return equal;
+    ++equal;
+  }
+  // The run goes on into the pages after this one, which may take the found entry away.
+  Place after{probe_place_.node, probe_place_.ref, count};
+  if (!PlaceAfter(after)) return equal;
+  equal += EqualFrom(after, key);
+  found_ = FoundEntry{};
+  return equal;
+}
+
 int32_t KeyedStore::EqualFrom(const Place& place, const void* key) {
   size_t k = place.node;
   int i = place.ref;
@@ -332,20 +363,13 @@ int32_t KeyedStore::EqualFrom(const Place& place, const void* key) {
       const uint8_t* stored;
       uint16_t len;
       for (const int32_t from = entry; entry <= count; ++entry) {
-        int16_t order = StorePage::NotBefore::kOrderUnknown;
         if (entry != from) {
           page.EntryAfter(static_cast<int16_t>(entry - 1), stored, len);
-        } else if (probe_.entry == entry && probe_place_.node == k && probe_place_.ref == i) {
-          stored = probe_.p;
-          len = probe_.len;
-          order = probe_.order;
         } else {
           page.EntryAt(static_cast<int16_t>(entry), stored, len);
         }
-        if (order == StorePage::NotBefore::kOrderUnknown) {
-          order = coded_ ? CompareCodes(LengthPrefixedKeyCode(stored), search_code_)
-                         : page.Compare(stored, key);
-        }
+        const int16_t order =
+            coded_ ? CompareEntryCode(stored, search_code_) : page.Compare(stored, key);
         if (order != 0) return equal;
         if (equal == 0) found_ = FoundEntry{&page, stored, len};
         ++equal;

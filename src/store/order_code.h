@@ -32,11 +32,10 @@ constexpr size_t kCodedKeyCharacters = 10;
 // are not read). Codes order keys byte by byte, a key before every longer one it begins:
 // the characters zero-padded, then the length, so that a zero character still makes a key
 // longer. Inline: a search codes every entry it probes.
-inline OrderCode LengthPrefixedKeyCode(const void* entry) {
-  const auto* key = static_cast<const uint8_t*>(entry);
-  const size_t length = key[0] < kCodedKeyCharacters ? key[0] : kCodedKeyCharacters;
-  // The characters' bits of the two numbers, by length.
-  static constexpr uint64_t kHighMasks[kCodedKeyCharacters + 1] = {
+namespace order_code_internal {
+
+// The characters' bits of the two numbers, by length.
+inline constexpr uint64_t kHighMasks[kCodedKeyCharacters + 1] = {
       0,
       0xFF00000000000000,
       0xFFFF000000000000,
@@ -48,18 +47,46 @@ inline OrderCode LengthPrefixedKeyCode(const void* entry) {
       0xFFFFFFFFFFFFFFFF,
       0xFFFFFFFFFFFFFFFF,
       0xFFFFFFFFFFFFFFFF};
-  static constexpr uint16_t kLowMasks[kCodedKeyCharacters + 1] = {0, 0, 0, 0,      0,     0,
-                                                                 0, 0, 0, 0xFF00, 0xFFFF};
+inline constexpr uint16_t kLowMasks[kCodedKeyCharacters + 1] = {0, 0, 0, 0,      0,     0,
+                                                               0, 0, 0, 0xFF00, 0xFFFF};
+
+inline size_t CodedLength(const uint8_t* key) {
+  return key[0] < kCodedKeyCharacters ? key[0] : kCodedKeyCharacters;
+}
+
+inline uint64_t HighCode(const uint8_t* key, size_t length) {
   uint64_t high;
   std::memcpy(&high, key + 1, sizeof high);
+  if constexpr (std::endian::native == std::endian::little) high = __builtin_bswap64(high);
+  return high & kHighMasks[length];
+}
+
+inline uint64_t LowCode(const uint8_t* key, size_t length) {
   uint16_t low;
   std::memcpy(&low, key + 9, sizeof low);
-  if constexpr (std::endian::native == std::endian::little) {
-    high = __builtin_bswap64(high);
-    low = __builtin_bswap16(low);
-  }
-  const auto low_characters = static_cast<uint16_t>(low & kLowMasks[length]);
-  return OrderCode{high & kHighMasks[length], uint64_t{low_characters} << 8 | length};
+  if constexpr (std::endian::native == std::endian::little) low = __builtin_bswap16(low);
+  return uint64_t{static_cast<uint16_t>(low & kLowMasks[length])} << 8 | length;
+}
+
+}  // namespace order_code_internal
+
+inline OrderCode LengthPrefixedKeyCode(const void* entry) {
+  const auto* key = static_cast<const uint8_t*>(entry);
+  const size_t length = order_code_internal::CodedLength(key);
+  return OrderCode{order_code_internal::HighCode(key, length),
+                   order_code_internal::LowCode(key, length)};
+}
+
+// CompareCodes(LengthPrefixedKeyCode(entry), code), the second number made only when the
+// first ones are equal: a probe mostly tells by the first.
+inline int16_t CompareEntryCode(const void* entry, const OrderCode& code) {
+  const auto* key = static_cast<const uint8_t*>(entry);
+  const size_t length = order_code_internal::CodedLength(key);
+  const uint64_t high = order_code_internal::HighCode(key, length);
+  if (high != code.high) return high < code.high ? -1 : 1;
+  const uint64_t low = order_code_internal::LowCode(key, length);
+  if (low != code.low) return low < code.low ? -1 : 1;
+  return 0;
 }
 
 }  // namespace morax

@@ -15,32 +15,25 @@ namespace morax {
 
 namespace {
 
-// Field offsets of the image; the data area follows the header.
-constexpr int kCapacityAt = 0;
-constexpr int kEntrySizeAt = 2;
-constexpr int kByteCapacityAt = 4;
-constexpr int kCountAt = 6;
-constexpr int kBytesUsedAt = 8;
-constexpr int kCurrentAt = 10;
-constexpr int kStampAt = 12;
-constexpr int kKindTagAt = 16;
-constexpr int kDataAt = 18;
+using page_image::EntryLength;
+using page_image::kByteCapacityAt;
+using page_image::kBytesUsedAt;
+using page_image::kCapacityAt;
+using page_image::kCountAt;
+using page_image::kCurrentAt;
+using page_image::kDataAt;
+using page_image::kEntrySizeAt;
+using page_image::kKindTagAt;
+using page_image::kStampAt;
+using page_image::Load16;
+using page_image::LoadSigned16;
 
 constexpr uint16_t kFixedKindTag = 0x4650;     // "PF" in the image
 constexpr uint16_t kVariableKindTag = 0x5650;  // "PV" in the image
 
-// The image is little-endian whatever the host is, because it is also the swap-file record.
-uint16_t Load16(const uint8_t* image, int at) {
-  return static_cast<uint16_t>(image[at] | image[at + 1] << 8);
-}
-
 void Store16(uint8_t* image, int at, uint16_t value) {
   image[at] = static_cast<uint8_t>(value);
   image[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-int16_t LoadSigned16(const uint8_t* image, int at) {
-  return static_cast<int16_t>(Load16(image, at));
 }
 
 void StoreSigned16(uint8_t* image, int at, int16_t value) {
@@ -65,10 +58,6 @@ int32_t AdvanceAccessClock() {
   clock = static_cast<int32_t>(static_cast<uint32_t>(clock) + 1u);
   return clock;
 }
-
-// The length table of a variable page begins right after the header; entry k's length is
-// slot k - 1.
-uint16_t EntryLength(const uint8_t* image, int k) { return Load16(image, kDataAt + 2 * (k - 1)); }
 
 void SetEntryLength(uint8_t* image, int k, uint16_t length) {
   Store16(image, kDataAt + 2 * (k - 1), length);
@@ -148,8 +137,6 @@ bool SplitInHalves(StorePage& page, StorePage& new_page, MoveUpper move_upper) {
 
 }  // namespace
 
-int16_t ImageCount(const uint8_t* image) { return LoadSigned16(image, kCountAt); }
-
 void ImageEntryAt(const uint8_t* image, int16_t k, const uint8_t*& p, uint16_t& len) {
   const uint16_t size = Load16(image, kEntrySizeAt);
   if (size != 0) {
@@ -209,19 +196,13 @@ bool StorePage::Next() {
   return true;
 }
 
-int16_t StorePage::Capacity() const { return LoadSigned16(image_, kCapacityAt); }
-uint16_t StorePage::EntrySize() const { return Load16(image_, kEntrySizeAt); }
 int16_t StorePage::ByteCapacity() const { return LoadSigned16(image_, kByteCapacityAt); }
-int16_t StorePage::Count() const { return ImageCount(image_); }
 int16_t StorePage::BytesUsed() const { return LoadSigned16(image_, kBytesUsedAt); }
-int16_t StorePage::Current() const { return LoadSigned16(image_, kCurrentAt); }
 
 int32_t StorePage::Stamp() const {
   return static_cast<int32_t>(Load16(image_, kStampAt) |
                               static_cast<uint32_t>(Load16(image_, kStampAt + 2)) << 16);
 }
-
-void StorePage::SetCurrent(int16_t current) { StoreSigned16(image_, kCurrentAt, current); }
 
 PageShape StorePage::Shape() const {
   return PageShape{Capacity(), EntrySize(), ByteCapacity(), Load16(image_, kKindTagAt)};
@@ -248,12 +229,6 @@ bool StorePage::CountsInBounds() const { return ImageCountsInBounds(image_); }
 
 void StorePage::EntryAt(int16_t k, const uint8_t*& p, uint16_t& len) const {
   ImageEntryAt(image_, k, p, len);
-}
-
-void StorePage::EntryAfter(int16_t k, const uint8_t*& p, uint16_t& len) const {
-  // Entries lie one after the other on both kinds of page.
-  p += len;
-  if (EntrySize() == 0) len = EntryLength(image_, k + 1);
 }
 
 int16_t StorePage::FirstNotBefore(const void* key, int16_t low, int16_t high, int16_t guess) {

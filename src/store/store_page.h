@@ -19,8 +19,41 @@ constexpr int kPageBytes = 2048;
 // What one page object takes of the heap: the image and the object's own bookkeeping.
 constexpr uint32_t kPageObjectBytes = kPageBytes + 16;
 
+// Where the image's fields stand, and how they are read: the searches read them on every
+// probe, so they are inline here.
+namespace page_image {
+
+constexpr int kCapacityAt = 0;
+constexpr int kEntrySizeAt = 2;
+constexpr int kByteCapacityAt = 4;
+constexpr int kCountAt = 6;
+constexpr int kBytesUsedAt = 8;
+constexpr int kCurrentAt = 10;
+constexpr int kStampAt = 12;
+constexpr int kKindTagAt = 16;
+constexpr int kDataAt = 18;
+
+// The image is little-endian whatever the host is, because it is also the swap-file record.
+inline uint16_t Load16(const uint8_t* image, int at) {
+  return static_cast<uint16_t>(image[at] | image[at + 1] << 8);
+}
+
+inline int16_t LoadSigned16(const uint8_t* image, int at) {
+  return static_cast<int16_t>(Load16(image, at));
+}
+
+// The length table of a variable page begins right after the header; entry k's length is
+// slot k - 1.
+inline uint16_t EntryLength(const uint8_t* image, int k) {
+  return Load16(image, kDataAt + 2 * (k - 1));
+}
+
+}  // namespace page_image
+
 // The Count field of a page image, read where no page object holds it.
-int16_t ImageCount(const uint8_t* image);
+inline int16_t ImageCount(const uint8_t* image) {
+  return page_image::LoadSigned16(image, page_image::kCountAt);
+}
 // Whether a page image's shape fits in its 2048 bytes and its counts and length table lie
 // within its shape, as StorePage::CountsInBounds; for an image read from a record, before
 // anything is read through its counts.
@@ -69,14 +102,17 @@ class StorePage {
   bool GoToOrdinal(int32_t& n);
   bool Next();
 
-  int16_t Capacity() const;
-  uint16_t EntrySize() const;
+  int16_t Capacity() const { return page_image::LoadSigned16(image_, page_image::kCapacityAt); }
+  uint16_t EntrySize() const { return page_image::Load16(image_, page_image::kEntrySizeAt); }
   int16_t ByteCapacity() const;
-  int16_t Count() const;
+  int16_t Count() const { return ImageCount(image_); }
   int16_t BytesUsed() const;
-  int16_t Current() const;
+  int16_t Current() const { return page_image::LoadSigned16(image_, page_image::kCurrentAt); }
   int32_t Stamp() const;
-  void SetCurrent(int16_t current);
+  void SetCurrent(int16_t current) {
+    image_[page_image::kCurrentAt] = static_cast<uint8_t>(current);
+    image_[page_image::kCurrentAt + 1] = static_cast<uint8_t>(static_cast<uint16_t>(current) >> 8);
+  }
   PageShape Shape() const;
   // Count, Current, BytesUsed and the length table within what the page's shape allows.
   // The cursor may stand past Count (a split leaves it so), never past Capacity.
@@ -86,7 +122,11 @@ class StorePage {
   void EntryAt(int16_t k, const uint8_t*& p, uint16_t& len) const;
   // From entry k, as EntryAt gave it in p and len, on to entry k + 1 without counting its
   // place again. REQUIRES: 1 <= k < Count; p and len are entry k's.
-  void EntryAfter(int16_t k, const uint8_t*& p, uint16_t& len) const;
+  void EntryAfter(int16_t k, const uint8_t*& p, uint16_t& len) const {
+    // Entries lie one after the other on both kinds of page.
+    p += len;
+    if (EntrySize() == 0) len = page_image::EntryLength(image_, k + 1);
+  }
   // The first of entries low..high that Compare does not put before the key, by bisection,
   // without moving the cursor or stamping the page. REQUIRES: 1 <= low <= high <= Count; the
   // entries are in Compare order and entry high is not before the key. guess is where the
