@@ -11,6 +11,7 @@ namespace morax {
 namespace run_log_internal {
 
 OutputFile log_file;
+DecimalsOfRisingNumbers line_numbers;
 
 [[gnu::noinline]] void LogLineEntryAfterWrite(int32_t line_no, std::string_view message,
                                               std::string_view raw_text) {

@@ -25,6 +25,8 @@ constexpr std::string_view kMessageEnd = "\r\n --- ";
 
 // GED.LOG, at namespace scope, so that reaching it costs no test of its construction per entry.
 extern OutputFile log_file;
+// The entries' line numbers, which rise through a pass.
+extern DecimalsOfRisingNumbers line_numbers;
 
 inline std::string_view Cut(std::string_view text, size_t most) { return text.substr(0, most); }
 
@@ -118,7 +120,7 @@ void LogLineEntryAfterWrite(int32_t line_no, std::string_view message, std::stri
   static_assert(kNumberEnd.size() + kMessageEnd.size() + kLineEnd.size() >= kDecimalCapacity - 1);
   message = Cut(message, kMaxLogText);
   raw_text = Cut(raw_text, kMaxLogRawText);
-  const DecimalText number(line_no);
+  const DecimalText number = line_numbers.Text(line_no);
   const size_t size = LineEntrySize(number, message, raw_text);
   char* const room = log_file.ReserveInBuffer(size);
   if (room == nullptr) [[unlikely]] {

@@ -4,6 +4,7 @@
 #ifndef MORAX_TEXT_INT_TO_STR_H_
 #define MORAX_TEXT_INT_TO_STR_H_
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +38,16 @@ inline uint64_t EightDigitValues(uint32_t magnitude) {
   return tens + ((pairs - 10 * tens) << 8);
 }
 
+// The two digits of every number below 100.
+inline constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (size_t n = 0; n < 100; ++n) {
+    pairs[2 * n] = static_cast<char>('0' + n / 10);
+    pairs[2 * n + 1] = static_cast<char>('0' + n % 10);
+  }
+  return pairs;
+}();
+
 }  // namespace int_to_str_internal
 
 // The decimal text of a value (as IntToStr gives it), worked out whole before it is written,
@@ -55,6 +66,17 @@ class DecimalText {
   }
 
   size_t size() const { return size_; }
+  // This text followed by the two digits of below (with its leading zero).
+  // REQUIRES: below < 100; size() <= 6.
+  DecimalText WithTwoDigits(uint32_t below) const {
+    uint16_t pair;
+    std::memcpy(&pair, &int_to_str_internal::kDigitPairs[2 * below], sizeof pair);
+    DecimalText with = *this;
+    with.first_ = first_ | uint64_t{pair} << (8 * size_);
+    with.last_ = with.first_ >> (8 * kLastFrom);
+    with.size_ = size_ + 2;
+    return with;
+  }
   // The text, at out; the bytes after it, up to kDecimalCapacity, may be written over.
   // REQUIRES: kDecimalCapacity bytes from out may be written.
   void WriteTo(char* out) const {
@@ -89,8 +111,9 @@ class DecimalText {
     uint64_t lead = negative ? '-' : 0;
     size_t lead_size = negative ? 1 : 0;
     if (above >= 10) {
-      const uint64_t pair = ('0' + above / 10) | ('0' + above % 10) << 8;
-      lead |= pair << (8 * lead_size);
+      uint16_t pair;
+      std::memcpy(&pair, &kDigitPairs[2 * above], sizeof pair);
+      lead |= uint64_t{pair} << (8 * lead_size);
       lead_size += 2;
     } else if (above != 0) {
       lead |= static_cast<uint64_t>('0' + above) << (8 * lead_size);
@@ -105,6 +128,29 @@ class DecimalText {
   uint64_t first_;  // bytes 0 to 7
   uint64_t last_;   // bytes 3 to 10
   size_t size_;
+};
+
+// The texts of numbers that mostly share their hundreds with the number before, as the run
+// log's line numbers do: the text of the hundreds is kept, and only the last two digits are
+// worked out for the next number. Gives what DecimalText gives, for numbers in any order; what
+// it keeps never changes an answer, so it needs no reset.
+class DecimalsOfRisingNumbers {
+ public:
+  DecimalText Text(int32_t value) {
+    using int_to_str_internal::kWordLimit;
+    if (value < 100 || static_cast<uint32_t>(value) >= kWordLimit) return DecimalText(value);
+    const auto magnitude = static_cast<uint32_t>(value);
+    const uint32_t hundreds = magnitude / 100;
+    if (hundreds != hundreds_) {
+      hundreds_ = hundreds;
+      hundreds_text_ = DecimalText(static_cast<int32_t>(hundreds));
+    }
+    return hundreds_text_.WithTwoDigits(magnitude - 100 * hundreds);
+  }
+
+ private:
+  uint32_t hundreds_ = 0;  // never the hundreds of a number asked for: those are 1 or more
+  DecimalText hundreds_text_{0};
 };
 
 // The length of the text IntToStr gives.

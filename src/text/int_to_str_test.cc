@@ -78,6 +78,43 @@ TEST(IntToStrTest, EveryDigitInEveryPlaceMatchesTheLibrary) {
   }
 }
 
+// The kept hundreds must never show through: numbers that rise by every step from one to far
+// more than a hundred, fall, jump about, cross every change in the number of digits and leave
+// the range of the kept form (below 100, negative, nine digits and more).
+TEST(IntToStrTest, RisingNumbersGiveTheTextOfEachNumber) {
+  DecimalsOfRisingNumbers texts;
+  auto expect_library_text = [&](int64_t wide) {
+    const auto value = static_cast<int32_t>(wide);
+    char out[kDecimalCapacity + 1];
+    out[kDecimalCapacity] = '#';
+    const DecimalText text = texts.Text(value);
+    text.WriteTo(out);
+    if (std::string(out, text.size()) != std::to_string(value) || out[kDecimalCapacity] != '#') {
+      ADD_FAILURE() << value << " written as " << std::string(out, text.size());
+      return false;
+    }
+    return true;
+  };
+  for (int64_t step = 1; step <= 240; ++step) {
+    for (int64_t n = 0; n < 3000; n += step) {
+      if (!expect_library_text(n)) return;
+    }
+  }
+  for (int64_t n = 123456789; n > 0; n = n * 9 / 10 - 1) {
+    if (!expect_library_text(n) || !expect_library_text(n + 1) || !expect_library_text(-n)) return;
+  }
+  uint32_t mixed = 12345;
+  for (int i = 0; i < 100000; ++i) {
+    mixed = mixed * 1103515245u + 12345u;
+    const int64_t limit = int64_t{1} << (mixed >> 27);  // 1 to 2^31: every length of number
+    if (!expect_library_text(static_cast<int64_t>(mixed % limit))) return;
+  }
+  for (int64_t n : {int64_t{99999999}, int64_t{100000000}, int64_t{99999999}, int64_t{2147483647},
+                    int64_t{-2147483648LL}, int64_t{100}, int64_t{99}, int64_t{100}}) {
+    if (!expect_library_text(n)) return;
+  }
+}
+
 TEST(IntToStrTest, FieldsAreRightAlignedAndNeverCut) {
   const struct {
     int32_t value;
