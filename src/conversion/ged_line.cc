@@ -369,12 +369,14 @@ bool SameWord(std::string_view word, const std::string& other) {
 size_t WordAhead(std::string_view ahead, std::string_view word, int64_t at) {
   ReaderState& reader = Reader();
   size_t from = 0;
-  if (SameWord(word, reader.searched_word) && at >= reader.word_searched_from &&
-      at <= reader.word_free_to && static_cast<size_t>(reader.word_free_to - at) <= ahead.size()) {
+  const bool same_word = SameWord(word, reader.searched_word);
+  if (same_word && at >= reader.word_searched_from && at <= reader.word_free_to &&
+      static_cast<size_t>(reader.word_free_to - at) <= ahead.size()) {
     from = static_cast<size_t>(reader.word_free_to - at);
     if (reader.word_found && from + word.size() <= ahead.size()) return from;
   } else {
-    reader.searched_word.assign(word);
+    // Nearly every search after the first is for the same word, from a record further on.
+    if (!same_word) reader.searched_word.assign(word);
     reader.word_searched_from = at;
   }
   const size_t place = FindWord(ahead.substr(from), word);
