@@ -242,6 +242,35 @@ bool KeyedStore::FirstBlocksAreCurrent() const {
   return k == first_blocks_.size();
 }
 
+bool KeyedStore::SearchAidsAreCurrent() const {
+  if (!ordinal_index_current_) return true;
+  int32_t end = 0;
+  for (size_t k = 0; k < ordinals_.size(); ++k) {
+    const NodeOrdinals& ordinals = ordinals_[k];
+    end += ordinals.node->total;
+    if (k < ends_known_ && ordinals.end != end) return false;
+    if (ordinals.refs_known < 0) continue;
+    if (ordinals.refs_known != ordinals.node->count) continue;  // made anew when asked for
+    int32_t ref_end = 0;
+    for (int i = 1; i <= ordinals.node->count; ++i) {
+      ref_end += ordinals.node->Ref(i).entry_count;
+      if (ordinals.ref_ends[i - 1] != ref_end) return false;
+    }
+  }
+  if (!finger_codes_.known) return true;
+  size_t k = finger_.node;
+  int i = finger_.ref;
+  if (!every_bound_kept_ || k >= ordinals_.size() || i < 1 || i > ordinals_[k].node->count ||
+      ordinals_[k].node->Ref(i).block != finger_.block) {
+    return false;
+  }
+  const auto same = [](const OrderCode& a, const OrderCode& b) { return CompareCodes(a, b) == 0; };
+  if (!same(finger_codes_.first, KeptCode(finger_.block, PageEnd::kFirst))) return false;
+  if (finger_codes_.has_next != PageAfter(k, i)) return false;
+  return !finger_codes_.has_next ||
+         same(finger_codes_.next_first, KeptCode(ordinals_[k].node->Ref(i).block, PageEnd::kFirst));
+}
+
 bool KeyedStore::Next() {
   if (current_node_ == nullptr) return false;
   for (;;) {

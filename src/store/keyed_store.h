@@ -100,6 +100,11 @@ class KeyedStore {
   // For the store checker: while the ordinal index is made, its list of the nodes' first
   // blocks is theirs.
   bool FirstBlocksAreCurrent() const;
+  // For the store checker: while the ordinal index is made, the nodes' ends it counts as
+  // known are their Totals' sums, the reference ends it holds as made are the references'
+  // entry counts' sums, and the finger codes, while known, are the kept first entries of
+  // the page the finger stands on and of the page after it.
+  bool SearchAidsAreCurrent() const;
   // The first node of the chain, for the page cache, the store checker and tests that look at
   // the shape of a store.
   const DirectoryNode* first_node() const { return first_node_; }

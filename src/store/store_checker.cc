@@ -206,6 +206,10 @@ std::string BrokenStoreRule() {
       return "store " + std::to_string(store_number) +
              ": its list of the nodes' first blocks is not theirs";
     }
+    if (!store->SearchAidsAreCurrent()) {
+      return "store " + std::to_string(store_number) +
+             ": its ordinal ends or finger codes are not its nodes' and pages'";
+    }
     if (entries != store->Count()) {
       return "store " + std::to_string(store_number) + ": Count is not the sum of its nodes";
     }

@@ -27,14 +27,10 @@ using page_image::kKindTagAt;
 using page_image::kStampAt;
 using page_image::Load16;
 using page_image::LoadSigned16;
+using page_image::Store16;
 
 constexpr uint16_t kFixedKindTag = 0x4650;     // "PF" in the image
 constexpr uint16_t kVariableKindTag = 0x5650;  // "PV" in the image
-
-void Store16(uint8_t* image, int at, uint16_t value) {
-  image[at] = static_cast<uint8_t>(value);
-  image[at + 1] = static_cast<uint8_t>(value >> 8);
-}
 
 void StoreSigned16(uint8_t* image, int at, int16_t value) {
   Store16(image, at, static_cast<uint16_t>(value));
@@ -44,19 +40,6 @@ void SetCount(uint8_t* image, int16_t count) { StoreSigned16(image, kCountAt, co
 
 void SetBytesUsed(uint8_t* image, int32_t bytes) {
   StoreSigned16(image, kBytesUsedAt, static_cast<int16_t>(bytes));
-}
-
-int32_t& AccessClockValue() {
-  static int32_t clock = 0;
-  return clock;
-}
-
-// The clock's next value, which becomes its value. Counted in unsigned arithmetic so that even
-// a wrap would be defined.
-int32_t AdvanceAccessClock() {
-  int32_t& clock = AccessClockValue();
-  clock = static_cast<int32_t>(static_cast<uint32_t>(clock) + 1u);
-  return clock;
 }
 
 void SetEntryLength(uint8_t* image, int k, uint16_t length) {
@@ -153,9 +136,9 @@ void ImageEntryAt(const uint8_t* image, int16_t k, const uint8_t*& p, uint16_t& 
   p = image + kDataAt + 2 * LoadSigned16(image, kCapacityAt) + offset;
 }
 
-int32_t AccessClock() { return AccessClockValue(); }
+int32_t AccessClock() { return page_image::AccessClockValue(); }
 
-void ResetAccessClock() { AccessClockValue() = 0; }
+void ResetAccessClock() { page_image::AccessClockValue() = 0; }
 
 StorePage::StorePage(int16_t capacity, uint16_t entry_size, int16_t byte_capacity,
                      uint16_t kind_tag) {
@@ -359,12 +342,6 @@ StorePage::NotBefore StorePage::FindNotBeforeBy(Order order, int16_t low, int16_
     }
   }
   return NotBefore{low, contents + low_offset, EntryLength(image_, low), high_order};
-}
-
-void StorePage::StampAccess() {
-  const auto stamp = static_cast<uint32_t>(AdvanceAccessClock());
-  Store16(image_, kStampAt, static_cast<uint16_t>(stamp));
-  Store16(image_, kStampAt + 2, static_cast<uint16_t>(stamp >> 16));
 }
 
 FixedPage::FixedPage(int16_t capacity, uint16_t entry_size)

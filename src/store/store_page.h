@@ -42,6 +42,18 @@ inline int16_t LoadSigned16(const uint8_t* image, int at) {
   return static_cast<int16_t>(Load16(image, at));
 }
 
+inline void Store16(uint8_t* image, int at, uint16_t value) {
+  image[at] = static_cast<uint8_t>(value);
+  image[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+// The access clock's one value (AccessClock below), here for StampAccess, which every read of
+// an entry asks.
+inline int32_t& AccessClockValue() {
+  static int32_t clock = 0;
+  return clock;
+}
+
 // The length table of a variable page begins right after the header; entry k's length is
 // slot k - 1.
 inline uint16_t EntryLength(const uint8_t* image, int k) {
@@ -110,8 +122,7 @@ class StorePage {
   int16_t Current() const { return page_image::LoadSigned16(image_, page_image::kCurrentAt); }
   int32_t Stamp() const;
   void SetCurrent(int16_t current) {
-    image_[page_image::kCurrentAt] = static_cast<uint8_t>(current);
-    image_[page_image::kCurrentAt + 1] = static_cast<uint8_t>(static_cast<uint16_t>(current) >> 8);
+    page_image::Store16(image_, page_image::kCurrentAt, static_cast<uint16_t>(current));
   }
   PageShape Shape() const;
   // Count, Current, BytesUsed and the length table within what the page's shape allows.
@@ -154,8 +165,15 @@ class StorePage {
   // offsets[0..Count - 1], and offsets[Count] the bytes used. REQUIRES: offsets has room for
   // Count + 1; CountsInBounds.
   void EntryOffsets(int16_t* offsets) const;
-  // Advances the access clock and stamps this page, as reading its current entry does.
-  void StampAccess();
+  // Advances the access clock and stamps this page, as reading its current entry does. The
+  // clock counts in unsigned arithmetic so that even a wrap would be defined.
+  void StampAccess() {
+    int32_t& clock = page_image::AccessClockValue();
+    const uint32_t stamp = static_cast<uint32_t>(clock) + 1u;
+    clock = static_cast<int32_t>(stamp);
+    page_image::Store16(image_, page_image::kStampAt, static_cast<uint16_t>(stamp));
+    page_image::Store16(image_, page_image::kStampAt + 2, static_cast<uint16_t>(stamp >> 16));
+  }
 
   uint8_t* image() { return image_; }
   const uint8_t* image() const { return image_; }
