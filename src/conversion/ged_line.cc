@@ -463,7 +463,7 @@ void ReadGedLine() {
   if (!ScanDigitLineInBlock(text, block, places)) return MakeOtherLineCurrent(text, block);
 }
 
-void ReadRecordLine(int16_t record_level) {
+void ged_line_internal::ReadNegativeRecordLine(int16_t record_level) {
   if (EndsAtEndOfInput(record_level)) {
     MakeEndOfInputCurrent();
     return;
