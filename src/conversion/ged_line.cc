@@ -482,6 +482,9 @@ namespace {
   while (!EndsAtEndOfInput(record_level)) {
     PassQuietLinesWithout(record_level, {});
     if (!ReadLineInBlock(text, layout)) {
+      // A line that the buffer's end cut is passed whole once the buffer is topped up: no
+      // line read before is still looked at.
+      if (Reader().input->TopUp()) continue;
       const ScannedLine apart = ReadLineApart();
       text = apart.text;
       layout = apart.layout;

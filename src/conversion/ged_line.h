@@ -22,7 +22,7 @@ struct GedLineRecord {
   int16_t level = 0;
   std::string_view xref_id;   // at most 80, without the @ signs
   std::string_view pointer;   // at most 80, without the @ signs
-  std::string_view tag;       // at most 80
+  std::string_view tag;       // at most 80; in a line split here, after its level and a blank
   std::string_view value;     // at most 255, trimmed of codes 0 to 32
   std::string_view raw_text;  // at most 255, after character conversion
 };
