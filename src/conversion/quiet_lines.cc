@@ -52,13 +52,15 @@ bool EndsTooLate(const WindowMasks& masks, size_t base, size_t line_start) {
   const uint64_t line_ends = masks.line_ends;
   const bool begins_here = (masks.line_starts & (line_ends ^ (line_ends - 1))) != 0;
   const size_t first_end = base + static_cast<size_t>(std::countr_zero(line_ends));
-  return !begins_here && first_end - line_start > kLongestLine;
+  // Worked out without a branch, which was guessed wrong for one window in six.
+  return !begins_here & (first_end - line_start > kLongestLine);
 }
 
 // Counts the lines that end in the window, all at once with bit operations on its masks: every
 // line start up to the first byte that ends the count is reached, since the line before it
-// passes. False where the count ends in the window.
-template <bool kCountInstruction>
+// passes. False where the count ends in the window. kWatchesProgress: the progress may fall
+// due in the window.
+template <bool kCountInstruction, bool kWatchesProgress = true>
 [[gnu::always_inline]] inline bool CountWindow(const WindowMasks& masks, size_t base,
                                                int64_t progress_at, WindowCount& count) {
   // An @ opens an identifier only right after a blank, and only the last one can be left
@@ -75,7 +77,7 @@ template <bool kCountInstruction>
   if (base - count.line_start > kLongestLine - kWindowBytes) [[unlikely]] {
     ending |= uint64_t{EndsTooLate(masks, base, count.line_start)};
   }
-  if (static_cast<int64_t>(base + kWindowBytes) > progress_at) [[unlikely]] {
+  if (kWatchesProgress && static_cast<int64_t>(base + kWindowBytes) > progress_at) [[unlikely]] {
     ending |= FirstStartFrom(masks.line_starts, progress_at - static_cast<int64_t>(base));
   }
   const uint64_t reached = masks.line_starts & (ending ^ (ending - 1));
@@ -112,13 +114,13 @@ template <bool kCountInstruction>
 }
 
 // A window with bytes in view before and after it; false where the count ends in it.
-template <bool kCountInstruction, class Classifier>
+template <bool kCountInstruction, bool kWatchesProgress, class Classifier>
 [[gnu::always_inline]] inline bool CountWindowInside(const Classifier& classifier,
                                                      const uint8_t* data, size_t base,
                                                      int64_t progress_at, WindowCount& count) {
   WindowMasks masks;
   classifier.template Classify<false, false>(data + base, masks);
-  return CountWindow<kCountInstruction>(masks, base, progress_at, count);
+  return CountWindow<kCountInstruction, kWatchesProgress>(masks, base, progress_at, count);
 }
 
 // The windows of the bytes, each classified by Classify<kFirst, kLast> of classifier: the
@@ -128,8 +130,9 @@ template <bool kCountInstruction, class Classifier>
 // window). Otherwise, where the bytes have less than a whole window left, the count answers
 // go_on(bytes, lines) of the line it stands at and the lines before it, which counts on from
 // there to the end: that, once a buffer fill at most, then keeps out of the loop that every
-// count runs, whose registers stay its own.
-// REQUIRES: size >= 1, and size > kWindowBytes unless kToTheEnd.
+// count runs, whose registers stay its own. Nor does that loop watch the progress, which
+// only the count to the end can find due.
+// REQUIRES: size >= 1, and size > kWindowBytes and progress_at > size unless kToTheEnd.
 template <bool kToTheEnd, bool kCountInstruction, class Classifier, class GoOn>
 [[gnu::always_inline]] inline QuietLines CountWindows(const uint8_t* data, size_t size,
                                                       int64_t progress_at,
@@ -149,17 +152,21 @@ template <bool kToTheEnd, bool kCountInstruction, class Classifier, class GoOn>
     }
   }
   classifier.template Classify<true, false>(data, masks);
-  if (!CountWindow<kCountInstruction>(masks, 0, progress_at, count)) return counted();
+  if (!CountWindow<kCountInstruction, kToTheEnd>(masks, 0, progress_at, count)) {
+    return counted();
+  }
   // The second window has a test of its own, apart from the loop's: where the records are of
   // about one length, the count goes on after it and ends in the next, and one test for both
   // would be guessed wrong as often as not.
   size_t base = kWindowBytes;
   if (size - base > kWindowBytes) {
-    if (!CountWindowInside<kCountInstruction>(classifier, data, base, progress_at, count)) {
+    if (!CountWindowInside<kCountInstruction, kToTheEnd>(classifier, data, base, progress_at,
+                                                         count)) {
       return counted();
     }
     for (base += kWindowBytes; size - base > kWindowBytes; base += kWindowBytes) {
-      if (!CountWindowInside<kCountInstruction>(classifier, data, base, progress_at, count)) {
+      if (!CountWindowInside<kCountInstruction, kToTheEnd>(classifier, data, base, progress_at,
+                                                           count)) {
         return counted();
       }
     }
@@ -203,7 +210,7 @@ template <HighBytes kHigh>
 }
 
 template <HighBytes kHigh>
-QuietLines CountFewBytes16(const uint8_t* data, size_t size, uint8_t lowest_level,
+QuietLines CountToTheEnd16(const uint8_t* data, size_t size, uint8_t lowest_level,
                            int64_t progress_at) {
   return CountWindows16ToTheEnd<kHigh>(data, size, lowest_level, progress_at, 0, 0);
 }
@@ -253,7 +260,7 @@ CountWindows32ToTheEnd(const uint8_t* data, size_t size, const LevelLanes32& lev
 }
 
 template <HighBytes kHigh>
-[[gnu::target("avx2")]] QuietLines CountFewBytes32(const uint8_t* data, size_t size,
+[[gnu::target("avx2")]] QuietLines CountToTheEnd32(const uint8_t* data, size_t size,
                                                    uint8_t lowest_level, int64_t progress_at) {
   return CountWindows32ToTheEnd<kHigh>(data, size, MakeLevelLanes32(lowest_level), progress_at,
                                        0, 0);
@@ -309,10 +316,11 @@ void ClassifyInView(const uint8_t* p, QuietWindowView view, Form form) {
 }
 
 using WindowCounter = QuietLines (*)(const uint8_t*, size_t, uint8_t, int64_t);
-// By HighBytes: for more bytes than a window, and for fewer.
+// By HighBytes: for more bytes than a window with the progress due past them, and the count
+// to the end for any other bytes.
 struct WindowCounters {
   std::array<WindowCounter, 3> windows;
-  std::array<WindowCounter, 3> few_bytes;
+  std::array<WindowCounter, 3> to_the_end;
 };
 
 // The widest form the processor has, chosen once for the program as it starts: a count then
@@ -322,11 +330,11 @@ WindowCounters WidestCounters() {
 #if defined(__GNUC__)
   if (HasLanes(WindowLanes::k32)) {
     return {{CountWindows32<kKept>, CountWindows32<kStop>, CountWindows32<kMarks>},
-            {CountFewBytes32<kKept>, CountFewBytes32<kStop>, CountFewBytes32<kMarks>}};
+            {CountToTheEnd32<kKept>, CountToTheEnd32<kStop>, CountToTheEnd32<kMarks>}};
   }
 #endif
   return {{CountWindows16<kKept>, CountWindows16<kStop>, CountWindows16<kMarks>},
-          {CountFewBytes16<kKept>, CountFewBytes16<kStop>, CountFewBytes16<kMarks>}};
+          {CountToTheEnd16<kKept>, CountToTheEnd16<kStop>, CountToTheEnd16<kMarks>}};
 }
 
 const WindowCounters kWidestCounters = WidestCounters();
@@ -369,9 +377,9 @@ QuietLines CountQuietLines(std::string_view bytes, int16_t record_level, CharSet
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   const auto high = static_cast<size_t>(HighBytesOf(char_set));
   // Each kind of count has a call of its own, whose target stays the same from count to count.
-  if (bytes.size() <= kWindowBytes) {
-    return kWidestCounters.few_bytes[high](data, bytes.size(), LowestLevel(record_level),
-                                           progress_at);
+  if (bytes.size() <= kWindowBytes || progress_at <= static_cast<int64_t>(bytes.size())) {
+    return kWidestCounters.to_the_end[high](data, bytes.size(), LowestLevel(record_level),
+                                            progress_at);
   }
   return kWidestCounters.windows[high](data, bytes.size(), LowestLevel(record_level),
                                        progress_at);

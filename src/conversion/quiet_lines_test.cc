@@ -151,9 +151,16 @@ TEST(QuietLinesTest, CountGoesUpToTheLastWholeLineWhereverTheBytesEnd) {
     const std::string before = QuietBytes(before_size);
     for (const auto& c : cases) {
       const std::string bytes = before + c.last;
-      const QuietLines counted = CountQuietLines(bytes, 1, CharSet::kIbmPc, 1 << 30);
-      EXPECT_EQ(counted.lines, LinesIn(before) + c.lines) << before_size << " " << c.last;
-      EXPECT_EQ(counted.bytes, bytes.size() - c.uncounted) << before_size << " " << c.last;
+      // The progress due far past the bytes, just past them, and at their end, where only
+      // the last line can take the count to it.
+      const auto size = static_cast<int64_t>(bytes.size());
+      for (const int64_t progress_at : {int64_t{1} << 30, size + 1, size}) {
+        const QuietLines counted = CountQuietLines(bytes, 1, CharSet::kIbmPc, progress_at);
+        EXPECT_EQ(counted.lines, LinesIn(before) + c.lines)
+            << before_size << " " << c.last << " " << progress_at;
+        EXPECT_EQ(counted.bytes, bytes.size() - c.uncounted)
+            << before_size << " " << c.last << " " << progress_at;
+      }
     }
   }
 }
