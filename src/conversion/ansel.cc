@@ -169,7 +169,7 @@ size_t AnselToPcInBlock(std::string_view line, uint32_t odd, char* pc_text, int&
     }
     // The byte after a mark is taken as it stands, even when it is a mark itself.
     const auto base = static_cast<uint8_t>(line[at + 1]);
-    odd &= ~(uint32_t{1} << (at + 1));
+    odd &= ~uint32_t{0} << (at + 2);  // the bits below are taken already
     uint8_t pc = kNoPcForm;
     if (!Combine(c, base, pc)) ++faulty_marks;
     *place = static_cast<char>(pc);
