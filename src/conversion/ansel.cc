@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "conversion/eight_bytes.h"
+
 namespace morax {
 
 namespace {
@@ -71,14 +73,6 @@ bool Combine(uint8_t mark, uint8_t base, uint8_t& pc) {
 }
 
 constexpr size_t kEightBytes = 8;
-
-// The eight bytes at p as a number, the first byte lowest.
-uint64_t EightBytesAt(const char* p) {
-  uint64_t eight;
-  std::memcpy(&eight, p, sizeof eight);
-  if constexpr (std::endian::native == std::endian::big) eight = __builtin_bswap64(eight);
-  return eight;
-}
 
 // The top bit of each byte of eight that lies outside printable ASCII (0x20 to 0x7E), and no
 // other bit: the low seven bits of a byte are 0x20 or more exactly when adding 0x60 to them

@@ -1,9 +1,9 @@
 #include "conversion/dates.h"
 
 #include <array>
-#include <bit>
 #include <cstring>
 
+#include "conversion/eight_bytes.h"
 #include "conversion/ged_line.h"
 #include "conversion/read_number.h"
 
@@ -152,14 +152,6 @@ constexpr std::array<char, 200> kTwoDigits = [] {
 void WriteTwoDigits(int value, char* out) { std::memcpy(out, &kTwoDigits[2 * value], 2); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The eight bytes at p as a number, the first byte lowest.
-uint64_t EightBytesAt(const char* p) {
-  uint64_t eight;
-  std::memcpy(&eight, p, sizeof eight);
-  if constexpr (std::endian::native == std::endian::big) eight = __builtin_bswap64(eight);
-  return eight;
-}
 
 // Whether four bytes (as a number, in any order) are decimal digits: each byte's high half is 3
 // and adding 6 to its low half carries out of it only from 10 on.
