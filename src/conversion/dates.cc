@@ -218,7 +218,7 @@ bool DateOfCommonForm(std::string_view text, DateDigits& date) {
     day = p[2] == kBlank ? TwoByteDay(p) : -1;
     if (day < 0) return false;
   }
-  std::memcpy(date.digits, p + day_bytes + 4, kYearBytes);
+  std::memcpy(date.digits, p + day_bytes + kMonthAndYear - kYearBytes, kYearBytes);
   date.length = kYearBytes;
   if (month != 0 || day != 0) {
     WriteTwoDigits(month, date.digits + 4);

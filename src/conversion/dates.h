@@ -23,11 +23,11 @@ struct DateDigits {
 // Sets date to the date text of a DATE value; false, with date unchanged, when the value does
 // not convert.
 bool DateFromValue(std::string_view value, DateDigits& date);
-// The same by the general reading alone, which DateFromValue passes by for the common forms
-// of a date: the two must always agree.
-bool DateFromValueInFull(std::string_view value, DateDigits& date);
 // The same as a text, or nothing when it does not convert.
 std::optional<std::string> DateFromValue(std::string_view value);
+// DateFromValue by the general reading alone, which DateFromValue passes by for the common
+// forms of a date: the two must always agree.
+bool DateFromValueInFull(std::string_view value, DateDigits& date);
 
 // On the current DATE line: sets event_date on success; otherwise logs "\"Okänt datumformat\""
 // for the current line and leaves event_date as it was.

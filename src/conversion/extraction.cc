@@ -34,9 +34,9 @@ struct ExtractionState {
 };
 ExtractionState state;
 
-// A line is built here, each field copied with its whole room, and goes into the extract's
-// buffer in one copy: surname, separator, place, separator, year, separator, member number,
-// line end.
+// A line is built here, each field copied with room behind it that the next part overwrites,
+// and goes into the extract's buffer in one copy: surname, separator, place, separator, year,
+// separator, member number, line end.
 constexpr size_t kLineRoomBytes =
     3 * ExtractField::kRoomBytes + 3 + kYearBytes + kLineEnd.size();
 
