@@ -45,11 +45,11 @@ class KeyedStore {
   // Leaves the cursor on an entry equal to the key (true) or on the last entry before it
   // (false; before the first entry when the key sorts before all). Among equal keys it is the
   // one a bisection over ordinals meets first (it probes the first entry, the last, then
-  // (lo + hi) / 2), but no entry is probed to get there: the search counts the entries before
-  // the key and those equal to it through the first and last entries the store keeps of
-  // every page, reading only the page the key falls in (and those of a run of equal keys),
-  // and the ordinal follows from the two counts. REQUIRES: the entries are in Compare order,
-  // as StoreInsert keeps them.
+  // (lo + hi) / 2), but no entry is probed to get there: the search counts the entries equal
+  // to the key, and where there are more than one the entries before it, through the first
+  // and last entries the store keeps of every page, reading only the page the key falls in
+  // (and those of a run of equal keys), and the ordinal follows from the two counts.
+  // REQUIRES: the entries are in Compare order, as StoreInsert keeps them.
   virtual bool Search(const void* key);
   virtual bool Next();
 
