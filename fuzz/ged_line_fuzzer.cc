@@ -5,8 +5,8 @@
 // LF and LF CR end a line, 255 bytes are kept, Ctrl-Z or the end of the file ends the input;
 // a UTF-8 byte-order mark is no part of line 1, a UTF-16 file is read as decoded)
 // and its fields against the widths and forms the rest of the program relies on, its scan by
-// blocks of bytes (and from a block's classes) against the byte-wise one. A second pass mixes in SkipRecord, which must
-// end where the levels say and log what reading would.
+// blocks of bytes (and from a block's classes) against the byte-wise one. A second pass mixes in SkipRecord and
+// SkipRecords, which must end where the levels say and log what reading would.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -229,11 +229,33 @@ void CheckPassOverQuietLines(const ReadLines& reads, size_t current, int16_t lev
   }
 }
 
+// Which records a run of skips (SkipRecords) passes over and which it stops at, by their tags:
+// any rule serves the check, which holds the skips to the record-by-record model.
+morax::RecordChoice ChooseByTag(std::string_view tag) {
+  const bool read = tag.empty() ? false : (static_cast<uint8_t>(tag[0]) & 2) != 0;
+  return read ? morax::RecordChoice::kRead : morax::RecordChoice::kSkip;
+}
+
+// The line (of reads.lines) that a run of skips begun on a record of level, whose lines after
+// the first begin at line k, ends on: past the last real line where it ends there unread.
+size_t EndOfSkips(const ReadLines& reads, size_t k, int16_t level) {
+  const size_t n = reads.lines.size() - 1;
+  for (;;) {
+    while (k < n && reads.lines[k].level > level) ++k;
+    if (level < 0 && k == n) return n + 1;
+    // The last line read leaves the input at its end: no record begins after it.
+    if (k + 1 >= n || ChooseByTag(reads.lines[k].tag) == morax::RecordChoice::kRead) return k;
+    level = reads.lines[k].level;
+    ++k;
+  }
+}
+
 // The second pass reads the same input with SkipRecord where the choices say so: a skip from
 // line i of level L must end on the first later line of level L or less, with that line's
 // fields as a plain read gives them; at the end of the input a skip of level 0 or more ends
 // on the line past the end (level 0), and one of a negative level ends there without reading
-// it, on the end-of-input line. As every line is still read once, the log must be the same.
+// it, on the end-of-input line. A run of skips (SkipRecords) must end where one skip after
+// another would. As every line is still read once, the log must be the same.
 void CheckSkips(std::string_view bytes, bool ansel, size_t buffer_size, const ReadLines& reads,
                 uint32_t choices) {
   const size_t n = reads.lines.size() - 1;  // the real lines
@@ -245,7 +267,20 @@ void CheckSkips(std::string_view bytes, bool ansel, size_t buffer_size, const Re
     size_t current = 0;  // the line GedLine() holds; LineNo() lines have been consumed
     while (!morax::AtEndOfInput()) {
       choices = choices * 1103515245u + 12345u;
-      const uint32_t way = (choices >> 16) % 4;
+      const uint32_t way = (choices >> 16) % 5;
+      if (way == 4 && ChooseByTag(morax::GedLine().tag) != morax::RecordChoice::kRead) {
+        const size_t k = EndOfSkips(reads, static_cast<size_t>(morax::LineNo()),
+                                    morax::GedLine().level);
+        morax::SkipRecords(ChooseByTag, {});
+        const bool ends_unread = k > n;
+        current = ends_unread ? n : k;
+        const int32_t lines_read = static_cast<int32_t>(ends_unread ? n : k + 1);
+        if (morax::LineNo() != lines_read) Fail("a run of skips ends on another line");
+        if (!SameFields(morax::GedLine(), ends_unread ? end_of_input : reads.lines[k])) {
+          Fail("a run of skips leaves other fields than a read of the same line");
+        }
+        continue;
+      }
       if (way >= 2) {
         morax::ReadGedLine();
         current = static_cast<size_t>(morax::LineNo()) - 1;

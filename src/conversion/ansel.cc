@@ -70,6 +70,31 @@ bool Combine(uint8_t mark, uint8_t base, uint8_t& pc) {
   return true;
 }
 
+constexpr size_t kEightBytes = 8;
+
+// The eight bytes at p as a number, the first byte lowest.
+uint64_t EightBytesAt(const char* p) {
+  uint64_t eight;
+  std::memcpy(&eight, p, sizeof eight);
+  if constexpr (std::endian::native == std::endian::big) eight = __builtin_bswap64(eight);
+  return eight;
+}
+
+// The top bit of each byte of eight that lies outside printable ASCII (0x20 to 0x7E), and no
+// other bit: the low seven bits of a byte are 0x20 or more exactly when adding 0x60 to them
+// sets bit 7, and 0x7F exactly when adding 1 does, and neither sum carries into the next byte.
+uint64_t OddBytesOfEight(uint64_t eight) {
+  constexpr uint64_t kEachByte = 0x0101010101010101ULL;
+  constexpr uint64_t kTopBits = kEachByte * 0x80;
+  const uint64_t low_bits = eight & ~kTopBits;
+  const uint64_t from_blank = low_bits + kEachByte * 0x60;
+  const uint64_t delete_bytes = low_bits + kEachByte;
+  return (eight | ~from_blank | delete_bytes) & kTopBits;
+}
+
+// How many bytes of eight come before the first that OddBytesOfEight marks. REQUIRES: odd != 0.
+size_t FirstOddByte(uint64_t odd) { return static_cast<size_t>(std::countr_zero(odd)) / 8; }
+
 }  // namespace
 
 constinit const AnselPairTable AnselPairs = MakePairTable();
@@ -88,18 +113,31 @@ void AnselToPc(std::string_view line, std::string& pc_text, int& faulty_marks) {
   // Never longer than the line: the text is sized once and cut to what was written.
   pc_text.resize(line.size());
   char* out = pc_text.data();
-  for (size_t i = 0; i < line.size(); ++i) {
-    const auto c = static_cast<uint8_t>(line[i]);
+  const size_t size = line.size();
+  size_t i = 0;
+  while (i < size) {
+    // Printable ASCII, which is most of a line, stays as it is: eight bytes are copied at once
+    // up to the first that is not. The output is never ahead of the input, so the eight fit.
+    while (i + kEightBytes <= size) {
+      const uint64_t odd = OddBytesOfEight(EightBytesAt(line.data() + i));
+      std::memcpy(out, line.data() + i, kEightBytes);
+      const size_t plain = odd == 0 ? kEightBytes : FirstOddByte(odd);
+      out += plain;
+      i += plain;
+      if (odd != 0) break;
+    }
+    if (i == size) break;
+    const auto c = static_cast<uint8_t>(line[i++]);
     if (c < kAnselFirstMark) {
       *out++ = static_cast<char>(AnselCharMap[c]);
       continue;
     }
-    if (i + 1 == line.size()) {  // a mark with no letter to sit on is dropped
+    if (i == size) {  // a mark with no letter to sit on is dropped
       ++faulty_marks;
       break;
     }
     // The byte after a mark is taken as it stands, even when it is a mark itself.
-    const auto base = static_cast<uint8_t>(line[++i]);
+    const auto base = static_cast<uint8_t>(line[i++]);
     uint8_t pc = kNoPcForm;
     if (!Combine(c, base, pc)) ++faulty_marks;
     *out++ = static_cast<char>(pc);
@@ -110,43 +148,40 @@ void AnselToPc(std::string_view line, std::string& pc_text, int& faulty_marks) {
 size_t AnselToPcInBlock(std::string_view line, uint32_t odd, char* pc_text, int& faulty_marks) {
   faulty_marks = 0;
   const size_t size = line.size();
-  // The block and zeros after it, so that a run copied whole from any place of the line stays
-  // in bounds; the text has the same room.
-  char in[kAnselBlockRoom];
-  std::memcpy(in, line.data(), kLineBlockBytes);
-  std::memset(in + kLineBlockBytes, 0, kLineBlockBytes);
-  char* const out = pc_text;
+  // The bytes up to the first odd one are the line's own, and a character of one byte only
+  // takes its place: only a pair moves what comes after it, one place closer, as a whole
+  // block within the text's room.
+  std::memcpy(pc_text, line.data(), kLineBlockBytes);
   odd &= (uint32_t{1} << size) - 1;
-  size_t from = 0;  // the first byte of the line not yet taken
-  size_t to = 0;    // where its converted form goes
+  size_t pairs = 0;  // bytes the pairs so far have taken out
   while (odd != 0) {
     const auto at = static_cast<size_t>(std::countr_zero(odd));
     odd &= odd - 1;
-    std::memcpy(out + to, in + from, kLineBlockBytes);
-    to += at - from;
-    const auto c = static_cast<uint8_t>(in[at]);
-    from = at + 1;
+    const auto c = static_cast<uint8_t>(line[at]);
+    char* const place = pc_text + at - pairs;
     if (c < kAnselFirstMark) {
-      out[to++] = static_cast<char>(AnselCharMap[c]);
+      *place = static_cast<char>(AnselCharMap[c]);
       continue;
     }
-    if (from == size) {  // a mark with no letter to sit on is dropped
+    if (at + 1 == size) {  // a mark with no letter to sit on is dropped
       ++faulty_marks;
-      break;
+      return at - pairs;
     }
     // The byte after a mark is taken as it stands, even when it is a mark itself.
-    const auto base = static_cast<uint8_t>(in[from]);
-    odd &= ~(uint32_t{1} << from);
-    ++from;
+    const auto base = static_cast<uint8_t>(line[at + 1]);
+    odd &= ~(uint32_t{1} << (at + 1));
     uint8_t pc = kNoPcForm;
     if (!Combine(c, base, pc)) ++faulty_marks;
-    out[to++] = static_cast<char>(pc);
+    *place = static_cast<char>(pc);
+    ++pairs;
+    // A line shorter than a block has its last pair end by byte 30, so the move reads and
+    // writes within the room.
+    static_assert((kLineBlockBytes - 3) + 2 + kLineBlockBytes <= kAnselBlockRoom);
+    char moved[kLineBlockBytes];  // read whole before it is written: the two overlap
+    std::memcpy(moved, place + 2, kLineBlockBytes);
+    std::memcpy(place + 1, moved, kLineBlockBytes);
   }
-  if (from < size) {
-    std::memcpy(out + to, in + from, kLineBlockBytes);
-    to += size - from;
-  }
-  return to;
+  return size - pairs;
 }
 
 }  // namespace morax

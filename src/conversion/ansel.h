@@ -46,8 +46,9 @@ void AnselToPc(std::string_view line, std::string& pc_text, int& faulty_marks);
 constexpr size_t kAnselBlockRoom = 2 * kLineBlockBytes;
 
 // The same for a line shorter than kLineBlockBytes that the reader found within a block, whose
-// bytes outside printable ASCII are the bits of odd: only those bytes are looked at, and the
-// printable runs between them are copied a block at a time. The converted line starts at
+// bytes outside printable ASCII are the bits of odd: only those bytes are looked at; the block
+// is copied once, and what stands behind each pair of a mark and its letter is moved one place
+// closer, a block at a time. The converted line starts at
 // pc_text and its size is the answer; the bytes after it are left as they fall, so that no
 // room is cleared for a line that is then cleared again.
 // REQUIRES: line.size() < kLineBlockBytes, and kLineBlockBytes bytes from line.data() may be

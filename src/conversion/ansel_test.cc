@@ -150,6 +150,33 @@ TEST(AnselToPcTest, Lines) {
   }
 }
 
+// Printable runs are taken eight bytes at a time: every byte, and a pair, at every place of
+// a longer line, the places next to each run of eight among them.
+TEST(AnselToPcTest, EveryByteAtEveryPlaceOfALongerLine) {
+  const std::string plain = "Olof Persson i Norrk ping socken";
+  for (size_t at = 0; at < plain.size(); ++at) {
+    for (int c = 0; c < kAnselFirstMark; ++c) {
+      std::string line = plain;
+      line[at] = static_cast<char>(c);
+      std::string expected = plain;
+      expected[at] = static_cast<char>(AnselCharMap[c]);
+      int faulty = -1;
+      ASSERT_EQ(Convert(line, faulty), expected) << "byte " << c << " at " << at;
+      ASSERT_EQ(faulty, 0);
+    }
+    std::string line = plain;
+    line.replace(at, 1, Bytes({0xE8, 'o'}));
+    std::string expected = plain;
+    expected[at] = '\x94';
+    int faulty = -1;
+    EXPECT_EQ(Convert(line, faulty), expected) << "a pair at " << at;
+    EXPECT_EQ(faulty, 0);
+    line = plain.substr(0, at) + Bytes({0xE8});
+    EXPECT_EQ(Convert(line, faulty), plain.substr(0, at)) << "a mark at the end, at " << at;
+    EXPECT_EQ(faulty, 1);
+  }
+}
+
 TEST(AnselToPcTest, FullLineOfPairsEndingInAMark) {
   std::string line;
   while (line.size() + 2 <= 255) line += Bytes({0xE8, 'a'});

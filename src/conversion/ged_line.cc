@@ -333,11 +333,32 @@ void ForgetWordSearch() {
   reader.word_found = false;
 }
 
-// A word of a few letters, compared here rather than by the library's call.
+template <typename Word>
+Word WordAt(const char* bytes) {
+  Word word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// A word of a few letters, compared here rather than by the library's call: in the words of
+// 4 or 8 bytes that cover it and overlap at its end, which never reach outside either text.
 bool SameWord(std::string_view word, const std::string& other) {
-  if (word.size() != other.size()) return false;
-  for (size_t i = 0; i < word.size(); ++i) {
-    if (word[i] != other[i]) return false;
+  const size_t n = word.size();
+  if (n != other.size()) return false;
+  const char* const a = word.data();
+  const char* const b = other.data();
+  if (n >= 8) {
+    for (size_t at = 0; at + 8 < n; at += 8) {
+      if (WordAt<uint64_t>(a + at) != WordAt<uint64_t>(b + at)) return false;
+    }
+    return WordAt<uint64_t>(a + n - 8) == WordAt<uint64_t>(b + n - 8);
+  }
+  if (n >= 4) {
+    return ((WordAt<uint32_t>(a) ^ WordAt<uint32_t>(b)) |
+            (WordAt<uint32_t>(a + n - 4) ^ WordAt<uint32_t>(b + n - 4))) == 0;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
   }
   return true;
 }
@@ -348,12 +369,14 @@ bool SameWord(std::string_view word, const std::string& other) {
 size_t WordAhead(std::string_view ahead, std::string_view word, int64_t at) {
   ReaderState& reader = Reader();
   size_t from = 0;
-  if (SameWord(word, reader.searched_word) && at >= reader.word_searched_from &&
-      at <= reader.word_free_to && static_cast<size_t>(reader.word_free_to - at) <= ahead.size()) {
+  const bool same_word = SameWord(word, reader.searched_word);
+  if (same_word && at >= reader.word_searched_from && at <= reader.word_free_to &&
+      static_cast<size_t>(reader.word_free_to - at) <= ahead.size()) {
     from = static_cast<size_t>(reader.word_free_to - at);
     if (reader.word_found && from + word.size() <= ahead.size()) return from;
   } else {
-    reader.searched_word.assign(word);
+    // Nearly every search after the first is for the same word, from a record further on.
+    if (!same_word) reader.searched_word.assign(word);
     reader.word_searched_from = at;
   }
   const size_t place = FindWord(ahead.substr(from), word);
@@ -440,7 +463,7 @@ void ReadGedLine() {
   if (!ScanDigitLineInBlock(text, block, places)) return MakeOtherLineCurrent(text, block);
 }
 
-void ReadRecordLine(int16_t record_level) {
+void ged_line_internal::ReadNegativeRecordLine(int16_t record_level) {
   if (EndsAtEndOfInput(record_level)) {
     MakeEndOfInputCurrent();
     return;
@@ -459,6 +482,9 @@ namespace {
   while (!EndsAtEndOfInput(record_level)) {
     PassQuietLinesWithout(record_level, {});
     if (!ReadLineInBlock(text, layout)) {
+      // A line that the buffer's end cut is passed whole once the buffer is topped up: no
+      // line read before is still looked at.
+      if (Reader().input->TopUp()) continue;
       const ScannedLine apart = ReadLineApart();
       text = apart.text;
       layout = apart.layout;

@@ -22,7 +22,7 @@ struct GedLineRecord {
   int16_t level = 0;
   std::string_view xref_id;   // at most 80, without the @ signs
   std::string_view pointer;   // at most 80, without the @ signs
-  std::string_view tag;       // at most 80
+  std::string_view tag;       // at most 80; in a line split here, after its level and a blank
   std::string_view value;     // at most 255, trimmed of codes 0 to 32
   std::string_view raw_text;  // at most 255, after character conversion
 };
@@ -58,7 +58,7 @@ void ReadGedLine();
 // an empty line of level 0, which ends a record of level 0 or more but lies inside one begun
 // on a negative level; such a record ends at the end of the input instead, where nothing more
 // is read (nor logged) and the end-of-input line becomes current.
-void ReadRecordLine(int16_t record_level);
+inline void ReadRecordLine(int16_t record_level);
 // Passes over the lines ahead that SkipRecord would pass over for a record begun on
 // record_level and that do not hold word, up to the first that does (an empty word: up to the
 // first line that needs reading, as SkipRecord passes them); the lines passed are counted as
@@ -89,6 +89,20 @@ void LogLine(std::string_view message);
 
 // Back to the program's start, for tests.
 void GedLineReset();
+
+namespace ged_line_internal {
+// ReadRecordLine of a record begun on a negative level, apart: the readers of every other
+// record read their lines with no call between them and ReadGedLine.
+void ReadNegativeRecordLine(int16_t record_level);
+}  // namespace ged_line_internal
+
+inline void ReadRecordLine(int16_t record_level) {
+  if (record_level < 0) {
+    ged_line_internal::ReadNegativeRecordLine(record_level);
+    return;
+  }
+  ReadGedLine();
+}
 
 }  // namespace morax
 

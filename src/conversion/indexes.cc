@@ -117,12 +117,12 @@ bool FindFamily(std::string_view id, std::string& husband, std::string& wife) {
   return true;
 }
 
-std::string SplitName(std::string_view value) {
+std::string_view SplitName(std::string_view value) {
   const std::string_view name = value.substr(0, kMaxNameBytes);
   const size_t first_slash = name.find('/');
   if (first_slash == std::string_view::npos) return {};
   const std::string_view rest = name.substr(first_slash + 1);
-  return std::string(rest.substr(0, rest.find('/')));
+  return rest.substr(0, rest.find('/'));
 }
 
 // The current line stays one object, which each line read refills.

@@ -90,8 +90,9 @@ bool FindFamily(std::string_view id, std::string& husband, std::string& wife);
 void CollectPerson();
 void CollectFamily();
 
-// The surname of a NAME value: the text between the first "/" and the next (or the end).
-std::string SplitName(std::string_view value);
+// The surname of a NAME value: the text between the first "/" and the next (or the end), a
+// view into value.
+std::string_view SplitName(std::string_view value);
 
 int32_t& PersonsRead();
 int32_t& FamiliesRead();

@@ -116,17 +116,17 @@ inline size_t FirstFrom(uint64_t bits, size_t from) {
   return static_cast<uint32_t>(__builtin_ctzll(bits >> from << from));
 }
 
-// The value's bounds from the bits of the bytes that are not blanks, which in a line without
-// control bytes are the bytes a trim keeps: from the first word byte at or after rest (or the
-// line's end) to the end of the last one (or there, where none follows rest).
-// REQUIRES: rest <= size, and bit 0 is a word byte (a level's digit).
+// The value's bounds from the bits of the bytes that are not blanks (the line's words, and
+// the same with the stop bit at the line's end), which in a line without control bytes are the
+// bytes a trim keeps: from the first word byte at or after rest (or the line's end) to the end
+// of the last one (or there, where none follows rest). REQUIRES: rest is at most the line's
+// size, and bit 0 is a word byte (a level's digit).
 template <typename Places>
-inline void SetValueInBlock(uint64_t words, size_t rest, size_t size, Places& places) {
-  const size_t first = FirstFrom(words, rest);
-  // The stop bit is the highest; the last word byte is the one below it. Bit 0 is set, so the
-  // count needs no test for none.
-  const uint64_t inside = words & ~(uint64_t{1} << size);
-  const size_t last_end = static_cast<uint32_t>(std::bit_width(inside | 1));
+inline void SetValueInBlock(uint64_t words, uint64_t words_and_stop, size_t rest,
+                            Places& places) {
+  const size_t first = FirstFrom(words_and_stop, rest);
+  // Bit 0 is set, so the count needs no test for none.
+  const size_t last_end = static_cast<uint32_t>(std::bit_width(words | 1));
   places.Value(first, last_end > first ? last_end : first);
 }
 
@@ -149,7 +149,8 @@ inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& blo
   // A bit at the line's end stops every search there, before the bytes that follow it.
   const uint64_t stop = uint64_t{1} << size;
   const uint64_t blanks = block.blanks | stop;
-  const uint64_t words = (~block.blanks & (stop - 1)) | stop;
+  const uint64_t line_words = ~block.blanks & (stop - 1);
+  const uint64_t words = line_words | stop;
   // Most lines hold no @, which only then are looked for.
   const auto ats = [&] {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text);
@@ -195,7 +196,7 @@ inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& blo
       places.Pointer(rest + 1, close);
     }
   }
-  line_layout_internal::SetValueInBlock(words, rest, size, places);
+  line_layout_internal::SetValueInBlock(line_words, words, rest, places);
   return true;
 }
 

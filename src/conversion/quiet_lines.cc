@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 
 #include "conversion/quiet_window_forms.h"
 #include "conversion/text_file.h"
@@ -51,13 +52,15 @@ bool EndsTooLate(const WindowMasks& masks, size_t base, size_t line_start) {
   const uint64_t line_ends = masks.line_ends;
   const bool begins_here = (masks.line_starts & (line_ends ^ (line_ends - 1))) != 0;
   const size_t first_end = base + static_cast<size_t>(std::countr_zero(line_ends));
-  return !begins_here && first_end - line_start > kLongestLine;
+  // Worked out without a branch, which was guessed wrong for one window in six.
+  return !begins_here & (first_end - line_start > kLongestLine);
 }
 
 // Counts the lines that end in the window, all at once with bit operations on its masks: every
 // line start up to the first byte that ends the count is reached, since the line before it
-// passes. False where the count ends in the window. kLast: nothing after the window is in view.
-template <bool kCountInstruction, bool kLast>
+// passes. False where the count ends in the window. kWatchesProgress: the progress may fall
+// due in the window.
+template <bool kCountInstruction, bool kWatchesProgress = true>
 [[gnu::always_inline]] inline bool CountWindow(const WindowMasks& masks, size_t base,
                                                int64_t progress_at, WindowCount& count) {
   // An @ opens an identifier only right after a blank, and only the last one can be left
@@ -74,71 +77,115 @@ template <bool kCountInstruction, bool kLast>
   if (base - count.line_start > kLongestLine - kWindowBytes) [[unlikely]] {
     ending |= uint64_t{EndsTooLate(masks, base, count.line_start)};
   }
-  if (static_cast<int64_t>(base + kWindowBytes) > progress_at) [[unlikely]] {
+  if (kWatchesProgress && static_cast<int64_t>(base + kWindowBytes) > progress_at) [[unlikely]] {
     ending |= FirstStartFrom(masks.line_starts, progress_at - static_cast<int64_t>(base));
   }
   const uint64_t reached = masks.line_starts & (ending ^ (ending - 1));
   count.lines += CountBits<kCountInstruction>(reached);
   const size_t last_reached = base + 63 - static_cast<size_t>(std::countl_zero(reached));
   count.line_start = reached != 0 ? last_reached : count.line_start;
-  if constexpr (kLast) {
-    // A line end and its partner last in the bytes: the line after them begins out of view.
-    if (ending == 0 && ((line_ends >> 62) & ~(masks.line_starts >> 63) & 1) != 0) {
-      ++count.lines;
-      count.line_start = base + kWindowBytes;
-    }
-    return false;
-  }
   count.open = runs_on | (masks.opening_ats >> 63);
   return ending == 0;
 }
 
+// The window that ends the bytes, classified with nothing after it in view, of whose bits
+// only those from bit from up to bit to are the count's: those before were taken by the
+// window before it (which it overlaps where the bytes end inside a window), those after lie
+// past the bytes (which a copy of fewer bytes than a window leaves there).
+// REQUIRES: from < to <= kWindowBytes.
+template <bool kCountInstruction>
+[[gnu::always_inline]] inline void CountLastWindow(WindowMasks masks, size_t base, size_t from,
+                                                   size_t to, int64_t progress_at,
+                                                   WindowCount& count) {
+  // A line end and its partner last in the bytes: the line after them begins out of view, so
+  // no line start tells that the line before it passes. Its end may lie in the bits taken.
+  const uint64_t partners = (masks.line_ends << 1) & ~masks.line_starts;
+  const bool pair_last = ((partners >> (to - 1)) & 1) != 0;
+  const uint64_t kept = (~uint64_t{0} << from) & (~uint64_t{0} >> (kWindowBytes - to));
+  masks.line_ends &= kept;
+  masks.line_starts &= kept;
+  masks.ats &= kept;
+  masks.opening_ats &= kept;
+  masks.stops &= kept;
+  if (CountWindow<kCountInstruction>(masks, base, progress_at, count) && pair_last) {
+    ++count.lines;
+    count.line_start = base + to;
+  }
+}
+
 // A window with bytes in view before and after it; false where the count ends in it.
-template <bool kCountInstruction, class Classifier>
+template <bool kCountInstruction, bool kWatchesProgress, class Classifier>
 [[gnu::always_inline]] inline bool CountWindowInside(const Classifier& classifier,
                                                      const uint8_t* data, size_t base,
                                                      int64_t progress_at, WindowCount& count) {
   WindowMasks masks;
   classifier.template Classify<false, false>(data + base, masks);
-  return CountWindow<kCountInstruction, false>(masks, base, progress_at, count);
+  return CountWindow<kCountInstruction, kWatchesProgress>(masks, base, progress_at, count);
 }
 
 // The windows of the bytes, each classified by Classify<kFirst, kLast> of classifier: the
-// first has nothing in view before it, a last whole one nothing after it.
-// REQUIRES: size >= kWindowBytes.
-template <bool kCountInstruction, class Classifier>
+// first has nothing in view before it, the one that ends the bytes nothing after it.
+// kToTheEnd: the count goes up to the last whole line of the bytes, in a last window that
+// ends where they do (overlapping the one before it, or a copy of fewer bytes than a
+// window). Otherwise, where the bytes have less than a whole window left, the count answers
+// go_on(bytes, lines) of the line it stands at and the lines before it, which counts on from
+// there to the end: that, once a buffer fill at most, then keeps out of the loop that every
+// count runs, whose registers stay its own. Nor does that loop watch the progress, which
+// only the count to the end can find due.
+// REQUIRES: size >= 1, and size > kWindowBytes and progress_at > size unless kToTheEnd.
+template <bool kToTheEnd, bool kCountInstruction, class Classifier, class GoOn>
 [[gnu::always_inline]] inline QuietLines CountWindows(const uint8_t* data, size_t size,
                                                       int64_t progress_at,
-                                                      const Classifier& classifier) {
+                                                      const Classifier& classifier,
+                                                      const GoOn& go_on) {
   WindowCount count;
   WindowMasks masks;
   const auto counted = [&count] { return QuietLines{count.line_start, count.lines}; };
-  if (size == kWindowBytes) {
-    classifier.template Classify<true, true>(data, masks);
-    CountWindow<kCountInstruction, true>(masks, 0, progress_at, count);
-    return counted();
+  if constexpr (kToTheEnd) {
+    if (size <= kWindowBytes) {
+      // Nothing may be read past the bytes: fewer than a window are classified in a copy.
+      uint8_t window[kWindowBytes] = {};
+      std::memcpy(window, data, size);
+      classifier.template Classify<true, true>(window, masks);
+      CountLastWindow<kCountInstruction>(masks, 0, 0, size, progress_at, count);
+      return counted();
+    }
   }
   classifier.template Classify<true, false>(data, masks);
-  if (!CountWindow<kCountInstruction, false>(masks, 0, progress_at, count)) return counted();
+  if (!CountWindow<kCountInstruction, kToTheEnd>(masks, 0, progress_at, count)) {
+    return counted();
+  }
   // The second window has a test of its own, apart from the loop's: where the records are of
   // about one length, the count goes on after it and ends in the next, and one test for both
   // would be guessed wrong as often as not.
   size_t base = kWindowBytes;
   if (size - base > kWindowBytes) {
-    if (!CountWindowInside<kCountInstruction>(classifier, data, base, progress_at, count)) {
+    if (!CountWindowInside<kCountInstruction, kToTheEnd>(classifier, data, base, progress_at,
+                                                         count)) {
       return counted();
     }
     for (base += kWindowBytes; size - base > kWindowBytes; base += kWindowBytes) {
-      if (!CountWindowInside<kCountInstruction>(classifier, data, base, progress_at, count)) {
+      if (!CountWindowInside<kCountInstruction, kToTheEnd>(classifier, data, base, progress_at,
+                                                           count)) {
         return counted();
       }
     }
   }
-  if (size - base == kWindowBytes) {
-    classifier.template Classify<false, true>(data + base, masks);
-    CountWindow<kCountInstruction, true>(masks, base, progress_at, count);
+  if constexpr (!kToTheEnd) {
+    return go_on(count.line_start, count.lines);
+  } else {
+    // Its two bytes before are in view unless it begins at the first or second byte, where
+    // they are no part of the bits kept.
+    const size_t last = size - kWindowBytes;
+    if (last >= 2) {
+      classifier.template Classify<false, true>(data + last, masks);
+    } else {
+      classifier.template Classify<true, true>(data + last, masks);
+    }
+    CountLastWindow<kCountInstruction>(masks, last, base - last, kWindowBytes, progress_at,
+                                       count);
+    return counted();
   }
-  return counted();
 }
 
 template <HighBytes kHigh>
@@ -150,10 +197,33 @@ struct Classifier16 {
   }
 };
 
+// The count to the end of the bytes, on from the line at data[from] after the lines before
+// it; at most once a count, so out of the way of the loop of every count.
+template <HighBytes kHigh>
+[[gnu::noinline]] QuietLines CountWindows16ToTheEnd(const uint8_t* data, size_t size,
+                                                    uint8_t lowest_level, int64_t progress_at,
+                                                    size_t from, int32_t lines) {
+  const QuietLines rest = CountWindows<true, false>(
+      data + from, size - from, progress_at - static_cast<int64_t>(from),
+      Classifier16<kHigh>{lowest_level}, nullptr);
+  return {from + rest.bytes, lines + rest.lines};
+}
+
+template <HighBytes kHigh>
+QuietLines CountToTheEnd16(const uint8_t* data, size_t size, uint8_t lowest_level,
+                           int64_t progress_at) {
+  return CountWindows16ToTheEnd<kHigh>(data, size, lowest_level, progress_at, 0, 0);
+}
+
 template <HighBytes kHigh>
 QuietLines CountWindows16(const uint8_t* data, size_t size, uint8_t lowest_level,
                           int64_t progress_at) {
-  return CountWindows<false>(data, size, progress_at, Classifier16<kHigh>{lowest_level});
+  return CountWindows<false, false>(
+      data, size, progress_at, Classifier16<kHigh>{lowest_level},
+      [&](size_t from, int32_t lines) {
+        return CountWindows16ToTheEnd<kHigh>(data, size, lowest_level, progress_at, from,
+                                             lines);
+      });
 }
 
 #if defined(__SSE2__) && defined(__GNUC__)
@@ -176,12 +246,35 @@ struct Classifier32 {
 };
 
 // The 32-byte form can only be inlined into a function made for the processors that have
-// it, so it has a loop of its own.
+// it, so it has loops of its own. The count to the end takes the level lanes of the count it
+// goes on from: passing the level instead would keep it in a register through that count's
+// loop, which has none to spare.
+template <HighBytes kHigh>
+[[gnu::target("avx2,bmi,popcnt"), gnu::flatten, gnu::noinline]] QuietLines
+CountWindows32ToTheEnd(const uint8_t* data, size_t size, const LevelLanes32& levels,
+                       int64_t progress_at, size_t from, int32_t lines) {
+  const QuietLines rest = CountWindows<true, true>(
+      data + from, size - from, progress_at - static_cast<int64_t>(from),
+      Classifier32<kHigh>{kLanes32, levels}, nullptr);
+  return {from + rest.bytes, lines + rest.lines};
+}
+
+template <HighBytes kHigh>
+[[gnu::target("avx2")]] QuietLines CountToTheEnd32(const uint8_t* data, size_t size,
+                                                   uint8_t lowest_level, int64_t progress_at) {
+  return CountWindows32ToTheEnd<kHigh>(data, size, MakeLevelLanes32(lowest_level), progress_at,
+                                       0, 0);
+}
+
 template <HighBytes kHigh>
 [[gnu::target("avx2,bmi,popcnt"), gnu::flatten]] QuietLines CountWindows32(
     const uint8_t* data, size_t size, uint8_t lowest_level, int64_t progress_at) {
-  return CountWindows<true>(data, size, progress_at,
-                            Classifier32<kHigh>{kLanes32, MakeLevelLanes32(lowest_level)});
+  const Classifier32<kHigh> classifier{kLanes32, MakeLevelLanes32(lowest_level)};
+  return CountWindows<false, true>(
+      data, size, progress_at, classifier, [&](size_t from, int32_t lines) {
+        return CountWindows32ToTheEnd<kHigh>(data, size, classifier.levels, progress_at, from,
+                                             lines);
+      });
 }
 
 // Classify32 for a caller made for every processor.
@@ -223,19 +316,25 @@ void ClassifyInView(const uint8_t* p, QuietWindowView view, Form form) {
 }
 
 using WindowCounter = QuietLines (*)(const uint8_t*, size_t, uint8_t, int64_t);
-using WindowCounters = std::array<WindowCounter, 3>;  // by HighBytes
+// By HighBytes: for more bytes than a window with the progress due past them, and the count
+// to the end for any other bytes.
+struct WindowCounters {
+  std::array<WindowCounter, 3> windows;
+  std::array<WindowCounter, 3> to_the_end;
+};
 
 // The widest form the processor has, chosen once for the program as it starts: a count then
 // costs no test of whether it has been.
 WindowCounters WidestCounters() {
+  using enum HighBytes;
 #if defined(__GNUC__)
   if (HasLanes(WindowLanes::k32)) {
-    return {CountWindows32<HighBytes::kKept>, CountWindows32<HighBytes::kStop>,
-            CountWindows32<HighBytes::kMarks>};
+    return {{CountWindows32<kKept>, CountWindows32<kStop>, CountWindows32<kMarks>},
+            {CountToTheEnd32<kKept>, CountToTheEnd32<kStop>, CountToTheEnd32<kMarks>}};
   }
 #endif
-  return {CountWindows16<HighBytes::kKept>, CountWindows16<HighBytes::kStop>,
-          CountWindows16<HighBytes::kMarks>};
+  return {{CountWindows16<kKept>, CountWindows16<kStop>, CountWindows16<kMarks>},
+          {CountToTheEnd16<kKept>, CountToTheEnd16<kStop>, CountToTheEnd16<kMarks>}};
 }
 
 const WindowCounters kWidestCounters = WidestCounters();
@@ -272,12 +371,18 @@ QuietLines CountQuietLines(std::string_view bytes, int16_t record_level, CharSet
   // A deeper level of one digit: a record on level 9 or more is left to the line-wise skip.
   if (record_level < 0 || record_level >= 9) return counted;
 #if defined(__SSE2__)
-  // Fewer bytes than a window hold no line the count could take; telling it here spares the
-  // call of a counter, which sets up its constants first.
-  if (bytes.size() < kWindowBytes) return counted;
-  return kWidestCounters[static_cast<size_t>(HighBytesOf(char_set))](
-      reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), LowestLevel(record_level),
-      progress_at);
+  // No bytes hold no line: telling it here spares the call of a counter, which sets up its
+  // constants first.
+  if (bytes.empty()) return counted;
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  const auto high = static_cast<size_t>(HighBytesOf(char_set));
+  // Each kind of count has a call of its own, whose target stays the same from count to count.
+  if (bytes.size() <= kWindowBytes || progress_at <= static_cast<int64_t>(bytes.size())) {
+    return kWidestCounters.to_the_end[high](data, bytes.size(), LowestLevel(record_level),
+                                            progress_at);
+  }
+  return kWidestCounters.windows[high](data, bytes.size(), LowestLevel(record_level),
+                                       progress_at);
 #else
   // A byte at a time, the classification costs more than reading the lines one by one does
   // (a third more on a file of persons as NOTE records), so they are read.

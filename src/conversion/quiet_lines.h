@@ -4,7 +4,8 @@
 // go on skipping: a one-digit level deeper than the record's, a level blank, only bytes that
 // the character set takes one for one (or ANSEL marks that combine), no @ that could open an
 // identifier without closing it, at most 200 bytes (a longer one may be cut), and a line end
-// (with its partner byte) inside the whole windows of 64 bytes that the bytes hold.
+// inside the bytes with a byte after it, or with its partner last in them: a line end last in
+// the bytes may have its partner after them.
 // Anything else stops the count at that line, which is then read as usual.
 #ifndef MORAX_CONVERSION_QUIET_LINES_H_
 #define MORAX_CONVERSION_QUIET_LINES_H_

@@ -115,23 +115,11 @@ TEST(QuietLinesTest, CountEndsWhereTheProgressIsDueOrTheBytesGrowShort) {
   const QuietLines to_progress = CountQuietLines(bytes, 1, CharSet::kIbmPc, 2 * line + 1);
   EXPECT_EQ(to_progress.lines, 3);
   EXPECT_EQ(to_progress.bytes, 3 * line);
-  // Every line counted lies whole in the 64-byte windows of the bytes, its partner with it.
+  // Every line counted lies whole in the bytes, its partner with it: here all of them.
   const QuietLines all = CountQuietLines(bytes, 1, CharSet::kIbmPc, 1 << 30);
-  EXPECT_GT(all.lines, 30);
-  EXPECT_LE(all.bytes, bytes.size() / 64 * 64);
-  EXPECT_EQ(all.bytes, static_cast<size_t>(all.lines) * line);
-  EXPECT_EQ(CountQuietLines(bytes.substr(0, 63), 1, CharSet::kIbmPc, 1 << 30).lines, 0);
-  // A line end last in the bytes has its partner byte out of sight; with its partner last,
-  // the line counts, though the next begins out of sight.
-  const std::string before = QuietBytes(120);
-  for (const std::string last : {"2 abcde\r", "2 abcd\r\n", "2 abcd\n\r", "2 abcd\r\r",
-                                 "2 abcde\n"}) {
-    const QuietLines counted = CountQuietLines(before + last, 1, CharSet::kIbmPc, 1 << 30);
-    const bool whole = last[last.size() - 2] == '\r' || last[last.size() - 2] == '\n';
-    EXPECT_EQ(counted.lines, LinesIn(before) + (whole ? 1 : 0)) << last;
-    EXPECT_EQ(counted.bytes, before.size() + (whole ? last.size() - (last == "2 abcd\r\r") : 0))
-        << last;
-  }
+  EXPECT_EQ(all.lines, 40);
+  EXPECT_EQ(all.bytes, bytes.size());
+  EXPECT_EQ(CountQuietLines(bytes.substr(0, 63), 1, CharSet::kIbmPc, 1 << 30).lines, 4);
   // The progress falls due inside a line, at its start, and in the window's last line.
   for (const size_t progress : {size_t{1}, line, line + 1, 4 * line, 4 * line + 14}) {
     const QuietLines counted = CountQuietLines(bytes, 1, CharSet::kIbmPc,
@@ -139,6 +127,41 @@ TEST(QuietLinesTest, CountEndsWhereTheProgressIsDueOrTheBytesGrowShort) {
     const size_t lines = (progress + line - 1) / line;
     EXPECT_EQ(counted.lines, static_cast<int32_t>(lines)) << progress;
     EXPECT_EQ(counted.bytes, lines * line) << progress;
+  }
+}
+
+// The count goes up to the last whole line of the bytes, wherever they end in a window (before
+// a first window ends, at a window's end, just after it, inside the last): a line end last in
+// them has its partner out of sight and is not counted; with its partner last, or a byte of
+// the next line after it, the line counts.
+TEST(QuietLinesTest, CountGoesUpToTheLastWholeLineWhereverTheBytesEnd) {
+  if (!CountsLines()) GTEST_SKIP();
+  const struct {
+    std::string last;  // the bytes' last lines
+    int32_t lines;     // how many of them count
+    size_t uncounted;  // the bytes after the last line counted
+  } cases[] = {
+      {"2 abcde\r", 0, 8},      {"2 abcde\n", 0, 8},      {"2 abcd\r\n", 1, 0},
+      {"2 abcd\n\r", 1, 0},    {"2 abcd\r\r", 1, 1},    {"2 abc\r\n2", 1, 1},
+      {"2 ab\r\n2 x", 1, 3},   {"2 abc\n2 ", 1, 2},      {"2 a\r\n0", 1, 1},
+      {"0 ab\r\n", 0, 6},      {"2 ab\r\n0 a\r\n", 1, 5}, {"2 a\r\n2 b\r\n", 2, 0},
+      {"2 NOTE @N\r\n", 0, 11}, {"2 NOTE @N@\r\n", 1, 0}, {"2 a\tb\r\n", 0, 7},
+  };
+  for (size_t before_size = 0; before_size <= 140; before_size += before_size == 0 ? 8 : 1) {
+    const std::string before = QuietBytes(before_size);
+    for (const auto& c : cases) {
+      const std::string bytes = before + c.last;
+      // The progress due far past the bytes, just past them, and at their end, where only
+      // the last line can take the count to it.
+      const auto size = static_cast<int64_t>(bytes.size());
+      for (const int64_t progress_at : {int64_t{1} << 30, size + 1, size}) {
+        const QuietLines counted = CountQuietLines(bytes, 1, CharSet::kIbmPc, progress_at);
+        EXPECT_EQ(counted.lines, LinesIn(before) + c.lines)
+            << before_size << " " << c.last << " " << progress_at;
+        EXPECT_EQ(counted.bytes, bytes.size() - c.uncounted)
+            << before_size << " " << c.last << " " << progress_at;
+      }
+    }
   }
 }
 
@@ -218,8 +241,32 @@ TEST(QuietLinesTest, LinesAcrossWindowEdgesCountAsAnywhereElse) {
   }
 }
 
-// However the lines fall into windows, counting many at once stops at the same line as
-// counting them one at a time.
+// The lines that the bytes up to cut hold whole, each with its partner or a byte after its
+// end that shows it has none, of the first lines of bytes.
+int32_t WholeLinesBefore(std::string_view bytes, size_t cut, int32_t lines) {
+  int32_t whole = 0;
+  for (size_t at = 0; whole < lines; ++whole) {
+    const size_t end = bytes.find_first_of("\r\n", at);
+    const bool partner = bytes[end + 1] == (bytes[end] ^ ('\r' ^ '\n'));
+    at = end + (partner ? 2 : 1);
+    if (at > cut || (at == cut && !partner)) break;
+  }
+  return whole;
+}
+
+QuietLines OneByOne(std::string_view bytes, CharSet char_set) {
+  QuietLines counted;
+  for (;;) {
+    const QuietLines one = CountQuietLines(bytes.substr(counted.bytes), 0, char_set, 1);
+    if (one.lines == 0) return counted;
+    counted.lines += one.lines;
+    counted.bytes += one.bytes;
+  }
+}
+
+// However the lines fall into windows, and wherever the bytes end, counting many at once stops
+// at the same line as counting them one at a time, and short of the bytes' end only at the
+// last whole line they hold.
 TEST(QuietLinesTest, CountingAtOnceStopsWhereCountingOneByOneDoes) {
   const std::string texts[] = {"1 NAME Anna /Berg/", "2 CONT abc", "1 FAMS @F1@", "3 X",
                                "1 NOTE a@b",         "1 NOTE @N1", "1 @X1 NOTE",  "0 X",
@@ -233,25 +280,34 @@ TEST(QuietLinesTest, CountingAtOnceStopsWhereCountingOneByOneDoes) {
   std::mt19937 random(11);
   for (int round = 0; round < 1000; ++round) {
     std::string bytes;
+    std::vector<size_t> line_ends;
     const int lines = 5 + static_cast<int>(random() % 40);
     for (int i = 0; i < lines; ++i) {
       // Most lines are quiet, so that the count goes far.
       const size_t pick = random() % 8 == 0 ? random() % std::size(texts) : random() % 4;
-      bytes += texts[pick] + std::string(random() % 50, 'w') + ends[random() % std::size(ends)];
+      bytes += texts[pick] + std::string(random() % 50, 'w');
+      line_ends.push_back(bytes.size());
+      bytes += ends[random() % std::size(ends)];
     }
+    const size_t text_size = bytes.size();
     bytes += "0 TRLR\r\n" + std::string(200, 'z');
+    // Where the bytes are cut: just before, at and after a line end, anywhere.
+    const size_t end = line_ends[random() % line_ends.size()];
+    const size_t cuts[] = {end - 1, end, end + 1, end + 2, 1 + random() % text_size};
     for (CharSet char_set : {CharSet::kIbmPc, CharSet::kUtf8, CharSet::kAnsel}) {
-      QuietLines one_by_one;
-      for (;;) {
-        const QuietLines one = CountQuietLines(std::string_view(bytes).substr(one_by_one.bytes),
-                                               0, char_set, 1);
-        if (one.lines == 0) break;
-        one_by_one.lines += one.lines;
-        one_by_one.bytes += one.bytes;
-      }
       const QuietLines at_once = CountQuietLines(bytes, 0, char_set, 1 << 30);
+      const QuietLines one_by_one = OneByOne(bytes, char_set);
       EXPECT_EQ(at_once.lines, one_by_one.lines) << round;
       EXPECT_EQ(at_once.bytes, one_by_one.bytes) << round;
+      for (const size_t cut : cuts) {
+        const std::string_view part = std::string_view(bytes).substr(0, cut);
+        const QuietLines part_at_once = CountQuietLines(part, 0, char_set, 1 << 30);
+        const QuietLines part_one_by_one = OneByOne(part, char_set);
+        EXPECT_EQ(part_at_once.lines, part_one_by_one.lines) << round << " " << cut;
+        EXPECT_EQ(part_at_once.bytes, part_one_by_one.bytes) << round << " " << cut;
+        EXPECT_EQ(part_at_once.lines, WholeLinesBefore(bytes, cut, at_once.lines))
+            << round << " " << cut;
+      }
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "conversion/text_file.h"
 
 #include <bit>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -200,6 +201,21 @@ bool TextFile::Available() {
   filled_ = ahead_.ReadSome(file_, buffer_, capacity_);
   if (filled_ == 0) physical_end_ = true;
   return filled_ != 0;
+}
+
+bool TextFile::TopUpBuffer() {
+  const size_t left = filled_ - position_;
+  // A buffer no larger than what is left would gain nothing.
+  if (physical_end_ || left >= read_capacity_) return false;
+  std::memmove(read_buffer_, buffer_ + position_, left);
+  buffer_offset_ += static_cast<int64_t>(position_);
+  buffer_ = read_buffer_;  // after the first bytes, which were read on their own
+  capacity_ = read_capacity_;
+  position_ = 0;
+  const size_t got = ahead_.ReadSome(file_, buffer_ + left, capacity_ - left);
+  filled_ = left + got;
+  if (got == 0) physical_end_ = true;
+  return got != 0;
 }
 
 bool TextFile::AtEndOfBuffer() { return !Available() || buffer_[position_] == kCtrlZ; }

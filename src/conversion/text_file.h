@@ -118,6 +118,16 @@ class TextFile {
   // and the partner byte that belongs to it. A caller still using the line NextLine gave
   // must pass fewer than all: with nothing left, AtEnd refills the buffer under that line.
   void Pass(size_t bytes) { position_ += bytes; }
+  // Where few bytes are left from the read position to the end of what the buffer holds (the
+  // start of a line that goes on past it, mostly), moves them to the buffer's start and fills
+  // the rest from the file, so that a caller taking whole lines from Buffered() finds that line
+  // whole there: true where Buffered() then holds more. Every line NextLine gave before may
+  // be overwritten: a caller must be done with them. The reads and their places in the file
+  // stay as they would be.
+  bool TopUp() {
+    if (filled_ - position_ > kTopUpMost) return false;
+    return TopUpBuffer();
+  }
   // The input is a UTF-16 file read as its decoded text, where BytesConsumed does not move
   // with the read position.
   bool decoded() const { return !decoded_.empty(); }
@@ -137,8 +147,13 @@ class TextFile {
   bool last_line_cut() const { return last_line_cut_; }
 
  private:
+  // The most bytes TopUp moves: a line the reader keeps whole, with its line end.
+  static constexpr size_t kTopUpMost = kMaxLineBytes + 1;
+
   // Refills the buffer when it is used up; false at the physical end of the file.
   bool Available();
+  // TopUp where few bytes are left.
+  bool TopUpBuffer();
   // AtEnd where the buffer is used up.
   bool AtEndOfBuffer();
   static bool IsLineEnd(uint8_t c) { return c == kCr || c == kLf; }

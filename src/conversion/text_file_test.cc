@@ -148,6 +148,55 @@ TEST(TextFileTest, LineEndsOverlongLinesAndEndOfInput) {
   }
 }
 
+// A top-up before every line leaves the lines as they were and the bytes buffered where they
+// lie in the file; it moves only a few bytes, and only while the file has more.
+TEST(TextFileTest, ToppingUpTheBufferKeepsEveryLineAndItsPlace) {
+  ScratchDirectory scratch;
+  std::vector<LineCase> cases = LineCases();
+  LineCase many{"many lines", "", {}};
+  for (int i = 0; i < 400; ++i) {
+    many.lines.push_back("1 CONT line " + std::to_string(i));
+    many.bytes += many.lines.back() + "\r\n";
+  }
+  cases.push_back(many);
+  for (size_t size : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{0}, size_t{300},
+                      size_t{6400}}) {
+    std::vector<uint8_t> buffer(size == 0 ? 1 : size);
+    for (const LineCase& c : cases) {
+      WriteWholeFile("in.ged", c.bytes);
+      TextFile file;
+      file.SetBuffer(size == 0 ? nullptr : buffer.data(), size);
+      file.Open("in.ged");
+      std::vector<std::string> lines;
+      int top_ups = 0;
+      while (!file.AtEnd() && lines.size() < 500) {
+        const size_t before = file.Buffered().size();
+        if (file.TopUp()) {
+          ++top_ups;
+          EXPECT_GT(file.Buffered().size(), before) << c.name << ", buffer " << size;
+          EXPECT_LE(before, TextFile::kMaxLineBytes + 1) << c.name << ", buffer " << size;
+        }
+        const auto at = static_cast<size_t>(file.BytesConsumed());
+        EXPECT_EQ(file.Buffered(), std::string_view(c.bytes).substr(at, file.Buffered().size()))
+            << c.name << ", buffer " << size;
+        lines.emplace_back(file.NextLine());
+      }
+      EXPECT_EQ(lines, c.lines) << c.name << ", buffer " << size;
+      const size_t input_end = std::min(c.bytes.find('\x1a'), c.bytes.size());
+      EXPECT_EQ(file.BytesConsumed(), static_cast<int64_t>(input_end)) << c.name;
+      // Past a Ctrl-Z the file may have more.
+      if (input_end == c.bytes.size()) {
+        EXPECT_FALSE(file.TopUp()) << c.name << ", buffer " << size;
+      }
+      if (size == 6400 && c.name == std::string("many lines")) {
+        // The first bytes, which are read on their own, and the end of the first fill.
+        EXPECT_EQ(top_ups, 2);
+      }
+      file.Close();
+    }
+  }
+}
+
 TEST(TextFileTest, ReadingAtTheEndYieldsEmptyLines) {
   ScratchDirectory scratch;
   for (const std::string bytes : {"0 TRLR\r\n", "0 TRLR", "0 TRLR\x1a" "1 X\r\n"}) {
