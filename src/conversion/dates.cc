@@ -138,11 +138,18 @@ std::optional<int> YearNumber(std::string_view year_text) {
   return *year;
 }
 
+// "00" to "99", two characters each: a date's figures are written as pairs of digits.
+constexpr std::array<char, 200> kTwoDigits = [] {
+  std::array<char, 200> digits{};
+  for (int value = 0; value < 100; ++value) {
+    digits[2 * value] = static_cast<char>('0' + value / 10);
+    digits[2 * value + 1] = static_cast<char>('0' + value % 10);
+  }
+  return digits;
+}();
+
 // value in two digits, a leading zero when it has one. REQUIRES: 0 <= value < 100.
-void WriteTwoDigits(int value, char* out) {
-  out[0] = static_cast<char>('0' + value / 10);
-  out[1] = static_cast<char>('0' + value % 10);
-}
+void WriteTwoDigits(int value, char* out) { std::memcpy(out, &kTwoDigits[2 * value], 2); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -169,19 +176,13 @@ bool AreFourDigits(const char* p) {
   return AreFourDigits(four);
 }
 
-// The day text of a day of two bytes at p: the digits of a day from 1 to 31, or "00" for a day
-// not given; false for any other two bytes.
-bool TwoByteDay(const char* p, char* day) {
-  if ((p[0] == '?' && p[1] == '?') || (p[0] == '.' && p[1] == '.')) {
-    day[0] = day[1] = '0';
-    return true;
-  }
-  if (!IsDigit(p[0]) || !IsDigit(p[1])) return false;
-  const int value = (p[0] - '0') * 10 + (p[1] - '0');
-  if (value < 1 || value > 31) return false;
-  day[0] = p[0];
-  day[1] = p[1];
-  return true;
+// The day of two bytes at p: from 1 to 31, 0 for a day not given ("??" or ".."), -1 for any
+// other two bytes.
+int TwoByteDay(const char* p) {
+  if ((p[0] == '?' && p[1] == '?') || (p[0] == '.' && p[1] == '.')) return 0;
+  if (!IsDigit(p[0]) || !IsDigit(p[1])) return -1;
+  const int day = (p[0] - '0') * 10 + (p[1] - '0');
+  return day >= 1 && day <= 31 ? day : -1;
 }
 
 // Nearly every DATE value of an event is a year, a month and year, or a day, month and year,
@@ -214,22 +215,22 @@ bool DateOfCommonForm(std::string_view text, DateDigits& date) {
   }
   const int month = MonthOfWord(month_and_blank & kWordCodeBits);
   if (month < 0) return false;
-  char day[2] = {'0', '0'};
+  int day = 0;
   if (day_bytes == 0) {
     // "???" or "..." first starts a day, and that day has no month after it.
     if (month == 0) return false;
   } else if (day_bytes == 2) {
     if (p[0] < '1' || p[0] > '9' || p[1] != kBlank) return false;
-    day[1] = p[0];
+    day = p[0] - '0';
   } else {
-    if (p[2] != kBlank || !TwoByteDay(p, day)) return false;
+    day = p[2] == kBlank ? TwoByteDay(p) : -1;
+    if (day < 0) return false;
   }
   std::memcpy(date.digits, p + day_bytes + 4, kYearBytes);
   date.length = kYearBytes;
-  if (month != 0 || day[0] != '0' || day[1] != '0') {
+  if (month != 0 || day != 0) {
     WriteTwoDigits(month, date.digits + 4);
-    date.digits[6] = day[0];
-    date.digits[7] = day[1];
+    WriteTwoDigits(day, date.digits + 6);
     date.length = 8;
   }
   return true;

@@ -17,8 +17,9 @@ constexpr char kFieldSeparator = '\x04';
 
 class ExtractField {
  public:
-  // What CopyTo writes, whatever the text's size.
+  // The most CopyTo writes, whatever the text's size.
   static constexpr size_t kRoomBytes = kMaxFieldTextBytes;
+  static constexpr size_t kShortBytes = 32;
 
   // Blanks where no text has stood yet: no copy reads a byte never written, and the mend of a
   // text's last bytes does not stop at them.
@@ -37,11 +38,16 @@ class ExtractField {
   bool empty() const { return size_ == 0; }
   std::string_view view() const { return std::string_view(room_, size_); }
 
-  // Copies the whole room to out, the text first, and answers where the text ends there: what
+  // Copies the text to out with the room behind it, the first kShortBytes of the room for a
+  // text as short as most are, else all of it, and answers where the text ends there: what
   // stands behind it is for the next part of the line to overwrite. REQUIRES: kRoomBytes bytes
   // of room at out.
   char* CopyTo(char* out) const {
-    std::memcpy(out, room_, kRoomBytes);
+    if (size_ <= kShortBytes) {
+      std::memcpy(out, room_, kShortBytes);
+    } else {
+      std::memcpy(out, room_, kRoomBytes);
+    }
     return out + size_;
   }
 

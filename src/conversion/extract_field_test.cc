@@ -56,21 +56,28 @@ TEST(ExtractFieldTest, AssignKeepsTheFirst80CharactersAndForgetsTheTextBefore) {
   EXPECT_EQ(field.view(), "");
 }
 
-// A line's parts follow one another: each copy's room behind its text is the next part's.
+// A line's parts follow one another: each copy's room behind its text is the next part's,
+// for texts of every length a field can have.
 TEST(ExtractFieldTest, CopiesFollowOneAnotherInALine) {
-  ExtractField surname;
-  ExtractField place;
-  surname.assign(std::string(kMaxFieldTextBytes, 'S'));
-  surname.assign("Berg");
-  place.assign("Uppsala domkyrkof\x94rsamling");
-  char line[3 * ExtractField::kRoomBytes];
-  char* out = surname.CopyTo(line);
-  *out++ = kFieldSeparator;
-  out = place.CopyTo(out);
-  *out++ = kFieldSeparator;
-  out = surname.CopyTo(out);
-  EXPECT_EQ(std::string(line, out), "Berg\x04Uppsala domkyrkof\x94rsamling\x04"
-                                    "Berg");
+  for (size_t size = 0; size <= kMaxFieldTextBytes; ++size) {
+    ExtractField surname;
+    ExtractField place;
+    surname.assign(std::string(kMaxFieldTextBytes, 'S'));
+    surname.assign("Berg");
+    std::string place_text;
+    while (place_text.size() < size) {
+      place_text.push_back(static_cast<char>('a' + place_text.size() % 26));
+    }
+    place.assign(place_text);
+    char line[3 * ExtractField::kRoomBytes];
+    char* out = surname.CopyTo(line);
+    *out++ = kFieldSeparator;
+    out = place.CopyTo(out);
+    *out++ = kFieldSeparator;
+    out = surname.CopyTo(out);
+    EXPECT_EQ(std::string(line, out), "Berg\x04" + place_text + "\x04"
+                                      "Berg") << "a place of " << size;
+  }
 }
 
 }  // namespace
