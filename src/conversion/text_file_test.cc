@@ -265,6 +265,10 @@ TEST(TextFileTest, ByteOrderMarksAndUtf16) {
       for (int pass = 1; pass <= 2; ++pass) {
         file.Open("in.ged");
         EXPECT_EQ(file.has_byte_order_mark(), c.mark) << c.name;
+        // A decoded file lies whole in memory: a top-up has nothing to add to it.
+        if (file.decoded()) {
+          EXPECT_FALSE(file.TopUp()) << c.name << ", buffer " << size;
+        }
         EXPECT_EQ(ReadAllLines(file), c.lines) << c.name << ", buffer " << size;
         if (c.bytes.find('\x1a') == std::string::npos) {
           EXPECT_EQ(file.BytesConsumed(), static_cast<int64_t>(c.bytes.size())) << c.name;
