@@ -15,6 +15,7 @@
 #include "conversion/text_file.h"
 #include "screen/screen_start.h"
 #include "store/keyed_store.h"
+#include "store/order_code.h"
 #include "store/store_test_support.h"
 
 namespace morax {
@@ -95,6 +96,10 @@ TEST(CompareKeysTest, EveryLengthAndEveryDecidingPlace) {
                                : length_a < length_b               ? -1
                                                                    : 1;
           EXPECT_EQ(CompareKeys(&a, &b), expected)
+              << "lengths " << length_a << " and " << length_b << ", place " << place;
+          // The searches' own compare of an entry with a key's code, which makes the second
+          // number only when the first ones are equal.
+          EXPECT_EQ(CompareEntryCode(&a, LengthPrefixedKeyCode(&b)), expected)
               << "lengths " << length_a << " and " << length_b << ", place " << place;
         }
       }
@@ -217,6 +222,18 @@ TEST_F(IndexesTest, WhichOfSeveralSurnamesIsFound) {
   EXPECT_EQ(SurnameOf("I3"), "Fors");
   EXPECT_EQ(SurnameOf("I4"), "(not found)");
   EXPECT_EQ(SurnameOf("I"), "(not found)");
+}
+
+// The surname is read where the store holds the entry, which ends right behind it.
+TEST_F(IndexesTest, SurnamesOfEveryLengthAreFoundWhole) {
+  const std::string longest(80, '\x94');
+  const struct {
+    const char* id;
+    std::string surname;
+  } people[] = {{"I7", ""}, {"I8", "B"}, {"I9", longest.substr(1)}, {"I10", longest}};
+  for (const auto& person : people) AddPerson(person.id, person.surname);
+  for (const auto& person : people) EXPECT_EQ(SurnameOf(person.id), person.surname) << person.id;
+  EXPECT_EQ(SurnameOf("I1"), "(not found)");
 }
 
 TEST_F(IndexesTest, LongIdsShareTheirFirstTenCharacters) {

@@ -223,7 +223,7 @@ void KeyedStore::KeepBounds(const StorePage& page, uint16_t block) {
     std::memcpy(pair + k * width, entry, std::min<size_t>(len, width));
   }
   if (coded_) {
-    const size_t codes_at = size_t{kept.slot} * 2;
+    const size_t codes_at = size_t{block} * 2;
     if (bound_codes_.size() < codes_at + 2) bound_codes_.resize(codes_at + 2);
     bound_codes_[codes_at] = LengthPrefixedKeyCode(pair);
     bound_codes_[codes_at + 1] = LengthPrefixedKeyCode(pair + width);

@@ -45,11 +45,11 @@ class KeyedStore {
   // Leaves the cursor on an entry equal to the key (true) or on the last entry before it
   // (false; before the first entry when the key sorts before all). Among equal keys it is the
   // one a bisection over ordinals meets first (it probes the first entry, the last, then
-  // (lo + hi) / 2), but no entry is probed to get there: the search counts the entries before
-  // the key and those equal to it through the first and last entries the store keeps of
-  // every page, reading only the page the key falls in (and those of a run of equal keys),
-  // and the ordinal follows from the two counts. REQUIRES: the entries are in Compare order,
-  // as StoreInsert keeps them.
+  // (lo + hi) / 2), but no entry is probed to get there: the search counts the entries equal
+  // to the key, and where there are more than one the entries before it, through the first
+  // and last entries the store keeps of every page, reading only the page the key falls in
+  // (and those of a run of equal keys), and the ordinal follows from the two counts.
+  // REQUIRES: the entries are in Compare order, as StoreInsert keeps them.
   virtual bool Search(const void* key);
   virtual bool Next();
 
@@ -206,7 +206,7 @@ class KeyedStore {
   // The kept code of the block's page's first or last entry. REQUIRES: coded_ and the block's
   // entries kept.
   const OrderCode& KeptCode(uint16_t block, PageEnd end) const {
-    return bound_codes_[size_t{kept_bounds_[block].slot} * 2 + (end == PageEnd::kFirst ? 0 : 1)];
+    return bound_codes_[size_t{block} * 2 + (end == PageEnd::kFirst ? 0 : 1)];
   }
   // The present page a bisection by the kept codes stands on, as ComparedByKept finds one,
   // or nullptr when it cannot go by the codes alone (no codes, a page whose entries are not
@@ -325,8 +325,10 @@ class KeyedStore {
   // After a split under the cursor: the split page and the new one are the cursor's and a
   // neighbour of it.
   void ForgetOffsetsAroundCursor();
-  // While coded_: the codes of the kept entries, two for each slot of bounds_, and of the key
-  // of the search under way.
+  // While coded_: the codes of the kept entries, two for each block (the bisections over the
+  // pages read one for each probe, so without going through the block's slot; blocks are
+  // taken lowest first, so the list is about as long as the pages are many), and the code
+  // of the key of the search under way.
   bool coded_;
   std::vector<OrderCode> bound_codes_;
   OrderCode search_code_{0, 0};

@@ -27,26 +27,21 @@ inline int16_t CompareCodes(const OrderCode& a, const OrderCode& b) {
 // and one of two.
 constexpr size_t kCodedKeyCharacters = 10;
 
-// The code of an entry that begins with a length-prefixed key: a length byte, then the
-// characters (a length byte over kCodedKeyCharacters reads that many, and bytes behind them
-// are not read). Codes order keys byte by byte, a key before every longer one it begins:
-// the characters zero-padded, then the length, so that a zero character still makes a key
-// longer. Inline: a search codes every entry it probes.
 namespace order_code_internal {
 
 // The characters' bits of the two numbers, by length.
 inline constexpr uint64_t kHighMasks[kCodedKeyCharacters + 1] = {
-      0,
-      0xFF00000000000000,
-      0xFFFF000000000000,
-      0xFFFFFF0000000000,
-      0xFFFFFFFF00000000,
-      0xFFFFFFFFFF000000,
-      0xFFFFFFFFFFFF0000,
-      0xFFFFFFFFFFFFFF00,
-      0xFFFFFFFFFFFFFFFF,
-      0xFFFFFFFFFFFFFFFF,
-      0xFFFFFFFFFFFFFFFF};
+    0,
+    0xFF00000000000000,
+    0xFFFF000000000000,
+    0xFFFFFF0000000000,
+    0xFFFFFFFF00000000,
+    0xFFFFFFFFFF000000,
+    0xFFFFFFFFFFFF0000,
+    0xFFFFFFFFFFFFFF00,
+    0xFFFFFFFFFFFFFFFF,
+    0xFFFFFFFFFFFFFFFF,
+    0xFFFFFFFFFFFFFFFF};
 inline constexpr uint16_t kLowMasks[kCodedKeyCharacters + 1] = {0, 0, 0, 0,      0,     0,
                                                                0, 0, 0, 0xFF00, 0xFFFF};
 
@@ -70,6 +65,11 @@ inline uint64_t LowCode(const uint8_t* key, size_t length) {
 
 }  // namespace order_code_internal
 
+// The code of an entry that begins with a length-prefixed key: a length byte, then the
+// characters (a length byte over kCodedKeyCharacters reads that many, and bytes behind them
+// are not read). Codes order keys byte by byte, a key before every longer one it begins:
+// the characters zero-padded, then the length, so that a zero character still makes a key
+// longer. Inline: a search codes every entry it probes.
 inline OrderCode LengthPrefixedKeyCode(const void* entry) {
   const auto* key = static_cast<const uint8_t*>(entry);
   const size_t length = order_code_internal::CodedLength(key);
