@@ -122,8 +122,8 @@ class TextFile {
   // start of a line that goes on past it, mostly), moves them to the buffer's start and fills
   // the rest from the file, so that a caller taking whole lines from Buffered() finds that line
   // whole there: true where Buffered() then holds more. Every line NextLine gave before may
-  // be overwritten: a caller must be done with them. The reads and their places in the file
-  // stay as they would be.
+  // be overwritten: a caller must be done with them. The lines read after it, and their
+  // places in the file, are those a read without it gives.
   bool TopUp() {
     if (filled_ - position_ > kTopUpMost) return false;
     return TopUpBuffer();
