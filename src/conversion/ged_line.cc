@@ -274,7 +274,8 @@ class FieldPlaces {
 
   FieldPlaces(std::string_view text, GedLineRecord& line) : text_(text.data()), line_(line) {
     line.raw_text = text;
-    line.xref_id = line.pointer = Field(0, 0);
+    line.xref_id = Field(0, 0);
+    line.pointer = Field(0, 0);
   }
   void Level(int16_t level) { line_.level = level; }
   void Xref(size_t begin, size_t end) { line_.xref_id = Field(begin, end); }
