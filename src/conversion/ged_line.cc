@@ -215,7 +215,8 @@ void CountLineRead() {
       // The copy has a block's zeros after it; a character set can make control bytes (the
       // section sign is one in the PC's set), which only the general scan trims as it must.
       const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-      const auto first_control = static_cast<size_t>(std::countr_zero(ControlBytes(bytes)));
+      const size_t first_control =
+          FirstBit(ControlBytes(bytes) | uint64_t{1} << kLineBlockBytes);
       if (text.size() >= kLineBlockBytes || first_control < text.size()) {
         // A layout of its own, whose address the call takes: the other stays in registers.
         LineLayout converted_layout;

@@ -7,6 +7,7 @@
 #ifndef MORAX_CONVERSION_LINE_BLOCK_H_
 #define MORAX_CONVERSION_LINE_BLOCK_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -47,6 +48,20 @@ inline uint32_t Equal(const uint8_t* p, char c) {
 #endif
 
 }  // namespace line_block_internal
+
+// The place of the lowest set bit of a block's bits. REQUIRES: bits != 0. On x86-64 the count
+// is made in 64 bits: the library's count answers an int, which the compiler widens again
+// after every count that goes on to index a line.
+inline size_t FirstBit(uint64_t bits) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  uint64_t place;
+  // A processor without tzcnt runs it as bsf, which gives the same place where a bit is set.
+  __asm__("tzcnt %1, %0" : "=r"(place) : "rm"(bits) : "cc");
+  return place;
+#else
+  return static_cast<size_t>(std::countr_zero(bits));
+#endif
+}
 
 // REQUIRES: kLineBlockBytes bytes from p may be read.
 inline LineBlock ClassifyLineBlock(const uint8_t* p) {

@@ -113,7 +113,7 @@ namespace line_layout_internal {
 // The first set bit at or above from. REQUIRES: one is set there, which spares the count
 // its test for none.
 inline size_t FirstFrom(uint64_t bits, size_t from) {
-  return static_cast<uint32_t>(__builtin_ctzll(bits >> from << from));
+  return FirstBit(bits >> from << from);
 }
 
 // The value's bounds from the bits of the bytes that are not blanks (the line's words, and

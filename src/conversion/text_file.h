@@ -72,7 +72,7 @@ class TextFile {
       block = ClassifyTwoLineBlocks(start, block);
       if (block.odd == 0) return false;
     }
-    auto run = static_cast<size_t>(std::countr_zero(block.odd));
+    size_t run = FirstBit(block.odd);
     // The first odd byte of a printable line is its end.
     const bool plain = IsLineEnd(start[run]);
     if (!plain) {
@@ -159,7 +159,7 @@ class TextFile {
   static bool IsLineEnd(uint8_t c) { return c == kCr || c == kLf; }
   // The place of the first control byte among the 32 at p, or 32 for none.
   static size_t FirstControl(const uint8_t* p) {
-    return static_cast<size_t>(std::countr_zero(ControlBytes(p)));
+    return FirstBit(ControlBytes(p) | uint64_t{1} << kLineBlockBytes);
   }
   // NextLine where NextLineInBlock reads nothing.
   std::string_view NextLineOutsideBlock();
