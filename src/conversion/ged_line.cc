@@ -198,6 +198,16 @@ void CountLineRead() {
   ++Reader().line_no;
 }
 
+// True where a converted line, in the reader's copy with a block's zeros after it, may be split
+// from its block's classes: shorter than a block and without control bytes, which a character
+// set can make (the section sign is one in the PC's set) and only the general scan trims as it
+// must.
+bool SplitsInBlock(std::string_view converted) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(converted.data());
+  const size_t first_control = FirstBit(ControlBytes(bytes) | uint64_t{1} << kLineBlockBytes);
+  return converted.size() < kLineBlockBytes && first_control >= converted.size();
+}
+
 // The count, conversion and scan of a line that the input has just found within a block,
 // whose bytes block classifies. Made where it is used, so that the line and its layout stay in
 // registers from the input's bytes to the fields.
@@ -212,19 +222,14 @@ void CountLineRead() {
         ConvertRawLine(text, true, static_cast<uint32_t>(block.odd));
     if (converted.data() != text.data()) {
       text = converted;
-      // The copy has a block's zeros after it; a character set can make control bytes (the
-      // section sign is one in the PC's set), which only the general scan trims as it must.
-      const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-      const size_t first_control =
-          FirstBit(ControlBytes(bytes) | uint64_t{1} << kLineBlockBytes);
-      if (text.size() >= kLineBlockBytes || first_control < text.size()) {
+      if (!SplitsInBlock(text)) {
         // A layout of its own, whose address the call takes: the other stays in registers.
         LineLayout converted_layout;
         ScanLine(text, text.size() + kLineScanBlock, converted_layout);
         layout = converted_layout;
         return;
       }
-      block = ClassifyLineBlock(bytes);
+      block = ClassifyLineBlock(reinterpret_cast<const uint8_t*>(text.data()));
     }
   }
   ScanLineInBlock(text, block, layout);
@@ -293,18 +298,41 @@ class FieldPlaces {
   GedLineRecord& line_;
 };
 
-// The current line from one that the input has just found within a block, the way of every
-// such line that ReadGedLine's own path does not take.
-[[gnu::noinline]] void MakeBlockLineCurrent(std::string_view text, LineBlock block) {
-  LineLayout layout;
-  ScanReadLineInBlock(text, block, layout);
+// The current line from a printable line, counted, that ReadGedLine's own scan does not split:
+// a level that is not one digit and a blank, or a fault to log.
+[[gnu::noinline]] void MakeOtherLineCurrent(std::string_view text, LineBlock block) {
+  const LineLayout layout = ScanOtherLineInBlock(text, block);
   MakeCurrent(text, layout, CurrentLine());
 }
 
-// The same for a printable line, counted, that ReadGedLine's own scan does not split: a level
-// that is not one digit and a blank, or a fault to log.
-[[gnu::noinline]] void MakeOtherLineCurrent(std::string_view text, LineBlock block) {
-  const LineLayout layout = ScanOtherLineInBlock(text, block);
+// The current line from an ANSEL line, counted, that the input found within a block with no
+// progress to show: split as ReadGedLine splits a plain one, from the fields' places, once its
+// copy is converted.
+[[gnu::noinline]] void MakeAnselLineCurrent(std::string_view text, LineBlock block) {
+  text = ConvertAnselInBlock(text, static_cast<uint32_t>(block.odd));
+  if (!SplitsInBlock(text)) {
+    LineLayout layout;
+    ScanLine(text, text.size() + kLineScanBlock, layout);
+    return MakeCurrent(text, layout, CurrentLine());
+  }
+  block = ClassifyLineBlock(reinterpret_cast<const uint8_t*>(text.data()));
+  FieldPlaces places(text, CurrentLine());
+  if (!ScanDigitLineInBlock(text, block, places)) return MakeOtherLineCurrent(text, block);
+}
+
+// The current line from one that the input has just found within a block, the way of every
+// such line that ReadGedLine's own path does not take.
+[[gnu::noinline]] void MakeBlockLineCurrent(std::string_view text, LineBlock block) {
+  ReaderState& reader = Reader();
+  const TextFile& input = *reader.input;
+  // ANSEL lines, the most common of those that are not plain, are led apart before the layout.
+  if (!input.last_line_plain() && CurrentCharSet() == CharSet::kAnsel && !input.decoded() &&
+      input.BytesConsumed() < reader.next_percent_check) {
+    ++reader.line_no;
+    return MakeAnselLineCurrent(text, block);
+  }
+  LineLayout layout;
+  ScanReadLineInBlock(text, block, layout);
   MakeCurrent(text, layout, CurrentLine());
 }
 

@@ -132,8 +132,11 @@ void CollectPerson() {
   const std::string id(line.xref_id);
   // The only record loop that asks for the end first: a file that ends inside a person ends
   // the pass there, with no line past the end read.
-  while (!AtEndOfInput()) {
+  if (AtEndOfInput()) return;
+  for (;;) {
     // Only the NAME lines count here; the rest need reading only where they log something.
+    // At the end of the input nothing is passed (a Ctrl-Z stops the count), so one test of
+    // the end a line serves.
     PassQuietLinesWithout(record_level, "NAME");
     if (AtEndOfInput()) return;
     ReadGedLine();
