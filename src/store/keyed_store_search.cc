@@ -36,6 +36,22 @@ int32_t FirstEqualMet(int32_t count, int32_t below, int32_t equal) {
   return lo;  // not reached: an equal entry stays strictly between lo and hi until met
 }
 
+// How many of the places 0..n - 1 are before the key, when before(j) is true for those up to
+// some place and false after it. The look-ups that come here are out of the order of the ids,
+// so each probe's side is as likely one as the other: the window only moves on, by a select
+// the compiler makes without a branch, which would mispredict half the time.
+template <class Before>
+size_t CountBefore(size_t n, Before before) {
+  if (n == 0) return 0;
+  size_t base = 0;
+  while (n > 1) {
+    const size_t half = n / 2;
+    base = before(base + half) ? base + half : base;
+    n -= half;
+  }
+  return base + (before(base) ? 1 : 0);
+}
+
 }  // namespace
 
 bool KeyedStore::Search(const void* key) {
@@ -257,8 +273,12 @@ bool KeyedStore::EntriesBefore(const void* key, Place& last) {
     return OrdinalOf(last) > 0;
   }
   const int16_t* offsets = EntryOffsetsOf(page, block, again_on_page);
-  probe_ = coded_ ? page.FindNotBefore(search_code_, 2, count, guess, offsets)
-                  : page.FindNotBefore(key, 2, count, guess, offsets);
+  if (coded_ && offsets != nullptr) {
+    probe_ = page.FindNotBeforeKnowing(search_code_, 2, count, guess, offsets);
+  } else {
+    probe_ = coded_ ? page.FindNotBefore(search_code_, 2, count, guess, offsets)
+                    : page.FindNotBefore(key, 2, count, guess, offsets);
+  }
   probe_place_ = Place{k, i, probe_.entry};
   last = Place{k, i, probe_.entry - 1};
   // Search and InsertAtCursor tell where the next key likely falls.
@@ -277,30 +297,23 @@ StorePage* KeyedStore::KeptCodesJudge() const {
 }
 
 bool KeyedStore::PageByCodes(size_t& k, int& i) const {
-  size_t lo = 0;
-  size_t hi = ordinals_.size();
-  while (lo < hi) {
-    const size_t mid = (lo + hi) / 2;
-    if (CompareCodes(KeptCode(first_blocks_[mid], PageEnd::kFirst), search_code_) < 0) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  if (lo == 0) return false;
-  k = lo - 1;
+  // The lists' places held where the loops can keep them, not read again for every probe.
+  const OrderCode key = search_code_;
+  const OrderCode* const codes = bound_codes_.data();
+  const auto before = [key, codes](uint16_t block) {
+    return CodeBefore(codes[size_t{block} * 2], key);  // the first entry's, as KeptCode
+  };
+  const uint16_t* const first_blocks = first_blocks_.data();
+  const size_t nodes_before =
+      CountBefore(ordinals_.size(), [&](size_t j) { return before(first_blocks[j]); });
+  if (nodes_before == 0) return false;
+  k = nodes_before - 1;
   const DirectoryNode& node = *ordinals_[k].node;
-  int first = 2;
-  int past = node.count + 1;
-  while (first < past) {
-    const int mid = (first + past) / 2;
-    if (CompareCodes(KeptCode(node.Ref(mid).block, PageEnd::kFirst), search_code_) < 0) {
-      first = mid + 1;
-    } else {
-      past = mid;
-    }
-  }
-  i = first - 1;
+  // The node's first page is before the key; of the others, those whose first entry is.
+  const size_t others = node.count > 1 ? static_cast<size_t>(node.count - 1) : 0;
+  i = 1 + static_cast<int>(CountBefore(others, [&](size_t j) {
+        return before(node.Ref(static_cast<int>(j) + 2).block);
+      }));
   return true;
 }
 

@@ -23,6 +23,14 @@ inline int16_t CompareCodes(const OrderCode& a, const OrderCode& b) {
   return 0;
 }
 
+// CompareCodes(a, b) < 0 worked out whole, for a bisection that takes its side without a
+// branch: a probe whose side is as likely one as the other mispredicts half the time.
+inline bool CodeBefore(const OrderCode& a, const OrderCode& b) {
+  // As one number of 128 bits the compare is a subtraction whose borrow is the answer.
+  __extension__ using Wide = unsigned __int128;
+  return (Wide{a.high} << 64 | a.low) < (Wide{b.high} << 64 | b.low);
+}
+
 // The longest key a key code tells apart: its characters are read as a number of eight bytes
 // and one of two.
 constexpr size_t kCodedKeyCharacters = 10;

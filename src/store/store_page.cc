@@ -245,39 +245,7 @@ template <class Order>
 StorePage::NotBefore StorePage::FindNotBeforeBy(Order order, int16_t low, int16_t high,
                                                 int16_t guess, const int16_t* offsets) {
   const uint16_t size = EntrySize();
-  if (size == 0 && offsets != nullptr) {
-    // Every entry's place is known: a plain bisection.
-    const uint8_t* contents = image_ + kDataAt + 2 * Capacity();
-    const auto at = [&](int16_t k) { return contents + offsets[k - 1]; };
-    const auto length = [&](int16_t k) {
-      return static_cast<uint16_t>(offsets[k] - offsets[k - 1]);
-    };
-    int16_t high_order = NotBefore::kOrderUnknown;
-    if (low < guess && guess <= high) {
-      const int16_t before_guess = order(at(static_cast<int16_t>(guess - 1)));
-      if (before_guess >= 0) {
-        high = static_cast<int16_t>(guess - 1);
-        high_order = before_guess;
-      } else if (guess == high) {
-        return NotBefore{guess, at(guess), length(guess), NotBefore::kOrderUnknown};
-      } else {
-        const int16_t at_guess = order(at(guess));
-        if (at_guess >= 0) return NotBefore{guess, at(guess), length(guess), at_guess};
-        low = static_cast<int16_t>(guess + 1);
-      }
-    }
-    while (low < high) {
-      const auto mid = static_cast<int16_t>((low + high) / 2);
-      const int16_t c = order(at(mid));
-      if (c < 0) {
-        low = static_cast<int16_t>(mid + 1);
-      } else {
-        high = mid;
-        high_order = c;
-      }
-    }
-    return NotBefore{low, at(low), length(low), high_order};
-  }
+  if (size == 0 && offsets != nullptr) return BisectByOffsets(order, low, high, guess, offsets);
   constexpr int16_t kUnknown = NotBefore::kOrderUnknown;
   // The order of entry high against the key, once a probe has compared it.
   int16_t high_order = kUnknown;

@@ -161,6 +161,15 @@ class StorePage {
   // REQUIRES: the page kind orders entries as their codes do.
   NotBefore FindNotBefore(const OrderCode& key, int16_t low, int16_t high, int16_t guess = 0,
                           const int16_t* offsets = nullptr);
+  // FindNotBefore by codes on a page of variable entries whose EntryOffsets are given, inline:
+  // a search that stays on one page bisects it with no call. REQUIRES: as FindNotBefore's;
+  // EntrySize() == 0.
+  NotBefore FindNotBeforeKnowing(const OrderCode& key, int16_t low, int16_t high, int16_t guess,
+                                 const int16_t* offsets) const {
+    return BisectByOffsets(
+        [&](const uint8_t* entry) { return CompareCodes(LengthPrefixedKeyCode(entry), key); },
+        low, high, guess, offsets);
+  }
   // On a page of variable entries: where each entry starts among the entries' bytes, in
   // offsets[0..Count - 1], and offsets[Count] the bytes used. REQUIRES: offsets has room for
   // Count + 1; CountsInBounds.
@@ -187,6 +196,41 @@ class StorePage {
   template <class Order>
   NotBefore FindNotBeforeBy(Order order, int16_t low, int16_t high, int16_t guess,
                             const int16_t* offsets);
+  // FindNotBeforeBy where every entry's place is known: a plain bisection, after the guess.
+  template <class Order>
+  NotBefore BisectByOffsets(Order order, int16_t low, int16_t high, int16_t guess,
+                            const int16_t* offsets) const {
+    const uint8_t* contents = image_ + page_image::kDataAt + 2 * Capacity();
+    const auto at = [&](int16_t k) { return contents + offsets[k - 1]; };
+    const auto length = [&](int16_t k) {
+      return static_cast<uint16_t>(offsets[k] - offsets[k - 1]);
+    };
+    int16_t high_order = NotBefore::kOrderUnknown;
+    if (low < guess && guess <= high) {
+      const int16_t before_guess = order(at(static_cast<int16_t>(guess - 1)));
+      if (before_guess >= 0) {
+        high = static_cast<int16_t>(guess - 1);
+        high_order = before_guess;
+      } else if (guess == high) {
+        return NotBefore{guess, at(guess), length(guess), NotBefore::kOrderUnknown};
+      } else {
+        const int16_t at_guess = order(at(guess));
+        if (at_guess >= 0) return NotBefore{guess, at(guess), length(guess), at_guess};
+        low = static_cast<int16_t>(guess + 1);
+      }
+    }
+    while (low < high) {
+      const auto mid = static_cast<int16_t>((low + high) / 2);
+      const int16_t c = order(at(mid));
+      if (c < 0) {
+        low = static_cast<int16_t>(mid + 1);
+      } else {
+        high = mid;
+        high_order = c;
+      }
+    }
+    return NotBefore{low, at(low), length(low), high_order};
+  }
 
  protected:
 
