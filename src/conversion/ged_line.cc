@@ -299,8 +299,13 @@ class FieldPlaces {
 };
 
 // The current line from a printable line, counted, that ReadGedLine's own scan does not split:
-// a level that is not one digit and a blank, or a fault to log.
-[[gnu::noinline]] void MakeOtherLineCurrent(std::string_view text, LineBlock block) {
+// a level that is not one digit and a blank, or a fault to log. The line's blocks are
+// classified again here, so that the scan before need not keep their classes.
+// REQUIRES: the bytes that classified the line's blocks may still be read.
+[[gnu::noinline]] void MakeOtherLineCurrent(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  LineBlock block = ClassifyLineBlock(bytes);
+  if (text.size() >= kLineBlockBytes) block = ClassifyTwoLineBlocks(bytes, block);
   const LineLayout layout = ScanOtherLineInBlock(text, block);
   MakeCurrent(text, layout, CurrentLine());
 }
@@ -317,7 +322,7 @@ class FieldPlaces {
   }
   block = ClassifyLineBlock(reinterpret_cast<const uint8_t*>(text.data()));
   FieldPlaces places(text, CurrentLine());
-  if (!ScanDigitLineInBlock(text, block, places)) return MakeOtherLineCurrent(text, block);
+  if (!ScanDigitLineInBlock(text, block, places)) return MakeOtherLineCurrent(text);
 }
 
 // The current line from one that the input has just found within a block, the way of every
@@ -490,7 +495,7 @@ void ReadGedLine() {
   }
   ++reader.line_no;
   FieldPlaces places(text, CurrentLine());
-  if (!ScanDigitLineInBlock(text, block, places)) return MakeOtherLineCurrent(text, block);
+  if (!ScanDigitLineInBlock(text, block, places)) return MakeOtherLineCurrent(text);
 }
 
 void ged_line_internal::ReadNegativeRecordLine(int16_t record_level) {

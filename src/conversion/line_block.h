@@ -63,6 +63,18 @@ inline size_t FirstBit(uint64_t bits) {
 #endif
 }
 
+// One more than the place of the highest set bit, in 64 bits as FirstBit counts.
+// REQUIRES: bits != 0.
+inline size_t BitWidth(uint64_t bits) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  uint64_t top;
+  __asm__("bsr %1, %0" : "=r"(top) : "rm"(bits) : "cc");
+  return top + 1;
+#else
+  return static_cast<size_t>(std::bit_width(bits));
+#endif
+}
+
 // REQUIRES: kLineBlockBytes bytes from p may be read.
 inline LineBlock ClassifyLineBlock(const uint8_t* p) {
   LineBlock block;

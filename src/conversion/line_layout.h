@@ -126,7 +126,7 @@ inline void SetValueInBlock(uint64_t words, uint64_t words_and_stop, size_t rest
                             Places& places) {
   const size_t first = FirstFrom(words_and_stop, rest);
   // Bit 0 is set, so the count needs no test for none.
-  const size_t last_end = static_cast<uint32_t>(std::bit_width(words | 1));
+  const size_t last_end = BitWidth(words | 1);
   places.Value(first, last_end > first ? last_end : first);
 }
 
