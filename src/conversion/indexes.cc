@@ -49,7 +49,10 @@ int16_t CompareKeys(const void* a, const void* b) {
 }
 
 PersonEntry MakePersonEntry(std::string_view id, std::string_view surname) {
-  PersonEntry entry{};
+  // Pass 1 makes one for every NAME line, and no entry stores the bytes behind its surname
+  // (PersonEntryLength ends there): only the key field, which is stored whole, is zeroed.
+  PersonEntry entry;
+  std::memset(entry.key, 0, sizeof entry.key);
   SetField(entry.key, kMaxKeyBytes, id);
   SetField(entry.surname, kMaxSurnameBytes, surname);
   return entry;

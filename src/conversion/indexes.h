@@ -38,8 +38,9 @@ static_assert(sizeof(FamilyEntry::key) == kKeyFieldBytes);
 
 int16_t CompareKeys(const void* a, const void* b);
 
-// An entry with the id cut to kMaxKeyBytes and the surname to 80 characters; the bytes behind
-// the texts are zero.
+// An entry with the id cut to kMaxKeyBytes and the surname to 80 characters; the key's bytes
+// behind the id are zero, the surname field's behind its text are left unset (the entry is
+// PersonEntryLength bytes long, which ends with the text).
 PersonEntry MakePersonEntry(std::string_view id, std::string_view surname);
 // The whole key field and the surname with its length byte: what the store keeps.
 uint16_t PersonEntryLength(const PersonEntry& entry);

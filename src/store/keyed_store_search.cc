@@ -186,8 +186,8 @@ bool KeyedStore::PageByFinger(const void* key, size_t& k, int& i) {
   if (finger_codes_.known) {
     // The finger page's first entry and the next page's, as KeptFirstBefore reads them; the
     // finger stands on its page while they are known.
-    if (CompareCodes(finger_codes_.first, search_code_) >= 0) return false;
-    if (!finger_codes_.has_next || CompareCodes(finger_codes_.next_first, search_code_) >= 0) {
+    if (!CodeBefore(finger_codes_.first, search_code_)) return false;
+    if (!finger_codes_.has_next || !CodeBefore(finger_codes_.next_first, search_code_)) {
       return true;
     }
   }
