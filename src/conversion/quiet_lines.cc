@@ -26,7 +26,7 @@ constexpr size_t kLongestLine = 200;
 struct WindowCount {
   size_t line_start = 0;  // of the line being looked at, the bytes counted up to it
   int32_t lines = 0;
-  uint64_t open = 0;      // 1 where the last @ of that line so far follows a blank
+  uint64_t open = 0;      // 1 where the last @ of that line so far follows a blank, else 0
 };
 
 // std::popcount is a library call where the processor's count instruction is not assumed.
@@ -66,11 +66,12 @@ template <bool kCountInstruction, bool kWatchesProgress = true>
   // An @ opens an identifier only right after a blank, and only the last one can be left
   // without its closing @: from each @ after a blank a carry runs up to the next @ or line
   // end, and must not land on a line end. An open @ of the carried line runs from the start.
+  // The carry in takes the bit that the shift leaves empty: a plain add, whose result the
+  // compiler keeps in a register, unlike that of an add with carry.
   const uint64_t line_ends = masks.line_ends;
-  unsigned long long carried;  // NOLINT(runtime/int): the type the add takes
-  const unsigned char runs_on = _addcarry_u64(static_cast<unsigned char>(count.open),
-                                              ~(masks.ats | line_ends), masks.opening_ats << 1,
-                                              &carried);
+  uint64_t carried;
+  const bool runs_on = __builtin_add_overflow(~(masks.ats | line_ends),
+                                              (masks.opening_ats << 1) | count.open, &carried);
   uint64_t ending = masks.stops | (carried & line_ends);
   // A longer line is read, as it may be cut. Only the first line of a window can be longer
   // than the window, and only where it began before it and far enough back.

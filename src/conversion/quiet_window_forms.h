@@ -209,7 +209,7 @@ inline QuickMarkTables MakeQuickMarkTables() {
 // more than the registers, copies them to the stack on every call, about thirty instructions
 // for a count that is mostly three windows; as an operand of the instruction that uses it, a
 // constant costs nothing.
-enum class LaneOp { kCmpEq, kAnd, kOr, kSub, kSubsU8, kAddsU8 };
+enum class LaneOp { kCmpEq, kAnd, kOr, kSub, kSubsU8, kAddsU8, kMinU8 };
 
 template <LaneOp kOp>
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i WithLane(__m256i lanes,
@@ -225,6 +225,8 @@ template <LaneOp kOp>
     asm("vpsubb %2, %1, %0" : "=x"(result) : "x"(lanes), "m"(operand));
   } else if constexpr (kOp == LaneOp::kSubsU8) {
     asm("vpsubusb %2, %1, %0" : "=x"(result) : "x"(lanes), "m"(operand));
+  } else if constexpr (kOp == LaneOp::kMinU8) {
+    asm("vpminub %2, %1, %0" : "=x"(result) : "x"(lanes), "m"(operand));
   } else {
     asm("vpaddusb %2, %1, %0" : "=x"(result) : "x"(lanes), "m"(operand));
   }
@@ -235,7 +237,7 @@ template <LaneOp kOp>
 // they are used (mostly by WithLane): the compiler would otherwise make each constant again
 // where it is used, three instructions a window.
 struct Lanes32 {
-  __m256i space, at, below_marks, first_byte, line_end_table;
+  __m256i space, last_control, at, below_marks, first_byte, line_end_table;
   __m256i low_half, quick_mark_shift, told_bit, group_of_mark, letters_by_low_half,
       bit_of_high_half;
 };
@@ -279,6 +281,7 @@ inline void FillLanes(__m256i& lanes, uint8_t byte) {
 inline void MakeConstantLanes32(Lanes32& lanes) {
   const QuickMarkTables tables = MakeQuickMarkTables();
   FillLanes(lanes.space, ' ');
+  FillLanes(lanes.last_control, ' ' - 1);
   FillLanes(lanes.at, '@');
   FillLanes(lanes.below_marks, kAnselFirstMark - 0x80);
   std::array<uint8_t, 16> first_byte{};
@@ -354,10 +357,16 @@ template <HighBytes kHigh, bool kFirst, bool kLast>
         WithLane<LaneOp::kSub>(bytes, levels.lowest_level), levels.digit_bias);
     const __m256i deeper =
         _mm256_andnot_si256(not_level, WithLane<LaneOp::kCmpEq>(after, lanes.space));
-    // As signed bytes the controls and the high bytes are below the blank; a high byte has
-    // the top bit of its own.
-    __m256i controls = _mm256_cmpgt_epi8(lanes.space, bytes);
-    if constexpr (kHigh != HighBytes::kStop) controls = _mm256_andnot_si256(bytes, controls);
+    // As signed bytes the controls and the high bytes are below the blank. Where high bytes
+    // pass, a byte is a control where it is at most the last one, the lesser of the two: the
+    // compare with a constant read where it is kept, which a compare of signed bytes cannot
+    // take as its first operand, costs no load into a register.
+    __m256i controls;
+    if constexpr (kHigh == HighBytes::kStop) {
+      controls = _mm256_cmpgt_epi8(lanes.space, bytes);
+    } else {
+      controls = _mm256_cmpeq_epi8(WithLane<LaneOp::kMinU8>(bytes, lanes.last_control), bytes);
+    }
     const __m256i stops = _mm256_or_si256(_mm256_andnot_si256(ends, controls),
                                           _mm256_andnot_si256(deeper, checked_starts));
     const __m256i ats = WithLane<LaneOp::kCmpEq>(bytes, lanes.at);
