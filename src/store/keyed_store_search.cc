@@ -190,6 +190,15 @@ bool KeyedStore::PageByFinger(const void* key, size_t& k, int& i) {
     if (!finger_codes_.has_next || !CodeBefore(finger_codes_.next_first, search_code_)) {
       return true;
     }
+    // Both are before the key: the walk below would find that again and step onto the next
+    // page, so it starts there, with the page after it left to tell.
+    PageAfter(k, i);
+    size_t next_k = k;
+    int next_i = i;
+    if (!PageAfter(next_k, next_i)) return true;
+    bool before = false;
+    if (!KeptFirstBefore(*judge, next_k, next_i, key, before)) return false;
+    return !before;
   }
   if (k >= ordinals_.size() || i > ordinals_[k].node->count ||
       ordinals_[k].node->Ref(i).block != finger_.block) {
