@@ -280,8 +280,10 @@ class FieldPlaces {
 
   FieldPlaces(std::string_view text, GedLineRecord& line) : text_(text.data()), line_(line) {
     line.raw_text = text;
-    line.xref_id = Field(0, 0);
-    line.pointer = Field(0, 0);
+    // Emptied where they stand: an empty field's place is never read, and most lines have
+    // neither field.
+    line.xref_id.remove_suffix(line.xref_id.size());
+    line.pointer.remove_suffix(line.pointer.size());
   }
   void Level(int16_t level) { line_.level = level; }
   void Xref(size_t begin, size_t end) { line_.xref_id = Field(begin, end); }
