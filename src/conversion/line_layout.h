@@ -151,20 +151,21 @@ inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& blo
   const uint64_t blanks = block.blanks | stop;
   const uint64_t line_words = ~block.blanks & (stop - 1);
   const uint64_t words = line_words | stop;
-  // Most lines hold no @, which only then are looked for.
-  const auto ats = [&] {
+  // The first @ at or after from, or the line's end. Most lines hold no @, which only then
+  // are looked for, and the second block only where the first holds neither: nearly every
+  // identifier closes there, and the fewer values its search keeps live, the fewer registers
+  // every line's scan must save.
+  const auto close_from = [&](size_t from) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text);
-    uint64_t bits = AtSigns(bytes) | stop;
-    if (size >= kLineBlockBytes) {
-      bits |= uint64_t{AtSigns(bytes + kLineBlockBytes)} << kLineBlockBytes;
-    }
-    return bits;
+    const uint64_t first = (uint64_t{AtSigns(bytes)} | stop) >> from << from;
+    if (static_cast<uint32_t>(first) != 0) return FirstBit(first);
+    return FirstFrom(uint64_t{AtSigns(bytes + kLineBlockBytes)} << kLineBlockBytes | stop, from);
   };
   if (size < 2 || (blanks & 2) == 0 || static_cast<uint8_t>(text[0] - '0') > 9) return false;
   places.Level(static_cast<int16_t>(text[0] - '0'));
   size_t at = FirstFrom(words, 2);
   if (at != size && text[at] == '@') {
-    const size_t close = FirstFrom(ats(), at + 1);
+    const size_t close = close_from(at + 1);
     if (close == size) {
       if constexpr (Places::kTakesFaults) {
         places.Fault(kDefinitionUnclosed);
@@ -185,7 +186,7 @@ inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& blo
   const size_t rest = blank + 1;
   places.Rest(rest);
   if (rest != size && text[rest] == '@') {
-    const size_t close = FirstFrom(ats(), rest + 1);
+    const size_t close = close_from(rest + 1);
     if (close == size) {
       if constexpr (Places::kTakesFaults) {
         places.Fault(kReferenceUnclosed);
