@@ -174,6 +174,11 @@ class KeyedStore {
   // answers only when that bisection would read no page either (every page's entries kept
   // and the cursor's page present to judge them), so the pages stamped stay the same.
   bool PageByFinger(const void* key, size_t& k, int& i);
+  // PageByFinger's two longer ways, apart so that the common one stays short: with the finger
+  // codes showing both the finger page's and the next page's first entry before the key, and
+  // without the codes, from the kept entries. judge is the cursor's present page.
+  bool PageAfterFingersNext(StorePage& judge, const void* key, size_t& k, int& i);
+  bool PageByFingerWalk(StorePage& judge, const void* key, size_t& k, int& i);
   // The page after reference i of node place k: false when it is the store's last.
   bool PageAfter(size_t& k, int& i) const;
   // Whether the kept first entry of reference i of node place k is before the key, judged

@@ -183,36 +183,42 @@ bool KeyedStore::PageByFinger(const void* key, size_t& k, int& i) {
   if (judge == nullptr) return false;
   k = finger_.node;
   i = finger_.ref;
-  if (finger_codes_.known) {
-    // The finger page's first entry and the next page's, as KeptFirstBefore reads them; the
-    // finger stands on its page while they are known.
-    if (!CodeBefore(finger_codes_.first, search_code_)) return false;
-    if (!finger_codes_.has_next || !CodeBefore(finger_codes_.next_first, search_code_)) {
-      return true;
-    }
-    // Both are before the key: the walk below would find that again and step onto the next
-    // page, so it starts there, with the page after it left to tell.
-    PageAfter(k, i);
-    size_t next_k = k;
-    int next_i = i;
-    if (!PageAfter(next_k, next_i)) return true;
-    bool before = false;
-    if (!KeptFirstBefore(*judge, next_k, next_i, key, before)) return false;
-    return !before;
+  if (!finger_codes_.known) return PageByFingerWalk(*judge, key, k, i);
+  // The finger page's first entry and the next page's, as KeptFirstBefore reads them; the
+  // finger stands on its page while they are known.
+  if (!CodeBefore(finger_codes_.first, search_code_)) return false;
+  if (!finger_codes_.has_next || !CodeBefore(finger_codes_.next_first, search_code_)) {
+    return true;
   }
+  return PageAfterFingersNext(*judge, key, k, i);
+}
+
+bool KeyedStore::PageAfterFingersNext(StorePage& judge, const void* key, size_t& k, int& i) {
+  // The walk would find both first entries before the key again and step onto the next page,
+  // so it starts there, with the page after it left to tell.
+  PageAfter(k, i);
+  size_t next_k = k;
+  int next_i = i;
+  if (!PageAfter(next_k, next_i)) return true;
+  bool before = false;
+  if (!KeptFirstBefore(judge, next_k, next_i, key, before)) return false;
+  return !before;
+}
+
+bool KeyedStore::PageByFingerWalk(StorePage& judge, const void* key, size_t& k, int& i) {
   if (k >= ordinals_.size() || i > ordinals_[k].node->count ||
       ordinals_[k].node->Ref(i).block != finger_.block) {
     return false;
   }
   bool before = false;
-  if (!KeptFirstBefore(*judge, k, i, key, before) || !before) return false;
+  if (!KeptFirstBefore(judge, k, i, key, before) || !before) return false;
   // The finger's page, or the one after it: the page whose first entry is before the key
   // while the next page's is not, or which is the store's last.
   for (int step = 0; step < 2; ++step) {
     size_t next_k = k;
     int next_i = i;
     if (!PageAfter(next_k, next_i)) return true;
-    if (!KeptFirstBefore(*judge, next_k, next_i, key, before)) return false;
+    if (!KeptFirstBefore(judge, next_k, next_i, key, before)) return false;
     if (!before) return true;
     k = next_k;
     i = next_i;
