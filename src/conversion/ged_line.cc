@@ -14,6 +14,7 @@
 #include "conversion/run_log.h"
 #include "conversion/run_log_entry.h"
 #include "conversion/text_file.h"
+#include "conversion/word_ahead.h"
 #include "platform/output_file.h"
 #include "screen/console_output.h"
 #include "text/int_to_str.h"
@@ -52,14 +53,7 @@ struct ReaderState {
   int64_t next_percent_check = 0;
   std::string progress_label;
   TextFile* input = nullptr;
-  // What the last search for a word ahead of a collect learnt, in places of the input: no
-  // place from word_searched_from up to word_free_to starts searched_word, and it stands at
-  // word_free_to when word_found. A count that stops short of the word then searches on from
-  // there, not again from its own start.
-  std::string searched_word;
-  int64_t word_searched_from = 0;
-  int64_t word_free_to = -1;
-  bool word_found = false;
+  WordAhead word_ahead;  // the search for a word ahead of a collect
 };
 
 // One reader for the program; at namespace scope so that reaching it costs nothing per line.
@@ -362,72 +356,6 @@ void ClearLine(GedLineRecord& line, int16_t level) {
 
 void MakeEndOfInputCurrent() { ClearLine(CurrentLine(), kEndOfInputLevel); }
 
-// Forgets what the searches for a word learnt: the input read from now on is another.
-void ForgetWordSearch() {
-  ReaderState& reader = Reader();
-  reader.searched_word.clear();
-  reader.word_free_to = -1;
-  reader.word_found = false;
-}
-
-template <typename Word>
-Word WordAt(const char* bytes) {
-  Word word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-// A word of a few letters, compared here rather than by the library's call: in the words of
-// 4 or 8 bytes that cover it and overlap at its end, which never reach outside either text.
-bool SameWord(std::string_view word, const std::string& other) {
-  const size_t n = word.size();
-  if (n != other.size()) return false;
-  const char* const a = word.data();
-  const char* const b = other.data();
-  if (n >= 8) {
-    for (size_t at = 0; at + 8 < n; at += 8) {
-      if (WordAt<uint64_t>(a + at) != WordAt<uint64_t>(b + at)) return false;
-    }
-    return WordAt<uint64_t>(a + n - 8) == WordAt<uint64_t>(b + n - 8);
-  }
-  if (n >= 4) {
-    return ((WordAt<uint32_t>(a) ^ WordAt<uint32_t>(b)) |
-            (WordAt<uint32_t>(a + n - 4) ^ WordAt<uint32_t>(b + n - 4))) == 0;
-  }
-  for (size_t i = 0; i < n; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
-// Where word first stands in ahead, npos for nowhere; ahead starts at place at of the input.
-// A place searched before for the same word is not searched again. REQUIRES: word is not
-// empty; ahead holds the input's own bytes, which stand at the same place on every read.
-size_t WordAhead(std::string_view ahead, std::string_view word, int64_t at) {
-  ReaderState& reader = Reader();
-  size_t from = 0;
-  const bool same_word = SameWord(word, reader.searched_word);
-  if (same_word && at >= reader.word_searched_from && at <= reader.word_free_to &&
-      static_cast<size_t>(reader.word_free_to - at) <= ahead.size()) {
-    from = static_cast<size_t>(reader.word_free_to - at);
-    if (reader.word_found && from + word.size() <= ahead.size()) return from;
-  } else {
-    // Nearly every search after the first is for the same word, from a record further on.
-    if (!same_word) reader.searched_word.assign(word);
-    reader.word_searched_from = at;
-  }
-  const size_t place = FindWord(ahead.substr(from), word);
-  reader.word_found = place != std::string_view::npos;
-  if (reader.word_found) {
-    reader.word_free_to = at + static_cast<int64_t>(from + place);
-    return from + place;
-  }
-  // Every place where the whole word would still fit was tried.
-  const size_t tried_to = ahead.size() + 1 >= word.size() ? ahead.size() + 1 - word.size() : 0;
-  reader.word_free_to = at + static_cast<int64_t>(tried_to > from ? tried_to : from);
-  return std::string_view::npos;
-}
-
 }  // namespace
 
 // The quiet lines the buffer holds ahead are counted in the line number and the progress as
@@ -447,7 +375,8 @@ void PassQuietLinesWithout(int16_t record_level, std::string_view word) {
     if (!word.empty()) {
       // A decoded file's bytes have no place of their own in the input to be known by.
       const size_t place = input.decoded() ? FindWord(ahead, word)
-                                           : WordAhead(ahead, word, input.BytesConsumed());
+                                           : reader.word_ahead.Find(ahead, word,
+                                                                    input.BytesConsumed());
       ahead = ahead.substr(0, place);
     }
     const QuietLines quiet = CountQuietLines(ahead, record_level, CurrentCharSet(), progress_at);
@@ -469,7 +398,7 @@ void StartPass(std::string_view progress_label) {
   reader.last_percent = -1;
   reader.next_percent_check = 0;
   reader.progress_label.assign(progress_label.substr(0, kMaxFieldBytes));
-  ForgetWordSearch();
+  reader.word_ahead.Forget();
   // The last pass's line lay in a buffer that the new pass reads into.
   ClearLine(CurrentLine(), 0);
 }
@@ -478,7 +407,7 @@ void SetInputSize(int64_t bytes) { Reader().input_size = bytes; }
 
 void SetInputFile(TextFile* file) {
   Reader().input = file;
-  ForgetWordSearch();
+  Reader().word_ahead.Forget();
 }
 
 // Nearly every line is printable, within its block, with a one-digit level and no progress
