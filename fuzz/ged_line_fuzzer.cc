@@ -5,8 +5,9 @@
 // LF and LF CR end a line, 255 bytes are kept, Ctrl-Z or the end of the file ends the input;
 // a UTF-8 byte-order mark is no part of line 1, a UTF-16 file is read as decoded)
 // and its fields against the widths and forms the rest of the program relies on, its scan by
-// blocks of bytes (and from a block's classes) against the byte-wise one. A second pass mixes in SkipRecord and
-// SkipRecords, which must end where the levels say and log what reading would.
+// blocks of bytes (and from a block's classes) against the byte-wise one. A second pass
+// mixes in SkipRecord and SkipRecords, which must end where the levels say and log what
+// reading would.
 #include <algorithm>
 #include <array>
 #include <cstddef>

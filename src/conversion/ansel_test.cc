@@ -139,7 +139,8 @@ TEST(AnselToPcTest, Lines) {
       {"two faulty marks", Bytes({0xE2, 'z', 'x', 0xE3, 'q', 0xE1}), "*x*", 3},
       {"tab and delete", Bytes({'a', 0x09, 'b', 0x7F}), "a*b*", 0},
       {"PC letters read as ANSEL", Bytes({0x86, 0x84, 0x94, 0x8F}), "****", 0},
-      {"letters without a mark", Bytes({0xA5, 0xB9, 0xA1, 0xB5}), Bytes({0x92, 0x9C, 'L', 0x91}), 0},
+      {"letters without a mark", Bytes({0xA5, 0xB9, 0xA1, 0xB5}),
+       Bytes({0x92, 0x9C, 'L', 0x91}), 0},
       {"plain ASCII", "0 @I1@ INDI ~{|}", "0 @I1@ INDI ~{|}", 0},
       {"empty line", "", "", 0},
   };
