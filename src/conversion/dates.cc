@@ -6,6 +6,7 @@
 #include "conversion/eight_bytes.h"
 #include "conversion/ged_line.h"
 #include "conversion/read_number.h"
+#include "text/int_to_str.h"
 
 namespace morax {
 
@@ -138,19 +139,6 @@ std::optional<int> YearNumber(std::string_view year_text) {
   return *year;
 }
 
-// "00" to "99", two characters each: a date's figures are written as pairs of digits.
-constexpr std::array<char, 200> kTwoDigits = [] {
-  std::array<char, 200> digits{};
-  for (int value = 0; value < 100; ++value) {
-    digits[2 * value] = static_cast<char>('0' + value / 10);
-    digits[2 * value + 1] = static_cast<char>('0' + value % 10);
-  }
-  return digits;
-}();
-
-// value in two digits, a leading zero when it has one. REQUIRES: 0 <= value < 100.
-void WriteTwoDigits(int value, char* out) { std::memcpy(out, &kTwoDigits[2 * value], 2); }
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Whether four bytes (as a number, in any order) are decimal digits: each byte's high half is 3
@@ -221,8 +209,8 @@ bool DateOfCommonForm(std::string_view text, DateDigits& date) {
   std::memcpy(date.digits, p + day_bytes + kMonthAndYear - kYearBytes, kYearBytes);
   date.length = kYearBytes;
   if (month != 0 || day != 0) {
-    WriteTwoDigits(month, date.digits + 4);
-    WriteTwoDigits(day, date.digits + 6);
+    WriteTwoDigits(static_cast<uint32_t>(month), date.digits + 4);
+    WriteTwoDigits(static_cast<uint32_t>(day), date.digits + 6);
     date.length = 8;
   }
   return true;
@@ -269,12 +257,12 @@ bool DateFromValueInFull(std::string_view value, DateDigits& date) {
   if (!year) return false;
   // Four digits for the year, two each for month and day, all with leading zeros. Four
   // characters read as a number without a minus sign come to at most 9999.
-  WriteTwoDigits(*year / 100, date.digits);
-  WriteTwoDigits(*year % 100, date.digits + 2);
+  WriteTwoDigits(static_cast<uint32_t>(*year / 100), date.digits);
+  WriteTwoDigits(static_cast<uint32_t>(*year % 100), date.digits + 2);
   date.length = 4;
   if (month != 0 || day != 0) {
-    WriteTwoDigits(month, date.digits + 4);
-    WriteTwoDigits(day, date.digits + 6);
+    WriteTwoDigits(static_cast<uint32_t>(month), date.digits + 4);
+    WriteTwoDigits(static_cast<uint32_t>(day), date.digits + 6);
     date.length = 8;
   }
   return true;

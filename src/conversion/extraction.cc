@@ -84,7 +84,7 @@ void ReadEventDetails() {
       if (line.tag == "DATE") {
         ConvertDate(state.event_date);
       } else if (line.tag == "PLAC") {
-        state.event_place.assign(line.value.substr(0, kMaxFieldTextBytes));
+        state.event_place.assign(line.value);
         KeepToField(state.event_place);
       }
     }

@@ -1,6 +1,6 @@
 // The program's one decimal conversion, shared by the boxes, the key reader's memory figures,
 // the low-memory report, the run-time error report, the screen dump and the terminal's escape
-// sequences. (A date's eight digits are written as pairs where the date is made.)
+// sequences, and the pairs of digits a date's figures are written in.
 #ifndef MORAX_TEXT_INT_TO_STR_H_
 #define MORAX_TEXT_INT_TO_STR_H_
 
@@ -49,6 +49,12 @@ inline constexpr std::array<char, 200> kDigitPairs = [] {
 }();
 
 }  // namespace int_to_str_internal
+
+// The two digits of below, with its leading zero, at out. REQUIRES: below < 100; two bytes at
+// out may be written.
+inline void WriteTwoDigits(uint32_t below, char* out) {
+  std::memcpy(out, &int_to_str_internal::kDigitPairs[2 * below], 2);
+}
 
 // The decimal text of a value (as IntToStr gives it), worked out whole before it is written,
 // in registers, with no call: a caller learns its length first and sizes the room it goes to
