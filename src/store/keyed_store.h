@@ -300,11 +300,12 @@ class KeyedStore {
   // Where the entries of a page of variable entries stand (its EntryOffsets), outside the
   // program's heap, so that a search counts no lengths: made when a search reads the page,
   // moved on by each insert into it, forgotten by every split (which moves entries between
-  // pages). There are at most kPlaceTables, 688 KB, enough for every person page of 100,000
-  // persons; once all are made, one is made anew, in turn, only for a page searched twice in
-  // a row (look-ups and inserts in the order of the ids stay on a page for many in a row,
+  // pages). There are at most kPlaceTables, about 1 MB, enough for every person page of
+  // 100,000 persons (some 2,300 pages, as a page split in halves stays about half full);
+  // once all are made, one is made anew, in turn, only for a page searched twice in a row
+  // (look-ups and inserts in the order of the ids stay on a page for many in a row,
   // scattered ones would make a table for one search).
-  static constexpr size_t kPlaceTables = 2048;
+  static constexpr size_t kPlaceTables = 3072;
   struct PlaceTable {
     std::vector<int16_t> offsets;  // Capacity + 1 of them
     int32_t block = -1;            // -1 while the table serves no page

@@ -216,7 +216,12 @@ class StorePage {
       } else {
         const int16_t at_guess = order(at(guess));
         if (at_guess >= 0) return NotBefore{guess, at(guess), length(guess), at_guess};
-        low = static_cast<int16_t>(guess + 1);
+        // The id one digit shorter, as FindNotBeforeBy tries it.
+        const auto after = static_cast<int16_t>(guess + 1);
+        if (after == high) return NotBefore{high, at(high), length(high), NotBefore::kOrderUnknown};
+        const int16_t after_guess = order(at(after));
+        if (after_guess >= 0) return NotBefore{after, at(after), length(after), after_guess};
+        low = static_cast<int16_t>(guess + 2);
       }
     }
     while (low < high) {
