@@ -222,11 +222,12 @@ class KeyedStore {
   // Sets finger_codes_ for the page of reference i of node place k, when coded_ and every
   // page's entries are kept.
   void KeepFingerCodes(size_t k, int i);
-  // The entry EntriesBefore's page bisection found right after the place it answered, so that
-  // EqualFromProbe starts on it without finding it again; its entry is 0 when no page was read.
-  // Valid until the next memory request.
+  // The entry EntriesBefore's page bisection found right after the place it answered, and the
+  // page it read, so that EqualFromProbe starts on it without finding it again; its entry is 0
+  // when no page was read. Valid until the next memory request.
   Place probe_place_{0, 0, 0};
   StorePage::NotBefore probe_{0, nullptr, 0, StorePage::NotBefore::kOrderUnknown};
+  StorePage* probe_page_ = nullptr;
   // False from the first page whose first and last entries could not be kept on; only
   // while it is true may a search go by the finger.
   bool every_bound_kept_ = true;
@@ -238,7 +239,8 @@ class KeyedStore {
   int32_t EqualFromProbe(const void* key);
   // The entry a successful Search left the cursor on, where the search read it, so that
   // StoreFind copies it without finding its place in the page again; no page when the search
-  // did not read it or read another page after it. Valid until the next memory request.
+  // did not read it or read another page after it, so the page is the last one the search
+  // stamped. Valid until the next memory request.
   struct FoundEntry {
     StorePage* page = nullptr;
     const uint8_t* entry = nullptr;

@@ -290,13 +290,10 @@ inline bool KeyedStore::EntriesBefore(const void* key, Place& last) {
     return OrdinalOf(last) > 0;
   }
   const int16_t* offsets = EntryOffsetsOf(page, block, again_on_page);
-  if (coded_ && offsets != nullptr) {
-    probe_ = page.FindNotBeforeKnowing(search_code_, 2, count, guess, offsets);
-  } else {
-    probe_ = coded_ ? page.FindNotBefore(search_code_, 2, count, guess, offsets)
-                    : page.FindNotBefore(key, 2, count, guess, offsets);
-  }
+  probe_ = coded_ ? page.FindNotBeforeByCode(search_code_, 2, count, guess, offsets)
+                  : page.FindNotBefore(key, 2, count, guess, offsets);
   probe_place_ = Place{k, i, probe_.entry};
+  probe_page_ = &page;
   last = Place{k, i, probe_.entry - 1};
   // Search and InsertAtCursor tell where the next key likely falls.
   finger_.next_entry = probe_.entry;
@@ -347,8 +344,9 @@ void KeyedStore::KeepFingerCodes(size_t k, int i) {
 }
 
 inline int32_t KeyedStore::EqualFromProbe(const void* key) {
-  // The page is read again, as a count from its place would read it.
-  StorePage& page = ReadPage(*ordinals_[probe_place_.node].node, probe_place_.ref);
+  // The page the bisection read and stamped last: reading it again would stamp it again,
+  // which moves no page before or after another in the order pages are swapped out in.
+  StorePage& page = *probe_page_;
   const uint8_t* stored = probe_.p;
   uint16_t len = probe_.len;
   const auto order = [&] {
