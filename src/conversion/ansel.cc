@@ -9,8 +9,6 @@ namespace morax {
 
 namespace {
 
-constexpr uint8_t kNoPcForm = '*';
-
 struct CharRange {
   uint8_t first;
   uint8_t last;
@@ -31,7 +29,7 @@ constexpr CharRange kCharRanges[] = {
 
 constexpr std::array<uint8_t, 256> MakeCharMap() {
   std::array<uint8_t, 256> map{};
-  for (auto& pc : map) pc = kNoPcForm;
+  for (auto& pc : map) pc = kAnselNoPcForm;
   for (const CharRange& range : kCharRanges) {
     for (int c = range.first; c <= range.last; ++c) {
       map[c] = range.pc == kSameByte ? static_cast<uint8_t>(c) : range.pc;
@@ -132,50 +130,11 @@ void AnselToPc(std::string_view line, std::string& pc_text, int& faulty_marks) {
     }
     // The byte after a mark is taken as it stands, even when it is a mark itself.
     const auto base = static_cast<uint8_t>(line[i++]);
-    uint8_t pc = kNoPcForm;
+    uint8_t pc = kAnselNoPcForm;
     if (!Combine(c, base, pc)) ++faulty_marks;
     *out++ = static_cast<char>(pc);
   }
   pc_text.resize(static_cast<size_t>(out - pc_text.data()));
-}
-
-size_t AnselToPcInBlock(std::string_view line, uint32_t odd, char* pc_text, int& faulty_marks) {
-  faulty_marks = 0;
-  const size_t size = line.size();
-  // The bytes up to the first odd one are the line's own, and a character of one byte only
-  // takes its place: only a pair moves what comes after it, one place closer, as a whole
-  // block within the text's room.
-  std::memcpy(pc_text, line.data(), kLineBlockBytes);
-  odd &= (uint32_t{1} << size) - 1;
-  size_t pairs = 0;  // bytes the pairs so far have taken out
-  while (odd != 0) {
-    const auto at = static_cast<size_t>(std::countr_zero(odd));
-    odd &= odd - 1;
-    const auto c = static_cast<uint8_t>(line[at]);
-    char* const place = pc_text + at - pairs;
-    if (c < kAnselFirstMark) {
-      *place = static_cast<char>(AnselCharMap[c]);
-      continue;
-    }
-    if (at + 1 == size) {  // a mark with no letter to sit on is dropped
-      ++faulty_marks;
-      return at - pairs;
-    }
-    // The byte after a mark is taken as it stands, even when it is a mark itself.
-    const auto base = static_cast<uint8_t>(line[at + 1]);
-    odd &= ~uint32_t{0} << (at + 2);  // the bits below are taken already
-    uint8_t pc = kNoPcForm;
-    if (!Combine(c, base, pc)) ++faulty_marks;
-    *place = static_cast<char>(pc);
-    ++pairs;
-    // A line shorter than a block has its last pair end by byte 30, so the move reads and
-    // writes within the room.
-    static_assert((kLineBlockBytes - 3) + 2 + kLineBlockBytes <= kAnselBlockRoom);
-    char moved[kLineBlockBytes];  // read whole before it is written: the two overlap
-    std::memcpy(moved, place + 2, kLineBlockBytes);
-    std::memcpy(place + 1, moved, kLineBlockBytes);
-  }
-  return size - pairs;
 }
 
 }  // namespace morax

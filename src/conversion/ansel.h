@@ -5,7 +5,9 @@
 #define MORAX_CONVERSION_ANSEL_H_
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,8 @@ struct AnselCombination {
 
 // Bytes from this one on are combining marks, which take the byte after them.
 constexpr uint8_t kAnselFirstMark = 0xE0;
+// What a character or pair with no PC form becomes.
+constexpr uint8_t kAnselNoPcForm = '*';
 
 extern const std::array<uint8_t, 256> AnselCharMap;
 extern const std::array<AnselCombination, 35> AnselCombinations;
@@ -54,7 +58,47 @@ constexpr size_t kAnselBlockRoom = 2 * kLineBlockBytes;
 // REQUIRES: line.size() < kLineBlockBytes, and kLineBlockBytes bytes from line.data() may be
 // read; odd's bits below line.size() are the line's bytes outside 0x20 to 0x7E; pc_text has
 // kAnselBlockRoom bytes, where line does not lie.
-size_t AnselToPcInBlock(std::string_view line, uint32_t odd, char* pc_text, int& faulty_marks);
+// Inline: the reader converts every such line through it, and a call saved more registers
+// than the conversion of a line of a pair or two uses.
+inline size_t AnselToPcInBlock(std::string_view line, uint32_t odd, char* pc_text,
+                               int& faulty_marks) {
+  faulty_marks = 0;
+  const size_t size = line.size();
+  // The bytes up to the first odd one are the line's own, and a character of one byte only
+  // takes its place: only a pair moves what comes after it, one place closer, as a whole
+  // block within the text's room.
+  std::memcpy(pc_text, line.data(), kLineBlockBytes);
+  odd &= (uint32_t{1} << size) - 1;
+  size_t pairs = 0;  // bytes the pairs so far have taken out
+  while (odd != 0) {
+    const auto at = static_cast<size_t>(std::countr_zero(odd));
+    odd &= odd - 1;
+    const auto c = static_cast<uint8_t>(line[at]);
+    char* const place = pc_text + at - pairs;
+    if (c < kAnselFirstMark) {
+      *place = static_cast<char>(AnselCharMap[c]);
+      continue;
+    }
+    if (at + 1 == size) {  // a mark with no letter to sit on is dropped
+      ++faulty_marks;
+      return at - pairs;
+    }
+    // The byte after a mark is taken as it stands, even when it is a mark itself.
+    const auto base = static_cast<uint8_t>(line[at + 1]);
+    odd &= ~uint32_t{0} << (at + 2);  // the bits below are taken already
+    const uint8_t combined = AnselPairs[c - kAnselFirstMark][base];
+    if (combined == 0) ++faulty_marks;
+    *place = static_cast<char>(combined != 0 ? combined : kAnselNoPcForm);
+    ++pairs;
+    // A line shorter than a block has its last pair end by byte 30, so the move reads and
+    // writes within the room.
+    static_assert((kLineBlockBytes - 3) + 2 + kLineBlockBytes <= kAnselBlockRoom);
+    char moved[kLineBlockBytes];  // read whole before it is written: the two overlap
+    std::memcpy(moved, place + 2, kLineBlockBytes);
+    std::memcpy(place + 1, moved, kLineBlockBytes);
+  }
+  return size - pairs;
+}
 
 }  // namespace morax
 

@@ -60,8 +60,47 @@ class ExtractField {
 };
 
 // Each 0x04, CR and LF of the text becomes "*", so that the line it goes into keeps exactly its
-// four fields and one line end.
-void KeepToField(ExtractField& text);
+// four fields and one line end. Every place and surname of the run asks, and nearly none has
+// such a byte: a text of up to two steps that has none is told inline.
+inline void KeepToField(ExtractField& text);
+
+namespace extract_field_internal {
+
+constexpr size_t kStepBytes = 16;
+
+// The top bit of each byte of the step at p that is below 14, which all the bytes to mend
+// are, and no other bit: a borrow from the subtraction of 14 from a byte reaches its top bit
+// exactly when the byte is lower. REQUIRES: kStepBytes bytes at p.
+inline uint64_t LowBytesOfStep(const char* p) {
+  constexpr uint64_t kEachByte = 0x0101010101010101ULL;
+  constexpr uint64_t kLowestKept = 14;
+  static_assert(kFieldSeparator < kLowestKept && '\r' < kLowestKept && '\n' < kLowestKept);
+  const auto low_bytes = [](uint64_t word) {
+    return (word - kEachByte * kLowestKept) & ~word & kEachByte * 0x80;
+  };
+  uint64_t first;
+  uint64_t second;
+  std::memcpy(&first, p, sizeof first);
+  std::memcpy(&second, p + sizeof first, sizeof second);
+  return low_bytes(first) | low_bytes(second);
+}
+
+// KeepToField past the first two steps, and the mend itself.
+void KeepLongerToField(ExtractField& text);
+
+}  // namespace extract_field_internal
+
+inline void KeepToField(ExtractField& text) {
+  using namespace extract_field_internal;
+  // The room is whole steps, and what stands behind the text is no part of a line, so a step
+  // is taken whole even where the text ends inside it.
+  static_assert(ExtractField::kRoomBytes % kStepBytes == 0);
+  // Places are often longer than a step: the first two are taken without a test of the
+  // length between, which would be guessed wrong about as often as right.
+  const uint64_t low = LowBytesOfStep(text.room()) | LowBytesOfStep(text.room() + kStepBytes);
+  if (text.size() <= 2 * kStepBytes && low == 0) return;
+  KeepLongerToField(text);
+}
 
 }  // namespace morax
 

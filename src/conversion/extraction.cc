@@ -34,16 +34,15 @@ struct ExtractionState {
 };
 ExtractionState state;
 
-// A line is built here, each field copied with room behind it that the next part overwrites,
-// and goes into the extract's buffer in one copy: surname, separator, place, separator, year,
-// separator, member number, line end.
+// A line is built where it goes, in the extract's buffer, each field copied with room behind
+// it that the next part overwrites: surname, separator, place, separator, year, separator,
+// member number, line end. The room is asked for whole, whatever the line's length.
 constexpr size_t kLineRoomBytes =
     3 * ExtractField::kRoomBytes + 3 + kYearBytes + kLineEnd.size();
+static_assert(kLineRoomBytes <= OutputFile::kBufferBytes);
 
-// REQUIRES: the event's date has its year.
-void WriteExtractLine(const ExtractField& surname) {
-  if (surname.empty()) return;
-  char line[kLineRoomBytes];
+// The line's size. REQUIRES: kLineRoomBytes bytes at out; the event's date has its year.
+[[gnu::always_inline]] inline size_t BuildExtractLine(const ExtractField& surname, char* const line) {
   char* out = surname.CopyTo(line);
   *out++ = kFieldSeparator;
   out = state.event_place.CopyTo(out);
@@ -54,10 +53,27 @@ void WriteExtractLine(const ExtractField& surname) {
   out = state.member_number.CopyTo(out);
   std::memcpy(out, kLineEnd.data(), kLineEnd.size());
   out += kLineEnd.size();
-  const auto size = static_cast<size_t>(out - line);
-  static_assert(kLineRoomBytes <= OutputFile::kBufferBytes);
+  return static_cast<size_t>(out - line);
+}
+
+// Near the buffer's end the line is built apart and asked room for by its own size, so that
+// the buffer is written out where a line no longer fits, not where a longest might not.
+[[gnu::noinline]] void WriteExtractLineApart(const ExtractField& surname) {
+  char line[kLineRoomBytes];
+  const size_t size = BuildExtractLine(surname, line);
   std::memcpy(state.extract_file->Reserve(size), line, size);
   state.extract_file->Commit(size);
+}
+
+// REQUIRES: the event's date has its year.
+void WriteExtractLine(const ExtractField& surname) {
+  if (surname.empty()) return;
+  OutputFile& file = *state.extract_file;
+  if (char* const room = file.ReserveInBuffer(kLineRoomBytes)) {
+    file.Commit(BuildExtractLine(surname, room));
+  } else {
+    WriteExtractLineApart(surname);
+  }
   ++LinesWritten();
 }
 
