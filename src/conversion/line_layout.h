@@ -167,21 +167,31 @@ inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& blo
   };
   if (size < 2 || (blanks & 2) == 0 || static_cast<uint8_t>(text[0] - '0') > 9) return false;
   places.Level(static_cast<int16_t>(text[0] - '0'));
-  size_t at = FirstFrom(words, 2);
-  if (at != size && text[at] == '@') {
-    const size_t close = close_from(at + 1);
-    if (close == size) {
-      if constexpr (Places::kTakesFaults) {
-        places.Fault(kDefinitionUnclosed);
-        return true;
-      } else {
-        return false;
+  size_t at = 2;
+  size_t blank;
+  // Nearly every tag begins right after the level's blank, with a byte that is neither a
+  // blank nor an @; a test of one instruction tells it, which lets a zero and a ` by as well
+  // (the longer way below then finds the tag all the same). The two bytes before are the
+  // level's, so the tag's blank is the first one past them.
+  if ((static_cast<uint8_t>(text[2]) & ~(' ' | '@')) != 0) {
+    blank = FirstBit(blanks & ~uint64_t{3});
+  } else {
+    // An identifier there, as every record's first line has, needs no search for its @.
+    if (text[2] == '@' || ((at = FirstFrom(words, 2)) != size && text[at] == '@')) {
+      const size_t close = close_from(at + 1);
+      if (close == size) {
+        if constexpr (Places::kTakesFaults) {
+          places.Fault(kDefinitionUnclosed);
+          return true;
+        } else {
+          return false;
+        }
       }
+      places.Xref(at + 1, close);
+      at = FirstFrom(words, close + 1);
     }
-    places.Xref(at + 1, close);
-    at = FirstFrom(words, close + 1);
+    blank = FirstFrom(blanks, at);
   }
-  const size_t blank = FirstFrom(blanks, at);
   places.Tag(at, blank);
   if (blank == size) {
     places.Value(0, 0);
