@@ -98,7 +98,7 @@ int64_t NextPercentCheck(int16_t percent, int64_t size) {
   if (percent == reader.last_percent) return;
   reader.last_percent = percent;
   // The output files keep pace with the figure the user sees.
-  FlushOutputFiles();
+  FlushOutputFilesAtProgress();
   GoToXY(1, kProgressRow);
   ClearToEndOfLine();
   std::string figure = reader.progress_label;

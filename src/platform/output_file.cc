@@ -93,6 +93,10 @@ void OutputFile::Flush() {
   ReleaseEndingSignals();
 }
 
+void OutputFile::FlushUnlessBeingEmptied() {
+  if (!file_.BeingEmptied()) Flush();
+}
+
 void OutputFile::Close() {
   Flush();
   Unregister(this);
@@ -107,6 +111,12 @@ void OutputFile::FlushUnchecked() {
 void FlushOutputFiles() {
   for (std::atomic<OutputFile*>& slot : open_files) {
     if (OutputFile* file = slot.load()) file->Flush();
+  }
+}
+
+void FlushOutputFilesAtProgress() {
+  for (std::atomic<OutputFile*>& slot : open_files) {
+    if (OutputFile* file = slot.load()) file->FlushUnlessBeingEmptied();
   }
 }
 

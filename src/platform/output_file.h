@@ -4,7 +4,9 @@
 //  - FlushOutputFiles writes out every open one; the program calls it wherever it shows
 //    something a user may act on (each change of the progress figure, before a box, at
 //    Ctrl-Break), and a flush that fails is that file's failed write, with its run-time error
-//    report and status, as a line's own write would have been;
+//    report and status, as a line's own write would have been. At a change of the progress
+//    figure only, a file whose old contents are still being emptied keeps its bytes until a
+//    later flush: within the first milliseconds of a run that replaces a large file;
 //  - the program's every way out (EndProgram, StopWithReport, the end of the process, a
 //    signal that ends it) writes what is left, without testing: a stop is then under way and
 //    its own report stands. Only SIGKILL and a power cut lose buffered lines.
@@ -58,6 +60,9 @@ class OutputFile {
   }
   // Writes the buffered bytes with one write of the file.
   void Flush();
+  // The same, unless the file that Create replaced is still being emptied: the bytes then
+  // wait in the buffer for a later flush, the close or a way out, which all write them.
+  void FlushUnlessBeingEmptied();
   // Flushes, then closes the file.
   void Close();
 
@@ -81,6 +86,9 @@ class OutputFile {
 
 // Flushes every open output file; a failure stops the program with its run-time error.
 void FlushOutputFiles();
+// The same for the progress figure, which need not wait a moment for a file still being
+// emptied (OutputFile::FlushUnlessBeingEmptied).
+void FlushOutputFilesAtProgress();
 // The same without testing or counting, for a program that is ending; async-signal-safe.
 void FlushOutputFilesUnchecked();
 

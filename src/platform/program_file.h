@@ -21,7 +21,9 @@ class ProgramFile {
 
   // Opens an existing file for reading.
   void OpenForReading(const std::string& path);
-  // Creates the file anew, empty, for writing (an existing one is replaced).
+  // Creates the file anew, empty, for writing (an existing one is replaced). A large file that
+  // is replaced may still be being emptied when this returns; every later use of the file
+  // waits for that first.
   void Create(const std::string& path);
   // The same, but a failure is answered, not stopped on.
   bool TryCreate(const std::string& path);
@@ -41,6 +43,8 @@ class ProgramFile {
   int64_t Size();
   void Close();
   bool is_open() const { return fd_ != -1; }
+  // True while the file that Create replaced is still being emptied: a write now would wait.
+  bool BeingEmptied() const;
   const std::string& path() const { return path_; }
 
   // Deletes a file; its absence is a failure.

@@ -50,6 +50,12 @@ int Recurse(int depth) {
   return Recurse(depth + 1) + room[0];
 }
 
+// A file of the given size that the run replaces, written out so that emptying it takes the
+// file system a while.
+void WriteOldFile(const std::string& name, size_t bytes) {
+  std::ofstream(name, std::ios::binary) << std::string(bytes, 'o');
+}
+
 TEST(OutputFileWaysOutTest, EveryWayOutKeepsTheBufferedLines) {
   ScratchDirectory scratch;
   std::string hundred_lines;
@@ -77,12 +83,20 @@ TEST(OutputFileWaysOutTest, EveryWayOutKeepsTheBufferedLines) {
       {"abort", [] { std::abort(); }, testing::KilledBySignal(SIGABRT)},
       {"a stack overflow", [] { Recurse(0); }, testing::KilledBySignal(SIGSEGV)},
   };
-  for (const WayOut& way : ways) {
-    EXPECT_EXIT(EndWithBufferedLines(way.end), way.ended, "") << way.name;
-    EXPECT_EQ(Contents("GED.LOG"), hundred_lines) << way.name;
-    EXPECT_EQ(Contents("ut.txt"), hundred_lines) << way.name;
-    std::filesystem::remove("GED.LOG");
-    std::filesystem::remove("ut.txt");
+  // Files replaced that are still being emptied when the program ends are waited for: the
+  // last run's bytes never stay behind the new ones.
+  for (const size_t old_bytes : {size_t{0}, size_t{8} << 20}) {
+    for (const WayOut& way : ways) {
+      if (old_bytes != 0) {
+        WriteOldFile("GED.LOG", old_bytes);
+        WriteOldFile("ut.txt", old_bytes);
+      }
+      EXPECT_EXIT(EndWithBufferedLines(way.end), way.ended, "") << way.name;
+      EXPECT_EQ(Contents("GED.LOG"), hundred_lines) << way.name << ", old " << old_bytes;
+      EXPECT_EQ(Contents("ut.txt"), hundred_lines) << way.name << ", old " << old_bytes;
+      std::filesystem::remove("GED.LOG");
+      std::filesystem::remove("ut.txt");
+    }
   }
 }
 

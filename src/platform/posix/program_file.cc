@@ -11,6 +11,7 @@
 
 #include "platform/error_numbers.h"
 #include "platform/file_operation.h"
+#include "platform/posix/file_emptying.h"
 
 namespace morax {
 
@@ -51,6 +52,18 @@ int OpenCounted(const std::string& path, int flags) {
   return OpenWithoutWaiting(path, flags);
 }
 
+// Opens a file to be written anew: emptied as O_TRUNC would, but a large one beside the
+// program (file_emptying.h).
+int OpenReplacing(const std::string& path) {
+  const int fd = OpenCounted(path, O_WRONLY | O_CREAT);
+  if (fd < 0) return fd;
+  const int error = EmptyForReplacing(fd);
+  if (error == 0) return fd;
+  close(fd);
+  errno = error;
+  return -1;
+}
+
 // How many symbolic links a name may pass through before it counts as resolved.
 constexpr int kLinkDepth = 16;
 
@@ -86,7 +99,9 @@ std::string ResolvedPath(const std::string& path, int depth = 0) {
 }  // namespace
 
 ProgramFile::~ProgramFile() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ < 0) return;
+  AwaitEmptying(static_cast<int>(fd_));
+  close(fd_);
 }
 
 void ProgramFile::OpenForReading(const std::string& path) {
@@ -99,14 +114,14 @@ void ProgramFile::OpenForReading(const std::string& path) {
 void ProgramFile::Create(const std::string& path) {
   path_ = path;
   position_ = -1;
-  fd_ = OpenCounted(path, O_WRONLY | O_CREAT | O_TRUNC);
+  fd_ = OpenReplacing(path);
   if (fd_ < 0) FailFileOperation(kCreating, path);
 }
 
 bool ProgramFile::TryCreate(const std::string& path) {
   path_ = path;
   position_ = -1;
-  fd_ = OpenCounted(path, O_WRONLY | O_CREAT | O_TRUNC);
+  fd_ = OpenReplacing(path);
   return fd_ >= 0;
 }
 
@@ -115,6 +130,10 @@ void ProgramFile::CreateForUpdate(const std::string& path) {
   position_ = -1;
   fd_ = OpenCounted(path, O_RDWR | O_CREAT | O_TRUNC);
   if (fd_ < 0) FailFileOperation(kCreating, path);
+}
+
+bool ProgramFile::BeingEmptied() const {
+  return fd_ >= 0 && EmptyingUnderWay(static_cast<int>(fd_));
 }
 
 // A transfer that a signal broke off before it moved anything is made again.
@@ -129,6 +148,10 @@ std::ptrdiff_t ProgramFile::SystemRead(void* buffer, size_t n) {
 }
 
 std::ptrdiff_t ProgramFile::SystemWrite(const void* data, size_t n) {
+  if (const int error = AwaitEmptying(static_cast<int>(fd_)); error != 0) {
+    errno = error;
+    return -1;
+  }
   ssize_t written;
   do {
     written = position_ < 0 ? write(fd_, data, n)
@@ -151,6 +174,10 @@ void ProgramFile::Seek(int64_t offset) {
 }
 
 int64_t ProgramFile::Size() {
+  if (const int error = AwaitEmptying(static_cast<int>(fd_)); error != 0) {
+    errno = error;
+    FailFileOperation(kMeasuring, path_);
+  }
   struct stat status;
   if (InjectedFileFailure() || fstat(fd_, &status) != 0) FailFileOperation(kMeasuring, path_);
   // A pipe has no size, and what it gave cannot be read a second time.
@@ -162,8 +189,13 @@ int64_t ProgramFile::Size() {
 }
 
 void ProgramFile::Close() {
-  const int fd = fd_;
+  const int fd = static_cast<int>(fd_);
   fd_ = -1;
+  if (const int error = AwaitEmptying(fd); error != 0) {
+    close(fd);
+    errno = error;
+    FailFileOperation(kClosing, path_);
+  }
   if (InjectedFileFailure()) {
     if (fd >= 0) close(fd);
     errno = EIO;

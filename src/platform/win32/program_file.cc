@@ -85,6 +85,9 @@ void ProgramFile::Create(const std::string& path) {
   if (!is_open()) FailFileOperation(kCreating, path);
 }
 
+// CREATE_ALWAYS empties a replaced file before it answers.
+bool ProgramFile::BeingEmptied() const { return false; }
+
 bool ProgramFile::TryCreate(const std::string& path) {
   path_ = path;
   position_ = -1;
