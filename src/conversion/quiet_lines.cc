@@ -21,6 +21,10 @@ using namespace quiet_window_forms;
 // A longer line is read: it may be cut.
 constexpr size_t kLongestLine = 200;
 
+// The shortest line counted, a level's digit, its blank and a line end, with the byte after
+// it that shows whether the end has a partner.
+constexpr size_t kFewestBytesWithALine = 4;
+
 #if defined(__SSE2__)
 // What a count carries from window to window, in registers while its loop runs.
 struct WindowCount {
@@ -372,9 +376,10 @@ QuietLines CountQuietLines(std::string_view bytes, int16_t record_level, CharSet
   // A deeper level of one digit: a record on level 9 or more is left to the line-wise skip.
   if (record_level < 0 || record_level >= 9) return counted;
 #if defined(__SSE2__)
-  // No bytes hold no line: telling it here spares the call of a counter, which sets up its
-  // constants first.
-  if (bytes.empty()) return counted;
+  // Bytes too few to hold a line are told here, which spares the call of a counter that sets
+  // up its constants first (and for fewer bytes than a window, copies them): a collect's
+  // search for a word cuts the bytes before the line that holds it, which is often the next.
+  if (bytes.size() < kFewestBytesWithALine) return counted;
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   const auto high = static_cast<size_t>(HighBytesOf(char_set));
   // Each kind of count has a call of its own, whose target stays the same from count to count.

@@ -146,6 +146,7 @@ TEST(QuietLinesTest, CountGoesUpToTheLastWholeLineWhereverTheBytesEnd) {
       {"2 ab\r\n2 x", 1, 3},   {"2 abc\n2 ", 1, 2},      {"2 a\r\n0", 1, 1},
       {"0 ab\r\n", 0, 6},      {"2 ab\r\n0 a\r\n", 1, 5}, {"2 a\r\n2 b\r\n", 2, 0},
       {"2 NOTE @N\r\n", 0, 11}, {"2 NOTE @N@\r\n", 1, 0}, {"2 a\tb\r\n", 0, 7},
+      {"2 \r\n", 1, 0},        {"2 \r", 0, 3},          {"2 \n2", 1, 1},
   };
   for (size_t before_size = 0; before_size <= 140; before_size += before_size == 0 ? 8 : 1) {
     const std::string before = QuietBytes(before_size);
