@@ -410,15 +410,18 @@ void SetInputFile(TextFile* file) {
   Reader().word_ahead.Forget();
 }
 
+namespace {
+
 // Nearly every line is printable, within its block, with a one-digit level and no progress
 // to show: its way makes no call, so that it needs no frame, and every other way leaves at
-// once by a call that ends the function.
-void ReadGedLine() {
+// once by a call that ends the function. Lanes: as line_block.h.
+template <typename Lanes>
+[[gnu::always_inline]] inline void ReadGedLineBy() {
   ReaderState& reader = Reader();
   TextFile& input = *reader.input;
   std::string_view text;
   LineBlock block;
-  if (!input.NextLineInBlock(text, block)) return MakeApartLineCurrent();
+  if (!input.NextLineInBlock<Lanes>(text, block)) return MakeApartLineCurrent();
   // A decoded file's place is worked out by a call.
   if (!input.last_line_plain() || input.decoded() ||
       input.BytesConsumed() >= reader.next_percent_check) {
@@ -426,7 +429,30 @@ void ReadGedLine() {
   }
   ++reader.line_no;
   FieldPlaces places(text, CurrentLine());
-  if (!ScanDigitLineInBlock(text, block, places)) return MakeOtherLineCurrent(text);
+  if (!ScanDigitLineInBlock<FieldPlaces, Lanes>(text, block, places)) {
+    return MakeOtherLineCurrent(text);
+  }
+}
+
+void ReadGedLine16() { ReadGedLineBy<LineLanes16>(); }
+
+using ReadForm = void (*)();
+
+void ReadGedLine32() { ReadGedLineBy<LineLanes32>(); }
+
+ReadForm WidestReadForm() {
+  return ProcessorHasLanes(WindowLanes::k32) ? ReadGedLine32 : ReadGedLine16;
+}
+
+// Chosen once: the jump through it costs less than a test of the processor on every line.
+ReadForm read_form = WidestReadForm();
+
+}  // namespace
+
+void ReadGedLine() { read_form(); }
+
+void ged_line_internal::UseWidestLineLanes(bool widest) {
+  read_form = widest ? WidestReadForm() : ReadGedLine16;
 }
 
 void ged_line_internal::ReadNegativeRecordLine(int16_t record_level) {
@@ -524,6 +550,7 @@ void GedLineReset() {
   ReaderState& reader = Reader();
   reader.input_size = 0;
   reader.input = nullptr;
+  ged_line_internal::UseWidestLineLanes(true);
   StartPass("");
 }
 

@@ -54,7 +54,9 @@ void ScanLine(std::string_view raw_text, size_t room, LineLayout& layout);
 // shifts and counts of zeros for nearly every line, made where the line is read.
 // REQUIRES: raw_text.size() < 2 * kLineBlockBytes and holds no control byte; block classifies
 // the kLineBlockBytes bytes from raw_text.data(), or twice as many for a line of
-// kLineBlockBytes or more, and they may be read; layout is as constructed.
+// kLineBlockBytes or more, and they may be read; layout is as constructed. Lanes: as
+// line_block.h.
+template <typename Lanes = LineLanes16>
 inline void ScanLineInBlock(std::string_view raw_text, const LineBlock& block,
                             LineLayout& layout);
 
@@ -94,8 +96,8 @@ class LayoutPlaces {
 // call, into places: false for any other line, which ScanOtherLineInBlock takes, and for a line
 // with a fault where Places::kTakesFaults is false (what was put is then unfinished).
 // REQUIRES: as ScanLineInBlock, but for the layout; Places is a LayoutPlaces or has its
-// members.
-template <typename Places>
+// members. Lanes: as line_block.h.
+template <typename Places, typename Lanes = LineLanes16>
 inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& block,
                                  Places& places);
 
@@ -132,15 +134,16 @@ inline void SetValueInBlock(uint64_t words, uint64_t words_and_stop, size_t rest
 
 }  // namespace line_layout_internal
 
+template <typename Lanes>
 inline void ScanLineInBlock(std::string_view raw_text, const LineBlock& block,
                             LineLayout& layout) {
   LayoutPlaces places(layout);
-  if (!ScanDigitLineInBlock(raw_text, block, places)) {
+  if (!ScanDigitLineInBlock<LayoutPlaces, Lanes>(raw_text, block, places)) {
     layout = ScanOtherLineInBlock(raw_text, block);
   }
 }
 
-template <typename Places>
+template <typename Places, typename Lanes>
 inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& block,
                                  Places& places) {
   using line_layout_internal::FirstFrom;
@@ -157,9 +160,10 @@ inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& blo
   // every line's scan must save.
   const auto close_from = [&](size_t from) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text);
-    const uint64_t first = (uint64_t{AtSigns(bytes)} | stop) >> from << from;
+    const uint64_t first = (uint64_t{Lanes::Ats(bytes)} | stop) >> from << from;
     if (static_cast<uint32_t>(first) != 0) return FirstBit(first);
-    return FirstFrom(uint64_t{AtSigns(bytes + kLineBlockBytes)} << kLineBlockBytes | stop, from);
+    return FirstFrom(uint64_t{Lanes::Ats(bytes + kLineBlockBytes)} << kLineBlockBytes | stop,
+                     from);
   };
   if (size < 2 || (blanks & 2) == 0 || static_cast<uint8_t>(text[0] - '0') > 9) return false;
   places.Level(static_cast<int16_t>(text[0] - '0'));
