@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "conversion/ged_line.h"
+#include "conversion/short_copy.h"
 #include "store/keyed_store.h"
 
 namespace morax {
@@ -45,8 +46,9 @@ struct SearchKey {
 class KeptId {
  public:
   void assign(std::string_view id) {
+    static_assert(kMaxKeyBytes <= 16);
     size_ = std::min(id.size(), kMaxKeyBytes);
-    if (size_ > 0) std::memcpy(room_, id.data(), size_);  // an empty view may have no data
+    CopyUpTo16(room_, id.data(), size_);
   }
   bool empty() const { return size_ == 0; }
   std::string_view view() const { return {room_, size_}; }
