@@ -1,8 +1,9 @@
 // The line reader over any bytes: the input goes to a file and is read with ReadGedLine
 // through TextFile, with a read buffer of a size taken from the first byte (line ends and
 // partner bytes then fall on every buffer boundary), ANSEL conversion switched on by its
-// lowest bit and the 16-byte lanes of the line classes by its fifth (else the widest). Every line is checked against a plain model of the line convention (CR, CR LF,
-// LF and LF CR end a line, 255 bytes are kept, Ctrl-Z or the end of the file ends the input;
+// lowest bit and the 16-byte lanes of the line classes by its fifth (else the widest). Every
+// line is checked against a plain model of the line convention (CR, CR LF, LF and LF CR end a
+// line, 255 bytes are kept, Ctrl-Z or the end of the file ends the input;
 // a UTF-8 byte-order mark is no part of line 1, a UTF-16 file is read as decoded)
 // and its fields against the widths and forms the rest of the program relies on, its scan by
 // blocks of bytes (and from a block's classes) against the byte-wise one. A second pass

@@ -118,6 +118,11 @@ inline size_t FirstFrom(uint64_t bits, size_t from) {
   return FirstBit(bits >> from << from);
 }
 
+// True for a byte that is neither a blank nor an @, so that a field of a line without control
+// bytes begins there and no identifier or pointer does: the test is one instruction, which
+// also says false for a zero and a `, where the longer ways find the field all the same.
+inline bool PlainlyBeginsField(char c) { return (static_cast<uint8_t>(c) & ~(' ' | '@')) != 0; }
+
 // The value's bounds from the bits of the bytes that are not blanks (the line's words, and
 // the same with the stop bit at the line's end), which in a line without control bytes are the
 // bytes a trim keeps: from the first word byte at or after rest (or the line's end) to the end
@@ -165,23 +170,34 @@ inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& blo
     return FirstFrom(uint64_t{Lanes::Ats(bytes + kLineBlockBytes)} << kLineBlockBytes | stop,
                      from);
   };
-  if (size < 2 || (blanks & 2) == 0 || static_cast<uint8_t>(text[0] - '0') > 9) return false;
-  places.Level(static_cast<int16_t>(text[0] - '0'));
-  size_t at = FirstFrom(words, 2);
-  if (at != size && text[at] == '@') {
-    const size_t close = close_from(at + 1);
-    if (close == size) {
-      if constexpr (Places::kTakesFaults) {
-        places.Fault(kDefinitionUnclosed);
-        return true;
-      } else {
-        return false;
-      }
-    }
-    places.Xref(at + 1, close);
-    at = FirstFrom(words, close + 1);
+  // A line of two bytes or more has its own second byte among the block's blanks.
+  if (size < 2 || (block.blanks & 2) == 0 || static_cast<uint8_t>(text[0] - '0') > 9) {
+    return false;
   }
-  const size_t blank = FirstFrom(blanks, at);
+  places.Level(static_cast<int16_t>(text[0] - '0'));
+  size_t at = 2;
+  size_t blank;
+  // Nearly every tag begins right after the level's blank. The two bytes before are the
+  // level's, so the tag's blank is the first one past them.
+  if (line_layout_internal::PlainlyBeginsField(text[2])) {
+    blank = FirstBit(blanks & ~uint64_t{3});
+  } else {
+    // An identifier there, as every record's first line has, needs no search for its @.
+    if (text[2] == '@' || ((at = FirstFrom(words, 2)) != size && text[at] == '@')) {
+      const size_t close = close_from(at + 1);
+      if (close == size) {
+        if constexpr (Places::kTakesFaults) {
+          places.Fault(kDefinitionUnclosed);
+          return true;
+        } else {
+          return false;
+        }
+      }
+      places.Xref(at + 1, close);
+      at = FirstFrom(words, close + 1);
+    }
+    blank = FirstFrom(blanks, at);
+  }
   places.Tag(at, blank);
   if (blank == size) {
     places.Value(0, 0);
@@ -189,6 +205,12 @@ inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& blo
   }
   const size_t rest = blank + 1;
   places.Rest(rest);
+  // Nearly every value begins right after the tag's blank, and ends at the end of the last
+  // word.
+  if (rest != size && line_layout_internal::PlainlyBeginsField(text[rest])) {
+    places.Value(rest, BitWidth(line_words));
+    return true;
+  }
   if (rest != size && text[rest] == '@') {
     const size_t close = close_from(rest + 1);
     if (close == size) {
