@@ -1,7 +1,6 @@
 #include "conversion/ged_line.h"
 
 #include <bit>
-#include <cstring>
 #include <limits>
 #include <string>
 
@@ -43,9 +42,10 @@ struct ReaderState {
   ReaderState() { converted.reserve(kMaxLineBytes + kLineScanBlock); }
 
   std::string converted;  // the current line's text where the character set changed it
-  // The same for a short ANSEL line, which a block's copies convert: the copies' room and the
-  // zeros after the line that the scan reads, never cleared before.
-  char converted_in_block[kAnselBlockRoom];
+  // The same for a short ANSEL line, which a block's copies convert: the copies' room, with
+  // the block after the line that the scan reads, whatever stands there (every search stops
+  // at the line's end).
+  char converted_in_block[kAnselBlockRoom] = {};
   int32_t line_no = 0;
   int64_t input_size = 0;
   int16_t last_percent = -1;
@@ -148,7 +148,6 @@ std::string_view ConvertAnselInBlock(std::string_view text, uint32_t odd) {
   char* const converted = Reader().converted_in_block;
   int faulty_marks = 0;
   const size_t size = AnselToPcInBlock(text, odd, converted, faulty_marks);
-  std::memset(converted + size, 0, kLineScanBlock);
   LogFaultyMarks(faulty_marks, text);
   return {converted, size};
 }
@@ -192,7 +191,7 @@ void CountLineRead() {
   ++Reader().line_no;
 }
 
-// True where a converted line, in the reader's copy with a block's zeros after it, may be split
+// True where a converted line, in the reader's copy with a block after it, may be split
 // from its block's classes: shorter than a block and without control bytes, which a character
 // set can make (the section sign is one in the PC's set) and only the general scan trims as it
 // must. Lanes: as line_block.h.

@@ -184,8 +184,10 @@ inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& blo
   if (line_layout_internal::PlainlyBeginsField(text[2])) {
     blank = FirstBit(blanks & ~uint64_t{3});
   } else {
-    // An identifier there, as every record's first line has, needs no search for its @.
-    if (text[2] == '@' || ((at = FirstFrom(words(), 2)) != size && text[at] == '@')) {
+    // An identifier there, as every record's first line has, needs no search for its @ (the
+    // byte past a line of two is not the line's).
+    if ((text[2] == '@' && size != 2) ||
+        ((at = FirstFrom(words(), 2)) != size && text[at] == '@')) {
       const size_t close = close_from(at + 1);
       if (close == size) {
         if constexpr (Places::kTakesFaults) {
