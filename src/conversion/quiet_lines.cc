@@ -87,7 +87,9 @@ template <bool kCountInstruction, bool kWatchesProgress = true>
   }
   const uint64_t reached = masks.line_starts & (ending ^ (ending - 1));
   count.lines += CountBits<kCountInstruction>(reached);
-  const size_t last_reached = base + 63 - static_cast<size_t>(std::countl_zero(reached));
+  // The top bit's place taken whether or not one is set, and kept only where one is: a move
+  // on a flag, where a count that must answer 64 for no bit takes a branch.
+  const size_t last_reached = base + BitWidth(reached) - 1;
   count.line_start = reached != 0 ? last_reached : count.line_start;
   count.open = runs_on | (masks.opening_ats >> 63);
   return ending == 0;
@@ -321,25 +323,42 @@ void ClassifyInView(const uint8_t* p, QuietWindowView view, Form form) {
 }
 
 using WindowCounter = QuietLines (*)(const uint8_t*, size_t, uint8_t, int64_t);
-// By HighBytes: for more bytes than a window with the progress due past them, and the count
-// to the end for any other bytes.
+// Every character set has a place of its own, up to the last of them.
+constexpr size_t kCharSets = static_cast<size_t>(CharSet::kAnsi) + 1;
+// By character set, each the counter of its kind of high bytes, so that a count looks its
+// counter up with no test of the set: for more bytes than a window with the progress due
+// past them, and the count to the end for any other bytes.
 struct WindowCounters {
-  std::array<WindowCounter, 3> windows;
-  std::array<WindowCounter, 3> to_the_end;
+  std::array<WindowCounter, kCharSets> windows;
+  std::array<WindowCounter, kCharSets> to_the_end;
 };
+
+template <class Counters>
+WindowCounters ByCharSet(const Counters& windows, const Counters& to_the_end) {
+  WindowCounters counters;
+  for (size_t set = 0; set < kCharSets; ++set) {
+    const auto high = static_cast<size_t>(HighBytesOf(static_cast<CharSet>(set)));
+    counters.windows[set] = windows[high];
+    counters.to_the_end[set] = to_the_end[high];
+  }
+  return counters;
+}
 
 // The widest form the processor has, chosen once for the program as it starts: a count then
 // costs no test of whether it has been.
 WindowCounters WidestCounters() {
   using enum HighBytes;
+  using Counters = std::array<WindowCounter, 3>;
 #if defined(__GNUC__)
   if (HasLanes(WindowLanes::k32)) {
-    return {{CountWindows32<kKept>, CountWindows32<kStop>, CountWindows32<kMarks>},
-            {CountToTheEnd32<kKept>, CountToTheEnd32<kStop>, CountToTheEnd32<kMarks>}};
+    return ByCharSet(Counters{CountWindows32<kKept>, CountWindows32<kStop>, CountWindows32<kMarks>},
+                     Counters{CountToTheEnd32<kKept>, CountToTheEnd32<kStop>,
+                              CountToTheEnd32<kMarks>});
   }
 #endif
-  return {{CountWindows16<kKept>, CountWindows16<kStop>, CountWindows16<kMarks>},
-          {CountToTheEnd16<kKept>, CountToTheEnd16<kStop>, CountToTheEnd16<kMarks>}};
+  return ByCharSet(Counters{CountWindows16<kKept>, CountWindows16<kStop>, CountWindows16<kMarks>},
+                   Counters{CountToTheEnd16<kKept>, CountToTheEnd16<kStop>,
+                            CountToTheEnd16<kMarks>});
 }
 
 const WindowCounters kWidestCounters = WidestCounters();
@@ -381,13 +400,13 @@ QuietLines CountQuietLines(std::string_view bytes, int16_t record_level, CharSet
   // search for a word cuts the bytes before the line that holds it, which is often the next.
   if (bytes.size() < kFewestBytesWithALine) return counted;
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-  const auto high = static_cast<size_t>(HighBytesOf(char_set));
+  const auto set = static_cast<size_t>(char_set);
   // Each kind of count has a call of its own, whose target stays the same from count to count.
   if (bytes.size() <= kWindowBytes || progress_at <= static_cast<int64_t>(bytes.size())) {
-    return kWidestCounters.to_the_end[high](data, bytes.size(), LowestLevel(record_level),
+    return kWidestCounters.to_the_end[set](data, bytes.size(), LowestLevel(record_level),
                                             progress_at);
   }
-  return kWidestCounters.windows[high](data, bytes.size(), LowestLevel(record_level),
+  return kWidestCounters.windows[set](data, bytes.size(), LowestLevel(record_level),
                                        progress_at);
 #else
   // A byte at a time, the classification costs more than reading the lines one by one does
