@@ -85,14 +85,22 @@ template <bool kCountInstruction, bool kWatchesProgress = true>
   if (kWatchesProgress && static_cast<int64_t>(base + kWindowBytes) > progress_at) [[unlikely]] {
     ending |= FirstStartFrom(masks.line_starts, progress_at - static_cast<int64_t>(base));
   }
-  const uint64_t reached = masks.line_starts & (ending ^ (ending - 1));
-  count.lines += CountBits<kCountInstruction>(reached);
-  // The top bit's place taken whether or not one is set, and kept only where one is: a move
-  // on a flag, where a count that must answer 64 for no bit takes a branch.
-  const size_t last_reached = base + BitWidth(reached) - 1;
-  count.line_start = reached != 0 ? last_reached : count.line_start;
-  count.open = runs_on | (masks.opening_ats >> 63);
-  return ending == 0;
+  const auto reach = [&](uint64_t reached) {
+    count.lines += CountBits<kCountInstruction>(reached);
+    // The top bit's place taken whether or not one is set, and kept only where one is: a
+    // move on a flag, where a count that must answer 64 for no bit takes a branch.
+    const size_t last_reached = base + BitWidth(reached) - 1;
+    count.line_start = reached != 0 ? last_reached : count.line_start;
+    count.open = runs_on | (masks.opening_ats >> 63);
+  };
+  // A window that the count goes on through reaches every line start in it: only where the
+  // count ends are those after its end taken out.
+  if (ending != 0) {
+    reach(masks.line_starts & (ending ^ (ending - 1)));
+    return false;
+  }
+  reach(masks.line_starts);
+  return true;
 }
 
 // The window that ends the bytes, classified with nothing after it in view, of whose bits
