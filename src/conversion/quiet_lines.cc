@@ -173,13 +173,15 @@ template <bool kToTheEnd, bool kCountInstruction, class Classifier, class GoOn>
   // The second window has a test of its own, apart from the loop's: where the records are of
   // about one length, the count goes on after it and ends in the next, and one test for both
   // would be guessed wrong as often as not.
+  // A window before the last one has the byte after it in view.
+  const size_t last_inside = size - kWindowBytes;
   size_t base = kWindowBytes;
-  if (size - base > kWindowBytes) {
+  if (base < last_inside) {
     if (!CountWindowInside<kCountInstruction, kToTheEnd>(classifier, data, base, progress_at,
                                                          count)) {
       return counted();
     }
-    for (base += kWindowBytes; size - base > kWindowBytes; base += kWindowBytes) {
+    for (base += kWindowBytes; base < last_inside; base += kWindowBytes) {
       if (!CountWindowInside<kCountInstruction, kToTheEnd>(classifier, data, base, progress_at,
                                                            count)) {
         return counted();
