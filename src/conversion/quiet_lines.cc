@@ -36,7 +36,18 @@ struct WindowCount {
 // std::popcount is a library call where the processor's count instruction is not assumed.
 template <bool kCountInstruction>
 int32_t CountBits(uint64_t bits) {
-  if constexpr (kCountInstruction) return std::popcount(bits);
+  if constexpr (kCountInstruction) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    // Without the clearing of the answer's register that the compiler puts before each count
+    // for processors that wait on its old value, a wait that the count's short chains can
+    // bear: an instruction a window.
+    uint64_t count;
+    __asm__("popcnt %1, %0" : "=r"(count) : "r"(bits) : "cc");
+    return static_cast<int32_t>(count);
+#else
+    return std::popcount(bits);
+#endif
+  }
   bits -= (bits >> 1) & 0x5555555555555555;
   bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
   bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
