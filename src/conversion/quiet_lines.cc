@@ -81,12 +81,16 @@ template <bool kCountInstruction, bool kWatchesProgress = true>
   // An @ opens an identifier only right after a blank, and only the last one can be left
   // without its closing @: from each @ after a blank a carry runs up to the next @ or line
   // end, and must not land on a line end. An open @ of the carried line runs from the start.
-  // The carry in takes the bit that the shift leaves empty: a plain add, whose result the
-  // compiler keeps in a register, unlike that of an add with carry.
+  // Each @ after a blank is set among the bits the carries run through and added there, so
+  // that its carry starts on the byte after it, out of the window's top too: no shift, and no
+  // bit it shifts out to be carried on apart. The carry in is added with them (no two of them
+  // stand side by side, so it never carries out of them): a plain add, whose result the compiler keeps in a register, unlike
+  // that of an add with carry.
   const uint64_t line_ends = masks.line_ends;
+  const uint64_t opening = masks.opening_ats;
   uint64_t carried;
-  const bool runs_on = __builtin_add_overflow(~(masks.ats | line_ends),
-                                              (masks.opening_ats << 1) | count.open, &carried);
+  const bool runs_on = __builtin_add_overflow(~(masks.ats | line_ends) | opening,
+                                              opening + count.open, &carried);
   uint64_t ending = masks.stops | (carried & line_ends);
   // A longer line is read, as it may be cut. Only the first line of a window can be longer
   // than the window, and only where it began before it and far enough back.
@@ -102,7 +106,7 @@ template <bool kCountInstruction, bool kWatchesProgress = true>
     // move on a flag, where a count that must answer 64 for no bit takes a branch.
     const size_t last_reached = base + BitWidth(reached) - 1;
     count.line_start = reached != 0 ? last_reached : count.line_start;
-    count.open = runs_on | (masks.opening_ats >> 63);
+    count.open = runs_on;
   };
   // A window that the count goes on through reaches every line start in it: only where the
   // count ends are those after its end taken out.
