@@ -69,8 +69,8 @@ bool KeyedStore::FindEntry(const void* key, const uint8_t*& entry, uint16_t& len
     entry = current;
   } else {
     // The entry under the cursor, as CurrentEntry would read it: no memory was asked for
-    // since the search read it, and reading it stamps its page.
-    found_.page->StampAccess();
+    // since the search read it, and its page is the last one the search stamped, so stamping
+    // it again would move no page before or after another in the order of the swap-outs.
     entry = found_.entry;
     len = found_.len;
   }

@@ -222,11 +222,12 @@ class KeyedStore {
   // Sets finger_codes_ for the page of reference i of node place k, when coded_ and every
   // page's entries are kept.
   void KeepFingerCodes(size_t k, int i);
-  // The entry EntriesBefore's page bisection found right after the place it answered, so that
-  // EqualFromProbe starts on it without finding it again; its entry is 0 when no page was read.
-  // Valid until the next memory request.
+  // The entry EntriesBefore's page bisection found right after the place it answered, and the
+  // page it read, so that EqualFromProbe starts on it without finding it again; its entry is 0
+  // when no page was read. Valid until the next memory request.
   Place probe_place_{0, 0, 0};
   StorePage::NotBefore probe_{0, nullptr, 0, StorePage::NotBefore::kOrderUnknown};
+  StorePage* probe_page_ = nullptr;
   // False from the first page whose first and last entries could not be kept on; only
   // while it is true may a search go by the finger.
   bool every_bound_kept_ = true;
@@ -238,7 +239,8 @@ class KeyedStore {
   int32_t EqualFromProbe(const void* key);
   // The entry a successful Search left the cursor on, where the search read it, so that
   // StoreFind copies it without finding its place in the page again; no page when the search
-  // did not read it or read another page after it. Valid until the next memory request.
+  // did not read it or read another page after it, so the page is the last one the search
+  // stamped. Valid until the next memory request.
   struct FoundEntry {
     StorePage* page = nullptr;
     const uint8_t* entry = nullptr;
@@ -300,11 +302,12 @@ class KeyedStore {
   // Where the entries of a page of variable entries stand (its EntryOffsets), outside the
   // program's heap, so that a search counts no lengths: made when a search reads the page,
   // moved on by each insert into it, forgotten by every split (which moves entries between
-  // pages). There are at most kPlaceTables, 688 KB, enough for every person page of 100,000
-  // persons; once all are made, one is made anew, in turn, only for a page searched twice in
-  // a row (look-ups and inserts in the order of the ids stay on a page for many in a row,
+  // pages). There are at most kPlaceTables, about 1 MB, enough for every person page of
+  // 100,000 persons (some 2,300 pages, as a page split in halves stays about half full);
+  // once all are made, one is made anew, in turn, only for a page searched twice in a row
+  // (look-ups and inserts in the order of the ids stay on a page for many in a row,
   // scattered ones would make a table for one search).
-  static constexpr size_t kPlaceTables = 2048;
+  static constexpr size_t kPlaceTables = 3072;
   struct PlaceTable {
     std::vector<int16_t> offsets;  // Capacity + 1 of them
     int32_t block = -1;            // -1 while the table serves no page

@@ -175,7 +175,9 @@ bool KeyedStore::PageAfter(size_t& k, int& i) const {
   return true;
 }
 
-bool KeyedStore::PageByFinger(const void* key, size_t& k, int& i) {
+// PageByFinger, EntriesBefore and EqualFromProbe are inline: each is called from one place on
+// every search, and a call apart saves and restores the registers the search keeps.
+inline bool KeyedStore::PageByFinger(const void* key, size_t& k, int& i) {
   if (finger_.ref == 0 || !every_bound_kept_ || current_node_ == nullptr) return false;
   const int current = current_node_->current;
   if (current < 1 || current > current_node_->count) return false;
@@ -265,7 +267,7 @@ bool KeyedStore::PageByBisection(const void* key, size_t& k, int& i) {
   return true;
 }
 
-bool KeyedStore::EntriesBefore(const void* key, Place& last) {
+inline bool KeyedStore::EntriesBefore(const void* key, Place& last) {
   size_t k = 0;
   int i = 0;
   if (!PageByFinger(key, k, i) && !PageByBisection(key, k, i)) return false;
@@ -288,13 +290,10 @@ bool KeyedStore::EntriesBefore(const void* key, Place& last) {
     return OrdinalOf(last) > 0;
   }
   const int16_t* offsets = EntryOffsetsOf(page, block, again_on_page);
-  if (coded_ && offsets != nullptr) {
-    probe_ = page.FindNotBeforeKnowing(search_code_, 2, count, guess, offsets);
-  } else {
-    probe_ = coded_ ? page.FindNotBefore(search_code_, 2, count, guess, offsets)
-                    : page.FindNotBefore(key, 2, count, guess, offsets);
-  }
+  probe_ = coded_ ? page.FindNotBeforeByCode(search_code_, 2, count, guess, offsets)
+                  : page.FindNotBefore(key, 2, count, guess, offsets);
   probe_place_ = Place{k, i, probe_.entry};
+  probe_page_ = &page;
   last = Place{k, i, probe_.entry - 1};
   // Search and InsertAtCursor tell where the next key likely falls.
   finger_.next_entry = probe_.entry;
@@ -344,9 +343,10 @@ void KeyedStore::KeepFingerCodes(size_t k, int i) {
   finger_codes_.known = true;
 }
 
-int32_t KeyedStore::EqualFromProbe(const void* key) {
-  // The page is read again, as a count from its place would read it.
-  StorePage& page = ReadPage(*ordinals_[probe_place_.node].node, probe_place_.ref);
+inline int32_t KeyedStore::EqualFromProbe(const void* key) {
+  // The page the bisection read and stamped last: reading it again would stamp it again,
+  // which moves no page before or after another in the order pages are swapped out in.
+  StorePage& page = *probe_page_;
   const uint8_t* stored = probe_.p;
   uint16_t len = probe_.len;
   const auto order = [&] {

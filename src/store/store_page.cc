@@ -244,8 +244,11 @@ void StorePage::EntryOffsets(int16_t* offsets) const {
 template <class Order>
 StorePage::NotBefore StorePage::FindNotBeforeBy(Order order, int16_t low, int16_t high,
                                                 int16_t guess, const int16_t* offsets) {
-  const uint16_t size = EntrySize();
-  if (size == 0 && offsets != nullptr) return BisectByOffsets(order, low, high, guess, offsets);
+  if (const uint16_t size = EntrySize(); size != 0) {
+    return BisectSlots(order, low, high, guess, size);
+  }
+  if (offsets != nullptr) return BisectByOffsets(order, low, high, guess, offsets);
+  // The same guesses as BisectKnowing's, each entry's place counted on from the one before.
   constexpr int16_t kUnknown = NotBefore::kOrderUnknown;
   // The order of entry high against the key, once a probe has compared it.
   int16_t high_order = kUnknown;
@@ -265,8 +268,6 @@ StorePage::NotBefore StorePage::FindNotBeforeBy(Order order, int16_t low, int16_
       if (guess == high) return NotBefore{guess, entry, len, kUnknown};
       const int16_t at_guess = order(entry);
       if (at_guess >= 0) return NotBefore{guess, entry, len, at_guess};
-      // An id whose number ends in 0 mostly has the id one digit shorter right before it
-      // (I2521 between I25209 and I25210), so the entry after the guess is tried too.
       EntryAfter(guess, entry, len);
       if (guess + 1 == high) return NotBefore{high, entry, len, kUnknown};
       const int16_t after_guess = order(entry);
@@ -277,20 +278,6 @@ StorePage::NotBefore StorePage::FindNotBeforeBy(Order order, int16_t low, int16_
       EntryAfter(static_cast<int16_t>(guess + 1), entry, len);
       low_entry = entry;
     }
-  }
-  if (size != 0) {
-    const uint8_t* slots = image_ + kDataAt;
-    while (low < high) {
-      const auto mid = static_cast<int16_t>((low + high) / 2);
-      const int16_t c = order(slots + (mid - 1) * size);
-      if (c < 0) {
-        low = static_cast<int16_t>(mid + 1);
-      } else {
-        high = mid;
-        high_order = c;
-      }
-    }
-    return NotBefore{low, slots + (low - 1) * size, size, high_order};
   }
   // Each entry's place is counted on from the lowest one still in question, so the lengths
   // added over the whole bisection come to about the page's count once.

@@ -161,14 +161,17 @@ class StorePage {
   // REQUIRES: the page kind orders entries as their codes do.
   NotBefore FindNotBefore(const OrderCode& key, int16_t low, int16_t high, int16_t guess = 0,
                           const int16_t* offsets = nullptr);
-  // FindNotBefore by codes on a page of variable entries whose EntryOffsets are given, inline:
-  // a search that stays on one page bisects it with no call. REQUIRES: as FindNotBefore's;
-  // EntrySize() == 0.
-  NotBefore FindNotBeforeKnowing(const OrderCode& key, int16_t low, int16_t high, int16_t guess,
-                                 const int16_t* offsets) const {
-    return BisectByOffsets(
-        [&](const uint8_t* entry) { return CompareCodes(LengthPrefixedKeyCode(entry), key); },
-        low, high, guess, offsets);
+  // FindNotBefore by codes, inline where no length needs counting (a page of fixed entries,
+  // or one of variable entries whose EntryOffsets are given): a search that stays on one page
+  // bisects it with no call. Same REQUIRES as FindNotBefore's.
+  NotBefore FindNotBeforeByCode(const OrderCode& key, int16_t low, int16_t high, int16_t guess,
+                                const int16_t* offsets) {
+    const auto order = [&](const uint8_t* entry) { return CompareEntryCode(entry, key); };
+    if (const uint16_t size = EntrySize(); size != 0) {
+      return BisectSlots(order, low, high, guess, size);
+    }
+    if (offsets != nullptr) return BisectByOffsets(order, low, high, guess, offsets);
+    return FindNotBefore(key, low, high, guess, offsets);
   }
   // On a page of variable entries: where each entry starts among the entries' bytes, in
   // offsets[0..Count - 1], and offsets[Count] the bytes used. REQUIRES: offsets has room for
@@ -196,15 +199,11 @@ class StorePage {
   template <class Order>
   NotBefore FindNotBeforeBy(Order order, int16_t low, int16_t high, int16_t guess,
                             const int16_t* offsets);
-  // FindNotBeforeBy where every entry's place is known: a plain bisection, after the guess.
-  template <class Order>
-  NotBefore BisectByOffsets(Order order, int16_t low, int16_t high, int16_t guess,
-                            const int16_t* offsets) const {
-    const uint8_t* contents = image_ + page_image::kDataAt + 2 * Capacity();
-    const auto at = [&](int16_t k) { return contents + offsets[k - 1]; };
-    const auto length = [&](int16_t k) {
-      return static_cast<uint16_t>(offsets[k] - offsets[k - 1]);
-    };
+  // FindNotBeforeBy where every entry's place is known without counting: at(k) is where entry
+  // k stands and length(k) how long it is. A plain bisection, after the guess.
+  template <class Order, class At, class Length>
+  static NotBefore BisectKnowing(Order order, At at, Length length, int16_t low, int16_t high,
+                                 int16_t guess) {
     int16_t high_order = NotBefore::kOrderUnknown;
     if (low < guess && guess <= high) {
       const int16_t before_guess = order(at(static_cast<int16_t>(guess - 1)));
@@ -216,7 +215,13 @@ class StorePage {
       } else {
         const int16_t at_guess = order(at(guess));
         if (at_guess >= 0) return NotBefore{guess, at(guess), length(guess), at_guess};
-        low = static_cast<int16_t>(guess + 1);
+        // An id whose number ends in 0 mostly has the id one digit shorter right before it
+        // (I2521 between I25209 and I25210), so the entry after the guess is tried too.
+        const auto after = static_cast<int16_t>(guess + 1);
+        if (after == high) return NotBefore{high, at(high), length(high), NotBefore::kOrderUnknown};
+        const int16_t after_guess = order(at(after));
+        if (after_guess >= 0) return NotBefore{after, at(after), length(after), after_guess};
+        low = static_cast<int16_t>(guess + 2);
       }
     }
     while (low < high) {
@@ -230,6 +235,25 @@ class StorePage {
       }
     }
     return NotBefore{low, at(low), length(low), high_order};
+  }
+  // BisectKnowing on a page of variable entries whose EntryOffsets are given.
+  template <class Order>
+  NotBefore BisectByOffsets(Order order, int16_t low, int16_t high, int16_t guess,
+                            const int16_t* offsets) const {
+    const uint8_t* contents = image_ + page_image::kDataAt + 2 * Capacity();
+    return BisectKnowing(
+        order, [&](int16_t k) { return contents + offsets[k - 1]; },
+        [&](int16_t k) { return static_cast<uint16_t>(offsets[k] - offsets[k - 1]); }, low, high,
+        guess);
+  }
+  // BisectKnowing on a page of fixed entries of the given size.
+  template <class Order>
+  NotBefore BisectSlots(Order order, int16_t low, int16_t high, int16_t guess,
+                        uint16_t size) const {
+    const uint8_t* slots = image_ + page_image::kDataAt;
+    return BisectKnowing(
+        order, [&](int16_t k) { return slots + (k - 1) * size; },
+        [&](int16_t) { return size; }, low, high, guess);
   }
 
  protected:

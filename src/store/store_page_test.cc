@@ -460,6 +460,10 @@ TEST_F(StorePageTest, FirstNotBeforeIsTheFirstEntryThatIsNotBeforeTheKey) {
             EXPECT_EQ(placed.entry, expected) << key << " from " << low << " guessing " << guess;
             EXPECT_EQ(placed.p, entry) << key << " from " << low << " guessing " << guess;
             EXPECT_EQ(placed.len, len) << key << " from " << low << " guessing " << guess;
+            if (placed.order != StorePage::NotBefore::kOrderUnknown) {
+              EXPECT_EQ(placed.order, page.Compare(entry, KeyOnly(key).data()))
+                  << key << " from " << low << " guessing " << guess;
+            }
           }
         }
       }
