@@ -1,8 +1,9 @@
 // The line reader over any bytes: the input goes to a file and is read with ReadGedLine
 // through TextFile, with a read buffer of a size taken from the first byte (line ends and
-// partner bytes then fall on every buffer boundary) and ANSEL conversion switched on by its
-// lowest bit. Every line is checked against a plain model of the line convention (CR, CR LF,
-// LF and LF CR end a line, 255 bytes are kept, Ctrl-Z or the end of the file ends the input;
+// partner bytes then fall on every buffer boundary), ANSEL conversion switched on by its
+// lowest bit and the 16-byte lanes of the line classes by its fifth (else the widest). Every
+// line is checked against a plain model of the line convention (CR, CR LF, LF and LF CR end a
+// line, 255 bytes are kept, Ctrl-Z or the end of the file ends the input;
 // a UTF-8 byte-order mark is no part of line 1, a UTF-16 file is read as decoded)
 // and its fields against the widths and forms the rest of the program relies on, its scan by
 // blocks of bytes (and from a block's classes) against the byte-wise one. A second pass
@@ -21,6 +22,7 @@
 #include "conversion/ged_line.h"
 #include "conversion/line_block.h"
 #include "conversion/line_layout.h"
+#include "conversion/quiet_lines.h"
 #include "conversion/run_log.h"
 #include "conversion/text_file.h"
 #include "conversion/utf16.h"
@@ -99,6 +101,21 @@ void CheckFields(const morax::GedLineRecord& line) {
   }
 }
 
+// The reader's scan of a short line from the classes of the block it found it in, which Lanes
+// makes, answers as the byte-wise one does.
+template <typename Lanes>
+void CheckScanInBlock(std::string_view raw, const std::string& room,
+                      const morax::LineLayout& bytewise) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(room.data());
+  morax::LineBlock classes = Lanes::Classify(bytes);
+  if (raw.size() >= morax::kLineBlockBytes) {
+    classes = morax::ClassifyTwoLineBlocks<Lanes>(bytes, classes);
+  }
+  morax::LineLayout in_block;
+  morax::ScanLineInBlock<Lanes>({room.data(), raw.size()}, classes, in_block);
+  if (!(in_block == bytewise)) Fail("the scan in a block and the byte-wise scan differ");
+}
+
 // The scan that looks at a block of bytes at once answers as the byte-wise one does, whatever
 // follows the line in the block.
 void CheckScanForms(std::string_view raw) {
@@ -110,31 +127,34 @@ void CheckScanForms(std::string_view raw) {
     morax::LineLayout block;
     morax::ScanLine({room.data(), raw.size()}, room.size(), block);
     if (!(block == bytewise)) Fail("the block scan and the byte-wise scan differ");
-    // The reader's scan of a short line from the classes of the block it found it in.
     const auto control = [](char c) { return static_cast<uint8_t>(c) < 0x20; };
     if (raw.size() < 2 * morax::kLineBlockBytes &&
         std::none_of(raw.begin(), raw.end(), control)) {
-      const auto* bytes = reinterpret_cast<const uint8_t*>(room.data());
-      morax::LineBlock classes = morax::ClassifyLineBlock(bytes);
-      if (raw.size() >= morax::kLineBlockBytes) {
-        classes = morax::ClassifyTwoLineBlocks(bytes, classes);
+      CheckScanInBlock<morax::LineLanes16>(raw, room, bytewise);
+      if (morax::ProcessorHasLanes(morax::WindowLanes::k32)) {
+        CheckScanInBlock<morax::LineLanes32>(raw, room, bytewise);
       }
-      morax::LineLayout in_block;
-      morax::ScanLineInBlock({room.data(), raw.size()}, classes, in_block);
-      if (!(in_block == bytewise)) Fail("the scan in a block and the byte-wise scan differ");
     }
   }
 }
+
+// How the input is read, from the first byte.
+struct Reading {
+  bool ansel;
+  size_t buffer_size;
+  bool widest;  // the line classes by the widest lanes the processor has
+};
 
 // One pass over the input as the program makes it: the file opened through a buffer of the
 // given size, the log created anew, the counters at their start.
 class Pass {
  public:
-  Pass(bool ansel, size_t buffer_size, int32_t input_size) : buffer_(buffer_size) {
-    input_.SetBuffer(buffer_size ? buffer_.data() : nullptr, buffer_size);
+  Pass(const Reading& reading, int32_t input_size) : buffer_(reading.buffer_size) {
+    input_.SetBuffer(reading.buffer_size ? buffer_.data() : nullptr, reading.buffer_size);
     input_.Open("in.ged");
     morax::GedLineReset();
-    morax::SetCharSet(ansel ? morax::CharSet::kAnsel : morax::CharSet::kIbmPc);
+    morax::ged_line_internal::UseWidestLineLanes(reading.widest);
+    morax::SetCharSet(reading.ansel ? morax::CharSet::kAnsel : morax::CharSet::kIbmPc);
     morax::SetInputSize(input_size);
     morax::SetInputFile(&input_);
     morax::CreateRunLog();
@@ -173,10 +193,10 @@ struct ReadLines {
   std::string log;
 };
 
-ReadLines ReadEveryLine(std::string_view bytes, bool ansel, size_t buffer_size) {
+ReadLines ReadEveryLine(std::string_view bytes, const Reading& reading) {
   ReadLines found;
   {
-    const Pass pass(ansel, buffer_size, static_cast<int32_t>(bytes.size()));
+    const Pass pass(reading, static_cast<int32_t>(bytes.size()));
     const std::vector<std::string> expected = ModelLines(bytes);
     size_t read = 0;
     while (!morax::AtEndOfInput()) {
@@ -186,7 +206,7 @@ ReadLines ReadEveryLine(std::string_view bytes, bool ansel, size_t buffer_size) 
       if (morax::LineNo() != static_cast<int32_t>(read + 1)) Fail("LineNo does not count lines");
       int faulty_marks = 0;
       const std::string want =
-          ansel ? morax::AnselToPc(expected[read], faulty_marks) : expected[read];
+          reading.ansel ? morax::AnselToPc(expected[read], faulty_marks) : expected[read];
       if (line.raw_text != want) Fail("a line differs from the line convention");
       CheckFields(line);
       CheckScanForms(line.raw_text);
@@ -257,13 +277,13 @@ size_t EndOfSkips(const ReadLines& reads, size_t k, int16_t level) {
 // on the line past the end (level 0), and one of a negative level ends there without reading
 // it, on the end-of-input line. A run of skips (SkipRecords) must end where one skip after
 // another would. As every line is still read once, the log must be the same.
-void CheckSkips(std::string_view bytes, bool ansel, size_t buffer_size, const ReadLines& reads,
+void CheckSkips(std::string_view bytes, const Reading& reading, const ReadLines& reads,
                 uint32_t choices) {
   const size_t n = reads.lines.size() - 1;  // the real lines
   KeptLine end_of_input;
   end_of_input.level = morax::kEndOfInputLevel;
   {
-    const Pass pass(ansel, buffer_size, static_cast<int32_t>(bytes.size()));
+    const Pass pass(reading, static_cast<int32_t>(bytes.size()));
     morax::ReadGedLine();
     size_t current = 0;  // the line GedLine() holds; LineNo() lines have been consumed
     while (!morax::AtEndOfInput()) {
@@ -324,12 +344,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const morax::fuzz::InputScope scope;
   if (size < 1) return 0;
-  const bool ansel = (data[0] & 1) != 0;
-  const size_t buffer_size = kBufferSizes[(data[0] >> 1) % kBufferSizes.size()];
+  static_assert(kBufferSizes.size() == 8, "the buffer's size takes bits 1 to 3");
+  const Reading reading{(data[0] & 1) != 0, kBufferSizes[(data[0] >> 1) % kBufferSizes.size()],
+                        (data[0] & 0x10) == 0};
   const std::string_view bytes = morax::fuzz::AsText(data + 1, size - 1);
   morax::fuzz::WriteWholeFile("in.ged", bytes);
-  const ReadLines reads = ReadEveryLine(bytes, ansel, buffer_size);
+  const ReadLines reads = ReadEveryLine(bytes, reading);
   const uint32_t choices = static_cast<uint32_t>(size) * 2654435761u + data[0];
-  CheckSkips(bytes, ansel, buffer_size, reads, choices);
+  CheckSkips(bytes, reading, reads, choices);
   return 0;
 }

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace morax {
 
 constexpr size_t kMaxFieldTextBytes = 80;
@@ -67,14 +71,15 @@ inline void KeepToField(ExtractField& text);
 namespace extract_field_internal {
 
 constexpr size_t kStepBytes = 16;
+// The lowest byte that no mend takes: all the bytes to mend are lower.
+constexpr char kLowestKept = 14;
+static_assert(kFieldSeparator < kLowestKept && '\r' < kLowestKept && '\n' < kLowestKept);
 
 // The top bit of each byte of the step at p that is below 14, which all the bytes to mend
 // are, and no other bit: a borrow from the subtraction of 14 from a byte reaches its top bit
 // exactly when the byte is lower. REQUIRES: kStepBytes bytes at p.
 inline uint64_t LowBytesOfStep(const char* p) {
   constexpr uint64_t kEachByte = 0x0101010101010101ULL;
-  constexpr uint64_t kLowestKept = 14;
-  static_assert(kFieldSeparator < kLowestKept && '\r' < kLowestKept && '\n' < kLowestKept);
   const auto low_bytes = [](uint64_t word) {
     return (word - kEachByte * kLowestKept) & ~word & kEachByte * 0x80;
   };
@@ -83,6 +88,21 @@ inline uint64_t LowBytesOfStep(const char* p) {
   std::memcpy(&first, p, sizeof first);
   std::memcpy(&second, p + sizeof first, sizeof second);
   return low_bytes(first) | low_bytes(second);
+}
+
+// Whether a byte of the two steps at p is below 14. REQUIRES: 2 * kStepBytes bytes at p.
+inline bool LowByteInTwoSteps(const char* p) {
+#if defined(__SSE2__)
+  // A byte is below 14 exactly when its minimum with 13 is itself, and the lesser byte of each
+  // place of the two steps stands for both.
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + kStepBytes));
+  const __m128i least = _mm_min_epu8(first, second);
+  const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(least, _mm_set1_epi8(kLowestKept - 1)), least);
+  return _mm_movemask_epi8(low) != 0;
+#else
+  return (LowBytesOfStep(p) | LowBytesOfStep(p + kStepBytes)) != 0;
+#endif
 }
 
 // KeepToField past the first two steps, and the mend itself.
@@ -97,8 +117,8 @@ inline void KeepToField(ExtractField& text) {
   static_assert(ExtractField::kRoomBytes % kStepBytes == 0);
   // Places are often longer than a step: the first two are taken without a test of the
   // length between, which would be guessed wrong about as often as right.
-  const uint64_t low = LowBytesOfStep(text.room()) | LowBytesOfStep(text.room() + kStepBytes);
-  if (text.size() <= 2 * kStepBytes && low == 0) return;
+  const bool low = LowByteInTwoSteps(text.room());
+  if (text.size() <= 2 * kStepBytes && !low) return;
   KeepLongerToField(text);
 }
 

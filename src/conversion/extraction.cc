@@ -41,8 +41,9 @@ constexpr size_t kLineRoomBytes =
     3 * ExtractField::kRoomBytes + 3 + kYearBytes + kLineEnd.size();
 static_assert(kLineRoomBytes <= OutputFile::kBufferBytes);
 
-// The line's size. REQUIRES: kLineRoomBytes bytes at out; the event's date has its year.
-[[gnu::always_inline]] inline size_t BuildExtractLine(const ExtractField& surname, char* const line) {
+// The line's size. REQUIRES: kLineRoomBytes bytes at line; the event's date has its year.
+[[gnu::always_inline]] inline size_t BuildExtractLine(const ExtractField& surname,
+                                                     char* const line) {
   char* out = surname.CopyTo(line);
   *out++ = kFieldSeparator;
   out = state.event_place.CopyTo(out);

@@ -75,6 +75,15 @@ size_t FindInRest(std::string_view text, std::string_view word, size_t at) {
   return FirstWordOf(text, word, base, places & (~0u << (at - base)));
 }
 
+// The places from at on, 16 at a time and then the rest. Apart from the wide lanes, whose
+// search mostly ends in them: kept out of line, it leaves a wide search few registers to save.
+[[gnu::noinline]] size_t FindInNarrowLanes(std::string_view text, std::string_view word,
+                                           size_t at) {
+  const size_t place = FindIn16s(text, word, at);
+  if (place != std::string_view::npos) return place;
+  return FindInRest(text, word, at);
+}
+
 #if defined(__GNUC__)
 // The same, 32 at a time.
 [[gnu::target("avx2,bmi")]] size_t FindIn32s(std::string_view text, std::string_view word,
@@ -119,9 +128,7 @@ size_t FindWord(std::string_view text, std::string_view word, WordLanes lanes) {
   }
 #endif
   // The rest of a wide search is shorter than its lanes, but may still be 16 or more places.
-  const size_t place = FindIn16s(text, word, at);
-  if (place != std::string_view::npos) return place;
-  return FindInRest(text, word, at);
+  return FindInNarrowLanes(text, word, at);
 #else
   (void)lanes;
   return text.find(word);

@@ -195,10 +195,11 @@ void CountLineRead() {
 // True where a converted line, in the reader's copy with a block's zeros after it, may be split
 // from its block's classes: shorter than a block and without control bytes, which a character
 // set can make (the section sign is one in the PC's set) and only the general scan trims as it
-// must.
+// must. Lanes: as line_block.h.
+template <typename Lanes = LineLanes16>
 bool SplitsInBlock(std::string_view converted) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(converted.data());
-  const size_t first_control = FirstBit(ControlBytes(bytes) | uint64_t{1} << kLineBlockBytes);
+  const size_t first_control = FirstBit(Lanes::Controls(bytes) | uint64_t{1} << kLineBlockBytes);
   return converted.size() < kLineBlockBytes && first_control >= converted.size();
 }
 
@@ -306,23 +307,39 @@ class FieldPlaces {
   MakeCurrent(text, layout, CurrentLine());
 }
 
+// The current line from a converted line in the reader's copy that is not split from its
+// block's classes, apart: the layout it needs would make every ANSEL line save registers.
+[[gnu::noinline]] void MakeConvertedLineCurrent(std::string_view text) {
+  LineLayout layout;
+  ScanLine(text, text.size() + kLineScanBlock, layout);
+  MakeCurrent(text, layout, CurrentLine());
+}
+
 // The current line from an ANSEL line, counted, that the input found within a block with no
 // progress to show: split as ReadGedLine splits a plain one, from the fields' places, once its
-// copy is converted.
+// copy is converted. Lanes: as line_block.h.
+template <typename Lanes>
 [[gnu::noinline]] void MakeAnselLineCurrent(std::string_view text, LineBlock block) {
   text = ConvertAnselInBlock(text, static_cast<uint32_t>(block.odd));
-  if (!SplitsInBlock(text)) {
-    LineLayout layout;
-    ScanLine(text, text.size() + kLineScanBlock, layout);
-    return MakeCurrent(text, layout, CurrentLine());
-  }
-  block = ClassifyLineBlock(reinterpret_cast<const uint8_t*>(text.data()));
+  if (!SplitsInBlock<Lanes>(text)) return MakeConvertedLineCurrent(text);
+  block = Lanes::Classify(reinterpret_cast<const uint8_t*>(text.data()));
   FieldPlaces places(text, CurrentLine());
-  if (!ScanDigitLineInBlock(text, block, places)) return MakeOtherLineCurrent(text);
+  if (!ScanDigitLineInBlock<FieldPlaces, Lanes>(text, block, places)) {
+    return MakeOtherLineCurrent(text);
+  }
+}
+
+// MakeBlockLineCurrent of a line that is neither plain nor ANSEL without progress to show.
+[[gnu::noinline]] void MakeLayoutLineCurrent(std::string_view text, LineBlock block) {
+  LineLayout layout;
+  ScanReadLineInBlock(text, block, layout);
+  MakeCurrent(text, layout, CurrentLine());
 }
 
 // The current line from one that the input has just found within a block, the way of every
-// such line that ReadGedLine's own path does not take.
+// such line that ReadGedLine's own path does not take. The layout's way apart, so that the
+// way of the ANSEL lines saves no registers. Lanes: as line_block.h.
+template <typename Lanes>
 [[gnu::noinline]] void MakeBlockLineCurrent(std::string_view text, LineBlock block) {
   ReaderState& reader = Reader();
   const TextFile& input = *reader.input;
@@ -330,11 +347,9 @@ class FieldPlaces {
   if (!input.last_line_plain() && CurrentCharSet() == CharSet::kAnsel && !input.decoded() &&
       input.BytesConsumed() < reader.next_percent_check) {
     ++reader.line_no;
-    return MakeAnselLineCurrent(text, block);
+    return MakeAnselLineCurrent<Lanes>(text, block);
   }
-  LineLayout layout;
-  ScanReadLineInBlock(text, block, layout);
-  MakeCurrent(text, layout, CurrentLine());
+  return MakeLayoutLineCurrent(text, block);
 }
 
 // The current line from the next, which the input did not find within a block.
@@ -410,23 +425,49 @@ void SetInputFile(TextFile* file) {
   Reader().word_ahead.Forget();
 }
 
+namespace {
+
 // Nearly every line is printable, within its block, with a one-digit level and no progress
 // to show: its way makes no call, so that it needs no frame, and every other way leaves at
-// once by a call that ends the function.
-void ReadGedLine() {
+// once by a call that ends the function. Lanes: as line_block.h.
+template <typename Lanes>
+[[gnu::always_inline]] inline void ReadGedLineBy() {
   ReaderState& reader = Reader();
   TextFile& input = *reader.input;
   std::string_view text;
   LineBlock block;
-  if (!input.NextLineInBlock(text, block)) return MakeApartLineCurrent();
+  if (!input.NextLineInBlock<Lanes>(text, block)) return MakeApartLineCurrent();
   // A decoded file's place is worked out by a call.
   if (!input.last_line_plain() || input.decoded() ||
       input.BytesConsumed() >= reader.next_percent_check) {
-    return MakeBlockLineCurrent(text, block);
+    return MakeBlockLineCurrent<Lanes>(text, block);
   }
   ++reader.line_no;
   FieldPlaces places(text, CurrentLine());
-  if (!ScanDigitLineInBlock(text, block, places)) return MakeOtherLineCurrent(text);
+  if (!ScanDigitLineInBlock<FieldPlaces, Lanes>(text, block, places)) {
+    return MakeOtherLineCurrent(text);
+  }
+}
+
+void ReadGedLine16() { ReadGedLineBy<LineLanes16>(); }
+
+using ReadForm = void (*)();
+
+void ReadGedLine32() { ReadGedLineBy<LineLanes32>(); }
+
+ReadForm WidestReadForm() {
+  return ProcessorHasLanes(WindowLanes::k32) ? ReadGedLine32 : ReadGedLine16;
+}
+
+// Chosen once: the jump through it costs less than a test of the processor on every line.
+ReadForm read_form = WidestReadForm();
+
+}  // namespace
+
+void ReadGedLine() { read_form(); }
+
+void ged_line_internal::UseWidestLineLanes(bool widest) {
+  read_form = widest ? WidestReadForm() : ReadGedLine16;
 }
 
 void ged_line_internal::ReadNegativeRecordLine(int16_t record_level) {
@@ -524,6 +565,7 @@ void GedLineReset() {
   ReaderState& reader = Reader();
   reader.input_size = 0;
   reader.input = nullptr;
+  ged_line_internal::UseWidestLineLanes(true);
   StartPass("");
 }
 

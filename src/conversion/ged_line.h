@@ -94,6 +94,10 @@ namespace ged_line_internal {
 // ReadRecordLine of a record begun on a negative level, apart: the readers of every other
 // record read their lines with no call between them and ReadGedLine.
 void ReadNegativeRecordLine(int16_t record_level);
+// ReadGedLine classifies a line's bytes by the widest lanes the processor has; false makes
+// it take the 16-byte ones from here on, true the widest again, so that tests hold every
+// form to one answer.
+void UseWidestLineLanes(bool widest);
 }  // namespace ged_line_internal
 
 inline void ReadRecordLine(int16_t record_level) {

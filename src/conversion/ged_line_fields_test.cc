@@ -1,6 +1,6 @@
 // The fields of the lines ReadGedLine reads, whichever way the reader takes for a line (split
-// straight into the fields, through a layout, read apart, across buffers), held to the
-// byte-wise scan of the same text.
+// straight into the fields, through a layout, read apart, across buffers) and whichever lanes
+// classify its bytes, held to the byte-wise scan of the same text.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,7 +65,8 @@ std::vector<std::string> Lines() {
       "1 NOTE @", "1 NOTE @N1@ more text", "1 X @a@b@", "0   HEAD", "0 @I1@   INDI",
       "0 @@ INDI", "0 @I1@", "0 @I1@ ", "2 DATE 1 JAN 1900  ", "1 NAME ", "1 NAME", "1 Name Anna",
       "1  ", "1 ", "1", "0", "", " 0 HEAD", "x HEAD", "+1 NAME x", "-2 X", "12 X y", "$A X",
-      "1 NAME \x84sa /\x94st/", "1 NOTE a\x01" "b", "1 NOTE \x7f", "1 @X@ NOTE @Y@ z"};
+      "1 NAME \x84sa /\x94st/", "1 NOTE a\x01" "b", "1 NOTE \x7f", "1 @X@ NOTE @Y@ z", "1 `X y", "1 @",
+      "1 X@ y"};
   for (size_t size : {29, 30, 31, 32, 33, 34, 62, 63, 64, 65}) {
     const auto fill = [&](size_t used, char c) { return std::string(size - used, c); };
     lines.push_back("1 NOTE " + fill(7, 'v'));
@@ -104,16 +105,19 @@ TEST(GedLineFieldsTest, EveryWayOfReadingALineGivesTheFieldsOfTheByteWiseScan) {
     if (!fault.empty()) expected_log += Entry(static_cast<int>(i + 1), fault, lines[i]);
   }
   WriteWholeFile("in.ged", File(lines));
-  for (size_t buffer_size : kBufferSizes) {
-    SCOPED_TRACE(testing::Message() << "buffer " << buffer_size);
-    FirstPassReading pass("in.ged", buffer_size, CharSet::kIbmPc);
-    for (size_t i = 0; i < lines.size(); ++i) {
-      ReadGedLine();
-      ASSERT_EQ(LineNo(), static_cast<int32_t>(i + 1));
-      EXPECT_EQ(Current(), expected[i]) << "line " << i + 1;
+  for (const bool widest : {false, true}) {
+    for (size_t buffer_size : kBufferSizes) {
+      SCOPED_TRACE(testing::Message() << "buffer " << buffer_size << (widest ? ", widest" : ""));
+      FirstPassReading pass("in.ged", buffer_size, CharSet::kIbmPc);
+      ged_line_internal::UseWidestLineLanes(widest);
+      for (size_t i = 0; i < lines.size(); ++i) {
+        ReadGedLine();
+        ASSERT_EQ(LineNo(), static_cast<int32_t>(i + 1));
+        EXPECT_EQ(Current(), expected[i]) << "line " << i + 1;
+      }
+      EXPECT_TRUE(AtEndOfInput());
+      EXPECT_EQ(pass.Finish(), expected_log);
     }
-    EXPECT_TRUE(AtEndOfInput());
-    EXPECT_EQ(pass.Finish(), expected_log);
   }
 }
 
@@ -128,17 +132,21 @@ TEST(GedLineFieldsTest, ConvertedAndPlainLinesMixedAreSplitAsTheirText) {
                              "1 NOTE \xc3\xa5 \xc3\x28", "1 \xc3\xa5\xc3\xa5\xc3\xa5 v"});
   WriteWholeFile("in.ged", File(lines));
   for (CharSet char_set : {CharSet::kAnsel, CharSet::kUtf8, CharSet::kAnsi}) {
-    for (size_t buffer_size : kBufferSizes) {
-      SCOPED_TRACE(testing::Message() << "buffer " << buffer_size << " set "
-                                      << static_cast<int>(char_set));
-      FirstPassReading pass("in.ged", buffer_size, char_set);
-      for (size_t i = 0; i < lines.size(); ++i) {
-        ReadGedLine();
-        const std::string text(GedLine().raw_text);
-        std::string_view fault;
-        EXPECT_EQ(Current(), Expected(text, fault)) << "line " << i + 1;
+    for (const bool widest : {false, true}) {
+      for (size_t buffer_size : kBufferSizes) {
+        SCOPED_TRACE(testing::Message() << "buffer " << buffer_size << " set "
+                                        << static_cast<int>(char_set)
+                                        << (widest ? ", widest" : ""));
+        FirstPassReading pass("in.ged", buffer_size, char_set);
+        ged_line_internal::UseWidestLineLanes(widest);
+        for (size_t i = 0; i < lines.size(); ++i) {
+          ReadGedLine();
+          const std::string text(GedLine().raw_text);
+          std::string_view fault;
+          EXPECT_EQ(Current(), Expected(text, fault)) << "line " << i + 1;
+        }
+        EXPECT_TRUE(AtEndOfInput());
       }
-      EXPECT_TRUE(AtEndOfInput());
     }
   }
 }

@@ -40,6 +40,22 @@ struct SearchKey {
   explicit SearchKey(std::string_view id) { SetField(field, kMaxKeyBytes, id); }
 };
 
+// An id as the stores key it, cut to kMaxKeyBytes, kept while the lines after the one that
+// gave it are read: in a room of its own, which a record's collect fills with no allocation.
+class KeptId {
+ public:
+  void assign(std::string_view id) {
+    size_ = std::min(id.size(), kMaxKeyBytes);
+    if (size_ > 0) std::memcpy(room_, id.data(), size_);  // an empty view may have no data
+  }
+  bool empty() const { return size_ == 0; }
+  std::string_view view() const { return {room_, size_}; }
+
+ private:
+  char room_[kMaxKeyBytes];
+  size_t size_ = 0;
+};
+
 }  // namespace
 
 // The stores search by the keys' codes, so the codes are the order.
@@ -121,18 +137,26 @@ bool FindFamily(std::string_view id, std::string& husband, std::string& wife) {
 }
 
 std::string_view SplitName(std::string_view value) {
-  const std::string_view name = value.substr(0, kMaxNameBytes);
-  const size_t first_slash = name.find('/');
-  if (first_slash == std::string_view::npos) return {};
-  const std::string_view rest = name.substr(first_slash + 1);
-  return rest.substr(0, rest.find('/'));
+  const size_t size = std::min(value.size(), kMaxNameBytes);
+  if (size == 0) return {};  // an empty view may have no data
+  const char* const name = value.data();
+  const char* const end = name + size;
+  const auto* const first_slash = static_cast<const char*>(std::memchr(name, '/', size));
+  if (first_slash == nullptr) return {};
+  const char* const surname = first_slash + 1;
+  const auto surname_bytes = static_cast<size_t>(end - surname);
+  const auto* const second_slash =
+      static_cast<const char*>(std::memchr(surname, '/', surname_bytes));
+  return {surname, second_slash != nullptr ? static_cast<size_t>(second_slash - surname)
+                                           : surname_bytes};
 }
 
 // The current line stays one object, which each line read refills.
 void CollectPerson() {
   const GedLineRecord& line = GedLine();
   const int16_t record_level = line.level;
-  const std::string id(line.xref_id);
+  KeptId id;
+  id.assign(line.xref_id);
   // The only record loop that asks for the end first: a file that ends inside a person ends
   // the pass there, with no line past the end read.
   if (AtEndOfInput()) return;
@@ -145,7 +169,7 @@ void CollectPerson() {
     ReadGedLine();
     if (line.level <= record_level) return;
     if (line.tag == "NAME") {
-      const PersonEntry entry = MakePersonEntry(id, SplitName(line.value));
+      const PersonEntry entry = MakePersonEntry(id.view(), SplitName(line.value));
       PersonIndex().StoreInsert(&entry, PersonEntryLength(entry));
     }
   }
@@ -154,24 +178,25 @@ void CollectPerson() {
 void CollectFamily() {
   const GedLineRecord& line = GedLine();
   const int16_t record_level = line.level;
-  const std::string id(line.xref_id);
-  std::string husband;
-  std::string wife;
+  KeptId id;
+  id.assign(line.xref_id);
+  KeptId husband;
+  KeptId wife;
   ReadRecordLine(record_level);
   while (line.level > record_level) {
     // A partner line without a pointer (an age under an event, say) names nobody and must
     // not undo one that did.
     if (!line.pointer.empty()) {
       if (line.tag == "HUSB") {
-        husband = line.pointer.substr(0, kMaxKeyBytes);
+        husband.assign(line.pointer);
       } else if (line.tag == "WIFE") {
-        wife = line.pointer.substr(0, kMaxKeyBytes);
+        wife.assign(line.pointer);
       }
     }
     ReadRecordLine(record_level);
   }
   if (husband.empty() || wife.empty()) return;
-  const FamilyEntry entry = MakeFamilyEntry(id, husband, wife);
+  const FamilyEntry entry = MakeFamilyEntry(id.view(), husband.view(), wife.view());
   FamilyIndex().StoreInsert(&entry);
 }
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace morax {
@@ -27,6 +27,12 @@ struct LineBlock {
 
 namespace line_block_internal {
 
+// Adding kShift moves 0x20..0x7E, and only those, to the signed bytes below -33 (not above
+// kOddAbove), and 0x00..0x1F, and only those, to the signed bytes above kControlAbove.
+constexpr char kShift = 0x60;
+constexpr char kOddAbove = -34;
+constexpr char kControlAbove = 95;
+
 #if defined(__SSE2__)
 inline uint32_t Bits(__m128i low, __m128i high) {
   return static_cast<uint32_t>(_mm_movemask_epi8(low)) |
@@ -37,13 +43,38 @@ inline __m128i Load(const uint8_t* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-// Adding 0x60 moves 0x20..0x7E, and only those, to the signed bytes below -33, and
-// 0x00..0x1F, and only those, to the signed bytes above 95.
-inline __m128i Shifted(__m128i bytes) { return _mm_add_epi8(bytes, _mm_set1_epi8(0x60)); }
+inline __m128i Shifted(__m128i bytes) { return _mm_add_epi8(bytes, _mm_set1_epi8(kShift)); }
 
 inline uint32_t Equal(const uint8_t* p, char c) {
   const __m128i lanes = _mm_set1_epi8(c);
   return Bits(_mm_cmpeq_epi8(Load(p), lanes), _mm_cmpeq_epi8(Load(p + 16), lanes));
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The bytes the 32-byte lanes add and compare with, read where they are kept.
+struct Lanes32 {
+  using Lane = uint8_t[kLineBlockBytes];
+  alignas(kLineBlockBytes) Lane shift, odd_above, control_above, blank, at;
+};
+
+constexpr Lanes32 MakeLanes32() {
+  Lanes32 lanes{};
+  for (size_t i = 0; i < kLineBlockBytes; ++i) {
+    lanes.shift[i] = kShift;
+    lanes.odd_above[i] = static_cast<uint8_t>(kOddAbove);
+    lanes.control_above[i] = kControlAbove;
+    lanes.blank[i] = ' ';
+    lanes.at[i] = '@';
+  }
+  return lanes;
+}
+
+inline constexpr Lanes32 kLanes32 = MakeLanes32();
+
+// The block at p as the operand of an instruction that reads it whole.
+inline const uint8_t (&Block(const uint8_t* p))[kLineBlockBytes] {
+  return *reinterpret_cast<const uint8_t(*)[kLineBlockBytes]>(p);
 }
 #endif
 
@@ -82,7 +113,7 @@ inline LineBlock ClassifyLineBlock(const uint8_t* p) {
   using namespace line_block_internal;
   const __m128i low = Load(p);
   const __m128i high = Load(p + 16);
-  const __m128i printable_below = _mm_set1_epi8(-33);
+  const __m128i printable_below = _mm_set1_epi8(kOddAbove + 1);
   block.odd = ~Bits(_mm_cmplt_epi8(Shifted(low), printable_below),
                     _mm_cmplt_epi8(Shifted(high), printable_below));
   const __m128i blank = _mm_set1_epi8(' ');
@@ -97,21 +128,12 @@ inline LineBlock ClassifyLineBlock(const uint8_t* p) {
   return block;
 }
 
-// The classes of two blocks, the one at p and the one after it, as one: a line whose first
-// block is all printable is judged from both. REQUIRES: 2 * kLineBlockBytes bytes from p may
-// be read.
-inline LineBlock ClassifyTwoLineBlocks(const uint8_t* p, const LineBlock& first) {
-  const LineBlock second = ClassifyLineBlock(p + kLineBlockBytes);
-  return {first.odd | second.odd << kLineBlockBytes,
-          first.blanks | second.blanks << kLineBlockBytes};
-}
-
 // A bit for each of the bytes 0x00 to 0x1F among the 32 at p.
 // REQUIRES: kLineBlockBytes bytes from p may be read.
 inline uint32_t ControlBytes(const uint8_t* p) {
 #if defined(__SSE2__)
   using namespace line_block_internal;
-  const __m128i control_above = _mm_set1_epi8(95);
+  const __m128i control_above = _mm_set1_epi8(kControlAbove);
   return Bits(_mm_cmpgt_epi8(Shifted(Load(p)), control_above),
               _mm_cmpgt_epi8(Shifted(Load(p + 16)), control_above));
 #else
@@ -131,6 +153,84 @@ inline uint32_t AtSigns(const uint8_t* p) {
   for (size_t i = 0; i < kLineBlockBytes; ++i) bits |= uint32_t{p[i] == '@'} << i;
   return bits;
 #endif
+}
+
+// The ways of making the classes, which the reader's paths are made for: LineLanes16 by the
+// 16-byte lanes that every x86-64 processor has (a byte at a time elsewhere), as the functions
+// above; LineLanes32 by the 32-byte lanes of processors with AVX2, in a third of the
+// instructions, the same classes.
+struct LineLanes16 {
+  static LineBlock Classify(const uint8_t* p) { return ClassifyLineBlock(p); }
+  static uint32_t Controls(const uint8_t* p) { return ControlBytes(p); }
+  static uint32_t Ats(const uint8_t* p) { return AtSigns(p); }
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The instructions are written out, so that code made for every processor can hold them
+// inline: a function made for AVX2 instead cannot be inlined into it, and one that holds the
+// whole read realigns its stack and saves six registers for the lanes' spills. Each leaves
+// the upper lanes clear, as the code around it, which knows nothing of them, must find them.
+// REQUIRES: the processor has AVX2 (ProcessorHasLanes(WindowLanes::k32)); the caller is
+// made for every processor, not for AVX, whose upper lanes it would clear.
+struct LineLanes32 {
+  static LineBlock Classify(const uint8_t* p) {
+    using namespace line_block_internal;
+    LineBlock block;
+    __m128i bytes;
+    __m128i lanes;
+    asm("vmovdqu %[p], %t[bytes]\n\t"
+        "vpaddb %[shift], %t[bytes], %t[lanes]\n\t"
+        "vpcmpgtb %[odd_above], %t[lanes], %t[lanes]\n\t"
+        "vpmovmskb %t[lanes], %[odd]\n\t"
+        "vpcmpeqb %[blank], %t[bytes], %t[bytes]\n\t"
+        "vpmovmskb %t[bytes], %[blanks]\n\t"
+        "vzeroupper"
+        : [odd] "=r"(block.odd), [blanks] "=r"(block.blanks), [bytes] "=&x"(bytes),
+          [lanes] "=&x"(lanes)
+        : [p] "m"(Block(p)), [shift] "m"(kLanes32.shift), [odd_above] "m"(kLanes32.odd_above),
+          [blank] "m"(kLanes32.blank));
+    return block;
+  }
+  static uint32_t Controls(const uint8_t* p) {
+    using namespace line_block_internal;
+    uint32_t controls;
+    __m128i lanes;
+    asm("vmovdqu %[p], %t[lanes]\n\t"
+        "vpaddb %[shift], %t[lanes], %t[lanes]\n\t"
+        "vpcmpgtb %[control_above], %t[lanes], %t[lanes]\n\t"
+        "vpmovmskb %t[lanes], %[controls]\n\t"
+        "vzeroupper"
+        : [controls] "=r"(controls), [lanes] "=&x"(lanes)
+        : [p] "m"(Block(p)), [shift] "m"(kLanes32.shift),
+          [control_above] "m"(kLanes32.control_above));
+    return controls;
+  }
+  static uint32_t Ats(const uint8_t* p) {
+    using namespace line_block_internal;
+    uint32_t ats;
+    __m128i lanes;
+    asm("vmovdqu %[p], %t[lanes]\n\t"
+        "vpcmpeqb %[at], %t[lanes], %t[lanes]\n\t"
+        "vpmovmskb %t[lanes], %[ats]\n\t"
+        "vzeroupper"
+        : [ats] "=r"(ats), [lanes] "=&x"(lanes)
+        : [p] "m"(Block(p)), [at] "m"(kLanes32.at));
+    return ats;
+  }
+};
+#else
+// Elsewhere there are no wider lanes than the 16-byte ones.
+struct LineLanes32 : LineLanes16 {};
+#endif
+
+// The classes of two blocks, the one at p and the one after it, as one: a line whose first
+// block is all printable is judged from both. REQUIRES: 2 * kLineBlockBytes bytes from p may
+// be read.
+template <typename Lanes = LineLanes16>
+inline LineBlock ClassifyTwoLineBlocks(const uint8_t* p, const LineBlock& first) {
+  const LineBlock second = Lanes::Classify(p + kLineBlockBytes);
+  return {first.odd | second.odd << kLineBlockBytes,
+          first.blanks | second.blanks << kLineBlockBytes};
 }
 
 }  // namespace morax

@@ -54,7 +54,9 @@ void ScanLine(std::string_view raw_text, size_t room, LineLayout& layout);
 // shifts and counts of zeros for nearly every line, made where the line is read.
 // REQUIRES: raw_text.size() < 2 * kLineBlockBytes and holds no control byte; block classifies
 // the kLineBlockBytes bytes from raw_text.data(), or twice as many for a line of
-// kLineBlockBytes or more, and they may be read; layout is as constructed.
+// kLineBlockBytes or more, and they may be read; layout is as constructed. Lanes: as
+// line_block.h.
+template <typename Lanes = LineLanes16>
 inline void ScanLineInBlock(std::string_view raw_text, const LineBlock& block,
                             LineLayout& layout);
 
@@ -94,8 +96,8 @@ class LayoutPlaces {
 // call, into places: false for any other line, which ScanOtherLineInBlock takes, and for a line
 // with a fault where Places::kTakesFaults is false (what was put is then unfinished).
 // REQUIRES: as ScanLineInBlock, but for the layout; Places is a LayoutPlaces or has its
-// members.
-template <typename Places>
+// members. Lanes: as line_block.h.
+template <typename Places, typename Lanes = LineLanes16>
 inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& block,
                                  Places& places);
 
@@ -116,6 +118,11 @@ inline size_t FirstFrom(uint64_t bits, size_t from) {
   return FirstBit(bits >> from << from);
 }
 
+// True for a byte that is neither a blank nor an @, so that a field of a line without control
+// bytes begins there and no identifier or pointer does: the test is one instruction, which
+// also says false for a zero and a `, where the longer ways find the field all the same.
+inline bool PlainlyBeginsField(char c) { return (static_cast<uint8_t>(c) & ~(' ' | '@')) != 0; }
+
 // The value's bounds from the bits of the bytes that are not blanks (the line's words, and
 // the same with the stop bit at the line's end), which in a line without control bytes are the
 // bytes a trim keeps: from the first word byte at or after rest (or the line's end) to the end
@@ -132,15 +139,16 @@ inline void SetValueInBlock(uint64_t words, uint64_t words_and_stop, size_t rest
 
 }  // namespace line_layout_internal
 
+template <typename Lanes>
 inline void ScanLineInBlock(std::string_view raw_text, const LineBlock& block,
                             LineLayout& layout) {
   LayoutPlaces places(layout);
-  if (!ScanDigitLineInBlock(raw_text, block, places)) {
+  if (!ScanDigitLineInBlock<LayoutPlaces, Lanes>(raw_text, block, places)) {
     layout = ScanOtherLineInBlock(raw_text, block);
   }
 }
 
-template <typename Places>
+template <typename Places, typename Lanes>
 inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& block,
                                  Places& places) {
   using line_layout_internal::FirstFrom;
@@ -157,27 +165,39 @@ inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& blo
   // every line's scan must save.
   const auto close_from = [&](size_t from) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text);
-    const uint64_t first = (uint64_t{AtSigns(bytes)} | stop) >> from << from;
+    const uint64_t first = (uint64_t{Lanes::Ats(bytes)} | stop) >> from << from;
     if (static_cast<uint32_t>(first) != 0) return FirstBit(first);
-    return FirstFrom(uint64_t{AtSigns(bytes + kLineBlockBytes)} << kLineBlockBytes | stop, from);
+    return FirstFrom(uint64_t{Lanes::Ats(bytes + kLineBlockBytes)} << kLineBlockBytes | stop,
+                     from);
   };
-  if (size < 2 || (blanks & 2) == 0 || static_cast<uint8_t>(text[0] - '0') > 9) return false;
-  places.Level(static_cast<int16_t>(text[0] - '0'));
-  size_t at = FirstFrom(words, 2);
-  if (at != size && text[at] == '@') {
-    const size_t close = close_from(at + 1);
-    if (close == size) {
-      if constexpr (Places::kTakesFaults) {
-        places.Fault(kDefinitionUnclosed);
-        return true;
-      } else {
-        return false;
-      }
-    }
-    places.Xref(at + 1, close);
-    at = FirstFrom(words, close + 1);
+  // A line of two bytes or more has its own second byte among the block's blanks.
+  if (size < 2 || (block.blanks & 2) == 0 || static_cast<uint8_t>(text[0] - '0') > 9) {
+    return false;
   }
-  const size_t blank = FirstFrom(blanks, at);
+  places.Level(static_cast<int16_t>(text[0] - '0'));
+  size_t at = 2;
+  size_t blank;
+  // Nearly every tag begins right after the level's blank. The two bytes before are the
+  // level's, so the tag's blank is the first one past them.
+  if (line_layout_internal::PlainlyBeginsField(text[2])) {
+    blank = FirstBit(blanks & ~uint64_t{3});
+  } else {
+    // An identifier there, as every record's first line has, needs no search for its @.
+    if (text[2] == '@' || ((at = FirstFrom(words, 2)) != size && text[at] == '@')) {
+      const size_t close = close_from(at + 1);
+      if (close == size) {
+        if constexpr (Places::kTakesFaults) {
+          places.Fault(kDefinitionUnclosed);
+          return true;
+        } else {
+          return false;
+        }
+      }
+      places.Xref(at + 1, close);
+      at = FirstFrom(words, close + 1);
+    }
+    blank = FirstFrom(blanks, at);
+  }
   places.Tag(at, blank);
   if (blank == size) {
     places.Value(0, 0);
@@ -185,6 +205,12 @@ inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& blo
   }
   const size_t rest = blank + 1;
   places.Rest(rest);
+  // Nearly every value begins right after the tag's blank, and ends at the end of the last
+  // word.
+  if (rest != size && line_layout_internal::PlainlyBeginsField(text[rest])) {
+    places.Value(rest, BitWidth(line_words));
+    return true;
+  }
   if (rest != size && text[rest] == '@') {
     const size_t close = close_from(rest + 1);
     if (close == size) {

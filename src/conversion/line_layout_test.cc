@@ -123,13 +123,18 @@ TEST(LineLayoutTest, EveryFormFindsTheFieldsWhateverFollowsTheLine) {
       EXPECT_TRUE(block == bytewise) << c.raw;
       // The reader's form, from the classes of a block it found the line in.
       if (c.raw.size() < 2 * kLineBlockBytes && !HasControlByte(c.raw)) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(room.data());
-        LineBlock classes = ClassifyLineBlock(bytes);
-        if (c.raw.size() >= kLineBlockBytes) classes = ClassifyTwoLineBlocks(bytes, classes);
-        LineLayout in_block;
-        ScanLineInBlock({room.data(), c.raw.size()}, classes, in_block);
-        ExpectLayout(c, in_block, std::string("in block, then ") + after);
-        EXPECT_TRUE(in_block == bytewise) << c.raw;
+        ForEachLineLanes([&](auto lanes, const char* lanes_form) {
+          using Lanes = decltype(lanes);
+          const auto* bytes = reinterpret_cast<const uint8_t*>(room.data());
+          LineBlock classes = Lanes::Classify(bytes);
+          if (c.raw.size() >= kLineBlockBytes) {
+            classes = ClassifyTwoLineBlocks<Lanes>(bytes, classes);
+          }
+          LineLayout in_block;
+          ScanLineInBlock<Lanes>({room.data(), c.raw.size()}, classes, in_block);
+          ExpectLayout(c, in_block, std::string("in block by ") + lanes_form + ", then " + after);
+          EXPECT_TRUE(in_block == bytewise) << c.raw;
+        });
       }
     }
     LineLayout short_room;

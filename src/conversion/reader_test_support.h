@@ -1,5 +1,6 @@
 // Helpers for the line reader's tests: the scratch directory (GED.LOG and input files go
-// there), whole-file reading, and a first pass set up over a file of the test's own.
+// there), whole-file reading, the forms of the line classes, and a first pass set up over a
+// file of the test's own.
 #ifndef MORAX_CONVERSION_READER_TEST_SUPPORT_H_
 #define MORAX_CONVERSION_READER_TEST_SUPPORT_H_
 
@@ -12,6 +13,8 @@
 
 #include "conversion/char_set.h"
 #include "conversion/ged_line.h"
+#include "conversion/line_block.h"
+#include "conversion/quiet_lines.h"
 #include "conversion/run_log.h"
 #include "conversion/text_file.h"
 #include "platform/scratch_directory_test_support.h"
@@ -33,6 +36,14 @@ inline void WriteWholeFile(const std::string& name, const std::string& bytes) {
 inline std::string ReadWholeFile(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Calls test with each form of the line classes that the processor has (a LineLanes16 or a
+// LineLanes32) and its name, so that a test holds every form to one answer.
+template <typename Test>
+void ForEachLineLanes(Test test) {
+  test(LineLanes16{}, "16-byte lanes");
+  if (ProcessorHasLanes(WindowLanes::k32)) test(LineLanes32{}, "32-byte lanes");
 }
 
 // A first pass over the file name as a run begins it, with GED.LOG open, read through an

@@ -59,17 +59,18 @@ class TextFile {
   // NextLine where the line ends within the block of 32 bytes from the read position, or is
   // printable and ends within the two blocks from there: true, with the line and the classes
   // of those blocks' bytes (their bits past the line are of the bytes after it), which lie in
-  // the buffer. For any other line false, and nothing is read.
+  // the buffer. For any other line false, and nothing is read. Lanes: as line_block.h.
+  template <typename Lanes = LineLanes16>
   bool NextLineInBlock(std::string_view& line, LineBlock& block) {
     // Most lines are short printable text that ends within the first block of bytes, which
     // one classification both finds the end of and judges; every other line goes the long way.
     if (filled_ - position_ < kLineBlockBytes + 2) return false;
     const uint8_t* start = buffer_ + position_;
-    block = ClassifyLineBlock(start);
+    block = Lanes::Classify(start);
     if (block.odd == 0) {
       // A longer printable line, a place or a note: a second block spares it the long way.
       if (filled_ - position_ < 2 * kLineBlockBytes + 2) return false;
-      block = ClassifyTwoLineBlocks(start, block);
+      block = ClassifyTwoLineBlocks<Lanes>(start, block);
       if (block.odd == 0) return false;
     }
     size_t run = FirstBit(block.odd);
@@ -77,7 +78,7 @@ class TextFile {
     const bool plain = IsLineEnd(start[run]);
     if (!plain) {
       // After a printable first block this is 32: such a line goes the long way.
-      run = FirstControl(start);
+      run = FirstControl<Lanes>(start);
       if (run == kLineBlockBytes || !IsLineEnd(start[run])) return false;
     }
     // A byte stays unread: the block leaves at least two after the line's end.
@@ -158,8 +159,9 @@ class TextFile {
   bool AtEndOfBuffer();
   static bool IsLineEnd(uint8_t c) { return c == kCr || c == kLf; }
   // The place of the first control byte among the 32 at p, or 32 for none.
+  template <typename Lanes>
   static size_t FirstControl(const uint8_t* p) {
-    return FirstBit(ControlBytes(p) | uint64_t{1} << kLineBlockBytes);
+    return FirstBit(Lanes::Controls(p) | uint64_t{1} << kLineBlockBytes);
   }
   // NextLine where NextLineInBlock reads nothing.
   std::string_view NextLineOutsideBlock();

@@ -34,13 +34,14 @@ void ExpectBlockClassifies(const LineBlock& block, const std::string& line, size
 
 // Every line, each also checked for what the file says of its bytes. The room said to follow
 // a line is read whole, so that the sanitizer finds a room that reaches past the buffer.
-// in_block counts the lines found within their block.
+// in_block counts the lines found within their block, whose classes Lanes makes.
+template <typename Lanes = LineLanes16>
 std::vector<std::string> ReadAllLines(TextFile& file, size_t* in_block_lines = nullptr) {
   std::vector<std::string> lines;
   while (!file.AtEnd() && lines.size() < 100) {
     LineBlock block;
     std::string_view text;
-    const bool in_block = file.NextLineInBlock(text, block);
+    const bool in_block = file.NextLineInBlock<Lanes>(text, block);
     if (!in_block) text = file.NextLine();
     const std::string line(text);
     if (in_block) {
@@ -124,28 +125,31 @@ const size_t kBufferSizes[] = {1, 2, 3, 7, 0 /* the standard buffer */, 6400};
 
 TEST(TextFileTest, LineEndsOverlongLinesAndEndOfInput) {
   ScratchDirectory scratch;
-  for (size_t size : kBufferSizes) {
-    std::vector<uint8_t> buffer(size == 0 ? 1 : size);
-    for (const LineCase& c : LineCases()) {
-      WriteWholeFile("in.ged", c.bytes);
-      TextFile file;
-      file.SetBuffer(size == 0 ? nullptr : buffer.data(), size);
-      file.Open("in.ged");
-      size_t in_block = 0;
-      EXPECT_EQ(ReadAllLines(file, &in_block), c.lines) << c.name << ", buffer " << size;
-      if (size == 6400 && c.name == std::string("short lines far from the end")) {
-        EXPECT_GE(in_block, 8u) << "the lines were not found within their blocks";
+  ForEachLineLanes([](auto lanes, const char* form) {
+    for (size_t size : kBufferSizes) {
+      std::vector<uint8_t> buffer(size == 0 ? 1 : size);
+      for (const LineCase& c : LineCases()) {
+        SCOPED_TRACE(testing::Message() << c.name << ", buffer " << size << ", " << form);
+        WriteWholeFile("in.ged", c.bytes);
+        TextFile file;
+        file.SetBuffer(size == 0 ? nullptr : buffer.data(), size);
+        file.Open("in.ged");
+        size_t in_block = 0;
+        EXPECT_EQ(ReadAllLines<decltype(lanes)>(file, &in_block), c.lines);
+        if (size == 6400 && c.name == std::string("short lines far from the end")) {
+          EXPECT_GE(in_block, 8u) << "the lines were not found within their blocks";
+        }
+        if (size == 6400 &&
+            c.name == std::string("lines into the second block far from the end")) {
+          EXPECT_EQ(in_block, 4u) << "the printable lines that end in the second block";
+        }
+        // Every byte up to the end of the input belongs to a line read.
+        const size_t input_end = std::min(c.bytes.find('\x1a'), c.bytes.size());
+        EXPECT_EQ(file.BytesConsumed(), static_cast<int64_t>(input_end));
+        file.Close();
       }
-      if (size == 6400 && c.name == std::string("lines into the second block far from the end")) {
-        EXPECT_EQ(in_block, 4u) << "the printable lines that end in the second block";
-      }
-      // Every byte up to the end of the input belongs to a line read.
-      const size_t input_end = std::min(c.bytes.find('\x1a'), c.bytes.size());
-      EXPECT_EQ(file.BytesConsumed(), static_cast<int64_t>(input_end))
-          << c.name << ", buffer " << size;
-      file.Close();
     }
-  }
+  });
 }
 
 // A top-up before every line leaves the lines as they were and the bytes buffered where they
