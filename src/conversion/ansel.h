@@ -13,6 +13,10 @@
 
 #include "conversion/line_block.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace morax {
 
 struct AnselCombination {
@@ -58,6 +62,26 @@ constexpr size_t kAnselBlockRoom = 2 * kLineBlockBytes;
 // REQUIRES: line.size() < kLineBlockBytes, and kLineBlockBytes bytes from line.data() may be
 // read; odd's bits below line.size() are the line's bytes outside 0x20 to 0x7E; pc_text has
 // kAnselBlockRoom bytes, where line does not lie.
+namespace ansel_internal {
+
+// Moves the block at from one place back. Both halves are read before either is written, in
+// registers: a copy through a buffer of the block's size went by the stack.
+inline void MoveBlockBackOne(char* from) {
+#if defined(__SSE2__)
+  static_assert(kLineBlockBytes == 32);
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(from - 1), first);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(from + 15), second);
+#else
+  char moved[kLineBlockBytes];  // read whole before it is written: the two overlap
+  std::memcpy(moved, from, kLineBlockBytes);
+  std::memcpy(from - 1, moved, kLineBlockBytes);
+#endif
+}
+
+}  // namespace ansel_internal
+
 // Inline: the reader converts every such line through it, and a call saved more registers
 // than the conversion of a line of a pair or two uses.
 inline size_t AnselToPcInBlock(std::string_view line, uint32_t odd, char* pc_text,
@@ -93,9 +117,7 @@ inline size_t AnselToPcInBlock(std::string_view line, uint32_t odd, char* pc_tex
     // A line shorter than a block has its last pair end by byte 30, so the move reads and
     // writes within the room.
     static_assert((kLineBlockBytes - 3) + 2 + kLineBlockBytes <= kAnselBlockRoom);
-    char moved[kLineBlockBytes];  // read whole before it is written: the two overlap
-    std::memcpy(moved, place + 2, kLineBlockBytes);
-    std::memcpy(place + 1, moved, kLineBlockBytes);
+    ansel_internal::MoveBlockBackOne(place + 2);
   }
   return size - pairs;
 }

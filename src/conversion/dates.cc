@@ -1,6 +1,7 @@
 #include "conversion/dates.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "conversion/eight_bytes.h"
@@ -27,6 +28,41 @@ constexpr uint32_t WordCode(std::string_view word) {
 
 constexpr std::array<uint32_t, 4> kDateQualifiers = {WordCode("ABT"), WordCode("BEF"),
                                                      WordCode("AFT"), WordCode("EST")};
+
+// A qualifier with the blank after it, as four bytes read at once: each of the four at a place
+// of its own by a hash, so that telling one is a single comparison, which a qualifier as
+// likely as not in front of a date does not make the processor guess.
+constexpr uint32_t kBlankAfterWord = uint32_t{static_cast<uint8_t>(kBlank)} << 24;
+constexpr size_t QualifierPlace(uint32_t four) {
+  return static_cast<size_t>(static_cast<uint32_t>(four * 0x9E3779E5u) >> 30);
+}
+constexpr std::array<uint32_t, 4> kQualifierTable = [] {
+  std::array<uint32_t, 4> table{};
+  for (uint32_t qualifier : kDateQualifiers) {
+    table[QualifierPlace(qualifier | kBlankAfterWord)] = qualifier | kBlankAfterWord;
+  }
+  return table;
+}();
+static_assert([] {
+  for (uint32_t qualifier : kDateQualifiers) {
+    if (kQualifierTable[QualifierPlace(qualifier | kBlankAfterWord)] !=
+        (qualifier | kBlankAfterWord)) {
+      return false;
+    }
+  }
+  return true;
+}(), "two qualifiers share a place");
+
+// Four bytes as one number, the first lowest. REQUIRES: four bytes at p.
+uint32_t FourBytesAt(const char* p) {
+  uint32_t four;
+  std::memcpy(&four, p, sizeof four);
+  if constexpr (std::endian::native == std::endian::big) four = __builtin_bswap32(four);
+  return four;
+}
+
+// Whether four bytes (the first lowest) are a qualifier and a blank.
+bool IsQualifierAndBlank(uint32_t four) { return kQualifierTable[QualifierPlace(four)] == four; }
 
 // Each month in its three accepted forms: upper case, capitalised, lower case.
 constexpr std::array<std::array<std::string_view, 3>, 12> kMonthNames = {{
@@ -101,12 +137,7 @@ size_t FirstBlank(std::string_view text) {
 }
 
 bool IsQualifier(std::string_view word) {
-  if (word.size() != 3) return false;
-  const uint32_t code = WordCode(word);
-  for (uint32_t qualifier : kDateQualifiers) {
-    if (code == qualifier) return true;
-  }
-  return false;
+  return word.size() == 3 && IsQualifierAndBlank(WordCode(word) | kBlankAfterWord);
 }
 
 bool StartsDay(char c) { return (c >= '0' && c <= '9') || c == '?' || c == '.'; }
@@ -173,7 +204,7 @@ int TwoByteDay(const char* p) {
 bool DateOfCommonForm(std::string_view text, DateDigits& date) {
   constexpr size_t kQualifierAndBlank = 4;
   constexpr size_t kMonthAndYear = 8;  // "MMM YYYY"
-  if (text.size() >= kMonthAndYear && text[3] == kBlank && IsQualifier(text.substr(0, 3))) {
+  if (text.size() >= kMonthAndYear && IsQualifierAndBlank(FourBytesAt(text.data()))) {
     text.remove_prefix(kQualifierAndBlank);
   }
   const char* const p = text.data();
@@ -187,10 +218,9 @@ bool DateOfCommonForm(std::string_view text, DateDigits& date) {
   const size_t day_bytes = text.size() - kMonthAndYear;
   if (text.size() < kMonthAndYear || day_bytes == 1 || day_bytes > 3) return false;
   const uint64_t month_and_year = EightBytesAt(p + day_bytes);
-  constexpr uint32_t kBlankAfterMonth = uint32_t{kBlank} << 24;
   const auto month_and_blank = static_cast<uint32_t>(month_and_year);
   const auto year = static_cast<uint32_t>(month_and_year >> 32);
-  if ((month_and_blank & ~kWordCodeBits) != kBlankAfterMonth || !AreFourDigits(year)) {
+  if ((month_and_blank & ~kWordCodeBits) != kBlankAfterWord || !AreFourDigits(year)) {
     return false;
   }
   const int month = MonthOfWord(month_and_blank & kWordCodeBits);

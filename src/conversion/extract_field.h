@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "conversion/short_copy.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -33,7 +35,7 @@ class ExtractField {
   // this room.
   void assign(std::string_view text) {
     const size_t size = text.size() < kMaxFieldTextBytes ? text.size() : kMaxFieldTextBytes;
-    std::memcpy(room_, text.data(), size);
+    CopyShort(room_, text.data(), size);
     size_ = static_cast<uint8_t>(size);
   }
   void clear() { size_ = 0; }

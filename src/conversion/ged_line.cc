@@ -344,8 +344,8 @@ template <typename Lanes>
   ReaderState& reader = Reader();
   const TextFile& input = *reader.input;
   // ANSEL lines, the most common of those that are not plain, are led apart before the layout.
-  if (!input.last_line_plain() && CurrentCharSet() == CharSet::kAnsel && !input.decoded() &&
-      input.BytesConsumed() < reader.next_percent_check) {
+  if (!input.last_line_plain() && CurrentCharSet() == CharSet::kAnsel &&
+      input.PlainBytesConsumed() < reader.next_percent_check) {
     ++reader.line_no;
     return MakeAnselLineCurrent<Lanes>(text, block);
   }
@@ -437,9 +437,8 @@ template <typename Lanes>
   std::string_view text;
   LineBlock block;
   if (!input.NextLineInBlock<Lanes>(text, block)) return MakeApartLineCurrent();
-  // A decoded file's place is worked out by a call.
-  if (!input.last_line_plain() || input.decoded() ||
-      input.BytesConsumed() >= reader.next_percent_check) {
+  // A decoded file's place, which a call works out, is past the progress's next one.
+  if (!input.last_line_plain() || input.PlainBytesConsumed() >= reader.next_percent_check) {
     return MakeBlockLineCurrent<Lanes>(text, block);
   }
   ++reader.line_no;
@@ -449,25 +448,21 @@ template <typename Lanes>
   }
 }
 
-void ReadGedLine16() { ReadGedLineBy<LineLanes16>(); }
+[[gnu::noinline]] void ReadGedLine16() { ReadGedLineBy<LineLanes16>(); }
 
-using ReadForm = void (*)();
-
-void ReadGedLine32() { ReadGedLineBy<LineLanes32>(); }
-
-ReadForm WidestReadForm() {
-  return ProcessorHasLanes(WindowLanes::k32) ? ReadGedLine32 : ReadGedLine16;
-}
-
-// Chosen once: the jump through it costs less than a test of the processor on every line.
-ReadForm read_form = WidestReadForm();
+// Told once: a test of a flag on every line, which always goes the same way, costs no more
+// than a jump through a pointer, and a predictor keeps it apart from every other jump.
+bool wide_lanes = ProcessorHasLanes(WindowLanes::k32);
 
 }  // namespace
 
-void ReadGedLine() { read_form(); }
+void ReadGedLine() {
+  if (!wide_lanes) return ReadGedLine16();
+  ReadGedLineBy<LineLanes32>();
+}
 
 void ged_line_internal::UseWidestLineLanes(bool widest) {
-  read_form = widest ? WidestReadForm() : ReadGedLine16;
+  wide_lanes = widest && ProcessorHasLanes(WindowLanes::k32);
 }
 
 void ged_line_internal::ReadNegativeRecordLine(int16_t record_level) {

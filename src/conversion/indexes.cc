@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "conversion/ged_line.h"
+#include "conversion/short_copy.h"
 #include "store/keyed_store.h"
 
 namespace morax {
@@ -18,9 +19,6 @@ constexpr uint16_t kPersonMaxEntryBytes = sizeof(PersonEntry);
 
 std::optional<VariableStore> person_index;
 std::optional<FixedStore> family_index;
-int32_t persons_read = 0;
-int32_t families_read = 0;
-int32_t lines_written = 0;
 
 // Writes text, cut to max_bytes, into a field of 1 + max_bytes bytes.
 void SetField(uint8_t* field, size_t max_bytes, std::string_view text) {
@@ -45,8 +43,9 @@ struct SearchKey {
 class KeptId {
  public:
   void assign(std::string_view id) {
+    static_assert(kMaxKeyBytes <= 16);
     size_ = std::min(id.size(), kMaxKeyBytes);
-    if (size_ > 0) std::memcpy(room_, id.data(), size_);  // an empty view may have no data
+    CopyUpTo16(room_, id.data(), size_);
   }
   bool empty() const { return size_ == 0; }
   std::string_view view() const { return {room_, size_}; }
@@ -103,9 +102,9 @@ void CreateIndexes() {
   person_index.emplace(kPersonMaxEntryBytes, NewPersonPage, kKeyFieldBytes, true);
   family_index.emplace(static_cast<uint16_t>(sizeof(FamilyEntry)), NewFamilyPage, kKeyFieldBytes,
                        true);
-  persons_read = 0;
-  families_read = 0;
-  lines_written = 0;
+  PersonsRead() = 0;
+  FamiliesRead() = 0;
+  LinesWritten() = 0;
 }
 
 VariableStore& PersonIndex() { return *person_index; }
@@ -200,8 +199,10 @@ void CollectFamily() {
   FamilyIndex().StoreInsert(&entry);
 }
 
-int32_t& PersonsRead() { return persons_read; }
-int32_t& FamiliesRead() { return families_read; }
-int32_t& LinesWritten() { return lines_written; }
+namespace indexes_internal {
+int32_t persons_read = 0;
+int32_t families_read = 0;
+int32_t lines_written = 0;
+}  // namespace indexes_internal
 
 }  // namespace morax

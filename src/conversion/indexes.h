@@ -95,9 +95,15 @@ void CollectFamily();
 // view into value.
 std::string_view SplitName(std::string_view value);
 
-int32_t& PersonsRead();
-int32_t& FamiliesRead();
-int32_t& LinesWritten();
+// The run's counts, which CreateIndexes zeroes. Read inline: every extract line counts.
+namespace indexes_internal {
+extern int32_t persons_read;
+extern int32_t families_read;
+extern int32_t lines_written;
+}  // namespace indexes_internal
+inline int32_t& PersonsRead() { return indexes_internal::persons_read; }
+inline int32_t& FamiliesRead() { return indexes_internal::families_read; }
+inline int32_t& LinesWritten() { return indexes_internal::lines_written; }
 
 }  // namespace morax
 

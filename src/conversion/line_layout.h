@@ -157,8 +157,10 @@ inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& blo
   // A bit at the line's end stops every search there, before the bytes that follow it.
   const uint64_t stop = uint64_t{1} << size;
   const uint64_t blanks = block.blanks | stop;
-  const uint64_t line_words = ~block.blanks & (stop - 1);
-  const uint64_t words = line_words | stop;
+  // The line's bytes that are not blanks, and the same with the stop bit: only the longer
+  // ways need them.
+  const auto line_words = [&] { return ~block.blanks & (stop - 1); };
+  const auto words = [&] { return line_words() | stop; };
   // The first @ at or after from, or the line's end. Most lines hold no @, which only then
   // are looked for, and the second block only where the first holds neither: nearly every
   // identifier closes there, and the fewer values its search keeps live, the fewer registers
@@ -183,7 +185,7 @@ inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& blo
     blank = FirstBit(blanks & ~uint64_t{3});
   } else {
     // An identifier there, as every record's first line has, needs no search for its @.
-    if (text[2] == '@' || ((at = FirstFrom(words, 2)) != size && text[at] == '@')) {
+    if (text[2] == '@' || ((at = FirstFrom(words(), 2)) != size && text[at] == '@')) {
       const size_t close = close_from(at + 1);
       if (close == size) {
         if constexpr (Places::kTakesFaults) {
@@ -194,7 +196,7 @@ inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& blo
         }
       }
       places.Xref(at + 1, close);
-      at = FirstFrom(words, close + 1);
+      at = FirstFrom(words(), close + 1);
     }
     blank = FirstFrom(blanks, at);
   }
@@ -205,10 +207,10 @@ inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& blo
   }
   const size_t rest = blank + 1;
   places.Rest(rest);
-  // Nearly every value begins right after the tag's blank, and ends at the end of the last
-  // word.
-  if (rest != size && line_layout_internal::PlainlyBeginsField(text[rest])) {
-    places.Value(rest, BitWidth(line_words));
+  // Nearly every value begins right after the tag's blank and ends with the line.
+  if (rest != size && line_layout_internal::PlainlyBeginsField(text[rest]) &&
+      text[size - 1] != ' ') {
+    places.Value(rest, size);
     return true;
   }
   if (rest != size && text[rest] == '@') {
@@ -223,7 +225,7 @@ inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& blo
       places.Pointer(rest + 1, close);
     }
   }
-  line_layout_internal::SetValueInBlock(line_words, words, rest, places);
+  line_layout_internal::SetValueInBlock(line_words(), words(), rest, places);
   return true;
 }
 

@@ -177,6 +177,7 @@ void TextFile::DecodeUtf16File(std::string_view start, Utf16Order order) {
   buffer_ = reinterpret_cast<uint8_t*>(decoded_.data());
   capacity_ = decoded_.size();
   filled_ = decoded_.size();
+  buffer_offset_ = kDecodedOffset;
   physical_end_ = true;
 }
 

@@ -139,8 +139,14 @@ class TextFile {
   // line ends are, also for a decoded UTF-16 file.
   int64_t BytesConsumed() const {
     if (!decoded_.empty()) return DecodedBytesConsumed();
-    return buffer_offset_ + static_cast<int64_t>(position_);
+    return PlainBytesConsumed();
   }
+
+  // BytesConsumed() where the read position alone tells it, as in every file but a decoded
+  // one; in a decoded file a place past the size of any file. Compared with the place the
+  // progress is to be shown at, it tells the lines that need neither, without a test for the
+  // kind of file.
+  int64_t PlainBytesConsumed() const { return buffer_offset_ + static_cast<int64_t>(position_); }
 
   // The input began with a UTF-8 byte-order mark (a decoded UTF-16 file always does).
   bool has_byte_order_mark() const { return byte_order_mark_; }
@@ -150,6 +156,8 @@ class TextFile {
  private:
   // The most bytes TopUp moves: a line the reader keeps whole, with its line end.
   static constexpr size_t kTopUpMost = kMaxLineBytes + 1;
+  // Past any file's size, and far from overflowing when the read position is added.
+  static constexpr int64_t kDecodedOffset = int64_t{1} << 62;
 
   // Refills the buffer when it is used up; false at the physical end of the file.
   bool Available();
@@ -186,12 +194,15 @@ class TextFile {
   size_t capacity_ = kStandardBufferBytes;
   size_t position_ = 0;
   size_t filled_ = 0;
-  int64_t buffer_offset_ = 0;  // where in the file buffer_[0] stands
+  // Where in the file buffer_[0] stands; in a decoded file, whose buffer holds it whole,
+  // kDecodedOffset.
+  int64_t buffer_offset_ = 0;
   bool physical_end_ = false;
-  bool last_line_plain_ = false;
-  size_t last_line_room_ = 0;
   bool byte_order_mark_ = false;
+  // Side by side, so that a line's read sets both in one store.
+  bool last_line_plain_ = false;
   bool last_line_cut_ = false;
+  size_t last_line_room_ = 0;
   std::string crossing_line_;  // a line that went on from one buffer into the next
   std::string decoded_;        // a UTF-16 file as UTF-8
   mutable Utf16Places decoded_places_;  // only a cursor over the decoded text moves

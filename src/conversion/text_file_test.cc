@@ -52,6 +52,13 @@ std::vector<std::string> ReadAllLines(TextFile& file, size_t* in_block_lines = n
     EXPECT_GE(file.last_line_room(), text.size()) << "line " << lines.size() + 1;
     const std::string room(text.data(), file.last_line_room());
     EXPECT_EQ(room.substr(0, text.size()), line) << "line " << lines.size() + 1;
+    // The place the read position tells is the bytes consumed, but in a decoded file, where it
+    // must be far past any file's size.
+    if (file.decoded()) {
+      EXPECT_GT(file.PlainBytesConsumed(), int64_t{1} << 60) << "line " << lines.size() + 1;
+    } else {
+      EXPECT_EQ(file.PlainBytesConsumed(), file.BytesConsumed()) << "line " << lines.size() + 1;
+    }
     lines.push_back(line);
   }
   return lines;
