@@ -150,14 +150,13 @@ void ExtractPerson() {
 void ExtractFamily() {
   const GedLineRecord& line = GedLine();
   const int16_t record_level = line.level;
-  std::string husband;
-  std::string wife;
-  if (!FindFamily(line.xref_id, husband, wife)) {
+  FamilyEntry family;
+  if (!FindFamily(line.xref_id, family)) {
     SkipRecord();
     return;
   }
-  KeepSurname(husband, state.first_surname);
-  KeepSurname(wife, state.second_surname);
+  KeepSurname(FieldView(family.husband), state.first_surname);
+  KeepSurname(FieldView(family.wife), state.second_surname);
   ++FamiliesRead();
   ReadRecordLine(record_level);
   // In a family an event tag starts an event at any depth.

@@ -27,11 +27,6 @@ void SetField(uint8_t* field, size_t max_bytes, std::string_view text) {
   if (n > 0) std::memcpy(field + 1, text.data(), n);  // an empty view may have no data
 }
 
-// The text of a length-prefixed field where it stands.
-std::string_view FieldView(const uint8_t* field) {
-  return {reinterpret_cast<const char*>(field + 1), field[0]};
-}
-
 // What a look-up searches by: the key field alone, which is all CompareKeys reads.
 struct SearchKey {
   uint8_t field[kKeyFieldBytes] = {};
@@ -86,6 +81,10 @@ FamilyEntry MakeFamilyEntry(std::string_view id, std::string_view husband,
   return entry;
 }
 
+std::string_view FieldView(const uint8_t* field) {
+  return {reinterpret_cast<const char*>(field + 1), field[0]};
+}
+
 std::string FieldText(const uint8_t* field) { return std::string(FieldView(field)); }
 
 StorePage* NewPersonPage() { return MakeStorePage<PersonPage>(); }
@@ -126,12 +125,11 @@ bool FindPerson(std::string_view id, std::string& surname) {
   return true;
 }
 
-bool FindFamily(std::string_view id, std::string& husband, std::string& wife) {
+bool FindFamily(std::string_view id, FamilyEntry& family) {
   const SearchKey key(id);
   FamilyEntry found{};
   if (!FamilyIndex().StoreFind(key.field, &found, sizeof found)) return false;
-  husband.assign(FieldView(found.husband));
-  wife.assign(FieldView(found.wife));
+  family = found;
   return true;
 }
 

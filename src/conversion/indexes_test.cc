@@ -248,12 +248,12 @@ TEST_F(IndexesTest, FamiliesAreFoundByKey) {
     const FamilyEntry entry = MakeFamilyEntry(id, std::string("H") + id, std::string("W") + id);
     FamilyIndex().StoreInsert(&entry);
   }
-  std::string husband, wife;
-  ASSERT_TRUE(FindFamily("F10", husband, wife));
-  EXPECT_EQ(husband, "HF10");
-  EXPECT_EQ(wife, "WF10");
-  EXPECT_FALSE(FindFamily("F3", husband, wife));
-  EXPECT_EQ(husband, "HF10");  // left as it was
+  FamilyEntry family;
+  ASSERT_TRUE(FindFamily("F10", family));
+  EXPECT_EQ(FieldView(family.husband), "HF10");
+  EXPECT_EQ(FieldView(family.wife), "WF10");
+  EXPECT_FALSE(FindFamily("F3", family));
+  EXPECT_EQ(FieldView(family.husband), "HF10");  // left as it was
 }
 
 // Enough persons in a scattered order to fill and split many pages, in a heap so small that

@@ -36,7 +36,18 @@ struct WindowCount {
 // std::popcount is a library call where the processor's count instruction is not assumed.
 template <bool kCountInstruction>
 int32_t CountBits(uint64_t bits) {
-  if constexpr (kCountInstruction) return std::popcount(bits);
+  if constexpr (kCountInstruction) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    // Without the clearing of the answer's register that the compiler puts before each count
+    // for processors that wait on its old value, a wait that the count's short chains can
+    // bear: an instruction a window.
+    uint64_t count;
+    __asm__("popcnt %1, %0" : "=r"(count) : "r"(bits) : "cc");
+    return static_cast<int32_t>(count);
+#else
+    return std::popcount(bits);
+#endif
+  }
   bits -= (bits >> 1) & 0x5555555555555555;
   bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
   bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
@@ -70,12 +81,16 @@ template <bool kCountInstruction, bool kWatchesProgress = true>
   // An @ opens an identifier only right after a blank, and only the last one can be left
   // without its closing @: from each @ after a blank a carry runs up to the next @ or line
   // end, and must not land on a line end. An open @ of the carried line runs from the start.
-  // The carry in takes the bit that the shift leaves empty: a plain add, whose result the
-  // compiler keeps in a register, unlike that of an add with carry.
+  // Each @ after a blank is set among the bits the carries run through and added there, so
+  // that its carry starts on the byte after it, out of the window's top too: no shift, and no
+  // bit it shifts out to be carried on apart. The carry in is added with them (no two of them
+  // stand side by side, so it never carries out of them): a plain add, whose result the compiler keeps in a register, unlike
+  // that of an add with carry.
   const uint64_t line_ends = masks.line_ends;
+  const uint64_t opening = masks.opening_ats;
   uint64_t carried;
-  const bool runs_on = __builtin_add_overflow(~(masks.ats | line_ends),
-                                              (masks.opening_ats << 1) | count.open, &carried);
+  const bool runs_on = __builtin_add_overflow(~(masks.ats | line_ends) | opening,
+                                              opening + count.open, &carried);
   uint64_t ending = masks.stops | (carried & line_ends);
   // A longer line is read, as it may be cut. Only the first line of a window can be longer
   // than the window, and only where it began before it and far enough back.
@@ -85,12 +100,22 @@ template <bool kCountInstruction, bool kWatchesProgress = true>
   if (kWatchesProgress && static_cast<int64_t>(base + kWindowBytes) > progress_at) [[unlikely]] {
     ending |= FirstStartFrom(masks.line_starts, progress_at - static_cast<int64_t>(base));
   }
-  const uint64_t reached = masks.line_starts & (ending ^ (ending - 1));
-  count.lines += CountBits<kCountInstruction>(reached);
-  const size_t last_reached = base + 63 - static_cast<size_t>(std::countl_zero(reached));
-  count.line_start = reached != 0 ? last_reached : count.line_start;
-  count.open = runs_on | (masks.opening_ats >> 63);
-  return ending == 0;
+  const auto reach = [&](uint64_t reached) {
+    count.lines += CountBits<kCountInstruction>(reached);
+    // The top bit's place taken whether or not one is set, and kept only where one is: a
+    // move on a flag, where a count that must answer 64 for no bit takes a branch.
+    const size_t last_reached = base + BitWidth(reached) - 1;
+    count.line_start = reached != 0 ? last_reached : count.line_start;
+    count.open = runs_on;
+  };
+  // A window that the count goes on through reaches every line start in it: only where the
+  // count ends are those after its end taken out.
+  if (ending != 0) {
+    reach(masks.line_starts & (ending ^ (ending - 1)));
+    return false;
+  }
+  reach(masks.line_starts);
+  return true;
 }
 
 // The window that ends the bytes, classified with nothing after it in view, of whose bits
@@ -163,13 +188,15 @@ template <bool kToTheEnd, bool kCountInstruction, class Classifier, class GoOn>
   // The second window has a test of its own, apart from the loop's: where the records are of
   // about one length, the count goes on after it and ends in the next, and one test for both
   // would be guessed wrong as often as not.
+  // A window before the last one has the byte after it in view.
+  const size_t last_inside = size - kWindowBytes;
   size_t base = kWindowBytes;
-  if (size - base > kWindowBytes) {
+  if (base < last_inside) {
     if (!CountWindowInside<kCountInstruction, kToTheEnd>(classifier, data, base, progress_at,
                                                          count)) {
       return counted();
     }
-    for (base += kWindowBytes; size - base > kWindowBytes; base += kWindowBytes) {
+    for (base += kWindowBytes; base < last_inside; base += kWindowBytes) {
       if (!CountWindowInside<kCountInstruction, kToTheEnd>(classifier, data, base, progress_at,
                                                            count)) {
         return counted();
@@ -321,25 +348,42 @@ void ClassifyInView(const uint8_t* p, QuietWindowView view, Form form) {
 }
 
 using WindowCounter = QuietLines (*)(const uint8_t*, size_t, uint8_t, int64_t);
-// By HighBytes: for more bytes than a window with the progress due past them, and the count
-// to the end for any other bytes.
+// Every character set has a place of its own, up to the last of them.
+constexpr size_t kCharSets = static_cast<size_t>(CharSet::kAnsi) + 1;
+// By character set, each the counter of its kind of high bytes, so that a count looks its
+// counter up with no test of the set: for more bytes than a window with the progress due
+// past them, and the count to the end for any other bytes.
 struct WindowCounters {
-  std::array<WindowCounter, 3> windows;
-  std::array<WindowCounter, 3> to_the_end;
+  std::array<WindowCounter, kCharSets> windows;
+  std::array<WindowCounter, kCharSets> to_the_end;
 };
+
+template <class Counters>
+WindowCounters ByCharSet(const Counters& windows, const Counters& to_the_end) {
+  WindowCounters counters;
+  for (size_t set = 0; set < kCharSets; ++set) {
+    const auto high = static_cast<size_t>(HighBytesOf(static_cast<CharSet>(set)));
+    counters.windows[set] = windows[high];
+    counters.to_the_end[set] = to_the_end[high];
+  }
+  return counters;
+}
 
 // The widest form the processor has, chosen once for the program as it starts: a count then
 // costs no test of whether it has been.
 WindowCounters WidestCounters() {
   using enum HighBytes;
+  using Counters = std::array<WindowCounter, 3>;
 #if defined(__GNUC__)
   if (HasLanes(WindowLanes::k32)) {
-    return {{CountWindows32<kKept>, CountWindows32<kStop>, CountWindows32<kMarks>},
-            {CountToTheEnd32<kKept>, CountToTheEnd32<kStop>, CountToTheEnd32<kMarks>}};
+    return ByCharSet(Counters{CountWindows32<kKept>, CountWindows32<kStop>, CountWindows32<kMarks>},
+                     Counters{CountToTheEnd32<kKept>, CountToTheEnd32<kStop>,
+                              CountToTheEnd32<kMarks>});
   }
 #endif
-  return {{CountWindows16<kKept>, CountWindows16<kStop>, CountWindows16<kMarks>},
-          {CountToTheEnd16<kKept>, CountToTheEnd16<kStop>, CountToTheEnd16<kMarks>}};
+  return ByCharSet(Counters{CountWindows16<kKept>, CountWindows16<kStop>, CountWindows16<kMarks>},
+                   Counters{CountToTheEnd16<kKept>, CountToTheEnd16<kStop>,
+                            CountToTheEnd16<kMarks>});
 }
 
 const WindowCounters kWidestCounters = WidestCounters();
@@ -381,13 +425,13 @@ QuietLines CountQuietLines(std::string_view bytes, int16_t record_level, CharSet
   // search for a word cuts the bytes before the line that holds it, which is often the next.
   if (bytes.size() < kFewestBytesWithALine) return counted;
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-  const auto high = static_cast<size_t>(HighBytesOf(char_set));
+  const auto set = static_cast<size_t>(char_set);
   // Each kind of count has a call of its own, whose target stays the same from count to count.
   if (bytes.size() <= kWindowBytes || progress_at <= static_cast<int64_t>(bytes.size())) {
-    return kWidestCounters.to_the_end[high](data, bytes.size(), LowestLevel(record_level),
+    return kWidestCounters.to_the_end[set](data, bytes.size(), LowestLevel(record_level),
                                             progress_at);
   }
-  return kWidestCounters.windows[high](data, bytes.size(), LowestLevel(record_level),
+  return kWidestCounters.windows[set](data, bytes.size(), LowestLevel(record_level),
                                        progress_at);
 #else
   // A byte at a time, the classification costs more than reading the lines one by one does

@@ -239,7 +239,7 @@ template <LaneOp kOp>
 struct Lanes32 {
   __m256i space, last_control, at, below_marks, first_byte, line_end_table;
   __m256i low_half, quick_mark_shift, told_bit, group_of_mark, letters_by_low_half,
-      bit_of_high_half;
+      bit_of_high_half, top_bits;
 };
 
 // The lanes that tell the digits of the levels deeper than the record's: their bytes less
@@ -295,6 +295,7 @@ inline void MakeConstantLanes32(Lanes32& lanes) {
   FillLanes(lanes.group_of_mark, tables.group_of_mark);
   FillLanes(lanes.letters_by_low_half, tables.letters_by_low_half);
   FillLanes(lanes.bit_of_high_half, tables.bit_of_high_half);
+  FillLanes(lanes.top_bits, 0x80);
 }
 
 // The marks among bytes not told in the lanes to combine with the bytes after them, in the
@@ -314,6 +315,15 @@ inline void MakeConstantLanes32(Lanes32& lanes) {
   const __m256i told =
       WithLane<LaneOp::kAddsU8>(_mm256_and_si256(letter_bits, group), lanes.told_bit);
   return _mm256_andnot_si256(told, marks);
+}
+
+// Whether a lane has its top bit set: the flag of one test against the top bits where they
+// are kept, where taking the bits out of the lanes costs a move and a test of them.
+[[gnu::target("avx2"), gnu::always_inline]] inline bool AnyTopBit(__m256i lanes,
+                                                                 const Lanes32& constants) {
+  bool none;
+  asm("vptest %2, %1" : "=@ccz"(none) : "x"(lanes), "m"(constants.top_bits));
+  return !none;
 }
 
 // kFirst: the two bytes before p are out of view; kLast: the byte after the window is.
@@ -382,8 +392,7 @@ template <HighBytes kHigh, bool kFirst, bool kLast>
   }
   // Unsure marks are rare: only where there are any are they taken out of the lanes.
   if constexpr (kHigh == HighBytes::kMarks) {
-    if (_mm256_movemask_epi8(_mm256_or_si256(unsure_marks[0], unsure_marks[1])) != 0)
-        [[unlikely]] {
+    if (AnyTopBit(_mm256_or_si256(unsure_marks[0], unsure_marks[1]), lanes)) [[unlikely]] {
       const uint64_t unsure = Bits32(unsure_marks[0], 0) | Bits32(unsure_marks[1], 32);
       found.stops |= FaultyMarks(p, unsure, !kLast);
     }
