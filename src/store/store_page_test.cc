@@ -453,6 +453,18 @@ TEST_F(StorePageTest, FirstNotBeforeIsTheFirstEntryThatIsNotBeforeTheKey) {
             EXPECT_EQ(found.order, page.Compare(entry, KeyOnly(key).data()))
                 << key << " from " << low << " guessing " << guess;
           }
+          // By the key's code (the test keys are short enough to be told apart by it), inline
+          // where no length is counted, the same entry.
+          const StorePage::NotBefore coded = page.FindNotBeforeByCode(
+              LengthPrefixedKeyCode(KeyOnly(key).data()), low, count, guess,
+              fixed ? nullptr : offsets.data());
+          EXPECT_EQ(coded.entry, expected) << key << " from " << low << " guessing " << guess;
+          EXPECT_EQ(coded.p, entry) << key << " from " << low << " guessing " << guess;
+          EXPECT_EQ(coded.len, len) << key << " from " << low << " guessing " << guess;
+          if (coded.order != StorePage::NotBefore::kOrderUnknown) {
+            EXPECT_EQ(coded.order, page.Compare(entry, KeyOnly(key).data()))
+                << key << " from " << low << " guessing " << guess;
+          }
           if (!fixed) {
             // Told where every entry stands, the page finds the same entry.
             const StorePage::NotBefore placed =
