@@ -1,10 +1,12 @@
+#include "store/keyed_store.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "store/keyed_store.h"
+#include "store/keyed_store_test_support.h"
 #include "store/store_checker.h"
 #include "store/store_test_support.h"
 
@@ -23,21 +25,13 @@ class ThreeEntryPage : public VariablePage {
 
 StorePage* NewThreeEntryPage() { return MakeStorePage<ThreeEntryPage>(); }
 
-class KeyedStorePlacesTest : public StoreRun {
+class KeyedStorePlacesTest : public KeyedStoreTest {
  protected:
-  // Entry i: key K000000 upwards and a payload of its number padded to a length that varies
-  // from entry to entry, so that two pages mostly have their entries in other places and a
-  // page searched by another page's places finds the wrong entry.
-  static std::string Key(int i) {
-    const std::string digits = std::to_string(i);
-    return Cat({"K", std::string(6 - digits.size(), '0'), digits});
-  }
-  static std::string Payload(int i) { return Cat({std::to_string(i), std::string(i * 7 % 17, '.')}); }
-
-  static std::string Find(KeyedStore& store, int i) {
-    std::vector<uint8_t> dest(64, 0xEE);
-    if (!store.StoreFind(KeyOnly(Key(i)).data(), dest.data(), dest.size())) return "<none>";
-    return PayloadOf(dest);
+  // Entry i's payload: its number padded to a length that varies from entry to entry, so
+  // that two pages mostly have their entries in other places and a page searched by another
+  // page's places finds the wrong entry.
+  static std::string Payload(int i) {
+    return Cat({std::to_string(i), std::string(i * 7 % 17, '.')});
   }
 
   // The blocks of the store's pages in store order.
@@ -64,7 +58,7 @@ TEST_F(KeyedStorePlacesTest, TablesAreMadeAnewInTurnOnceAllAreInUse) {
     StartRun(static_cast<uint32_t>(kPages + 64) * kPageObjectBytes);
     VariableStore store(64, NewThreeEntryPage, 0, coded);
     for (int i = 0; i < kPages * kEntriesPerPage; ++i) {
-      const auto entry = VariableEntry(Key(i), Payload(i));
+      const auto entry = VariableEntry(NumberedKey(i), Payload(i));
       ASSERT_TRUE(store.StoreInsert(entry.data(), static_cast<uint16_t>(entry.size())));
     }
     const std::vector<uint16_t> blocks = PageBlocks(store);
@@ -72,7 +66,7 @@ TEST_F(KeyedStorePlacesTest, TablesAreMadeAnewInTurnOnceAllAreInUse) {
     // A look-up of page p's second or third entry reads the page and asks for its places.
     const auto look_up = [&](int page, int entry) {
       const int i = page * kEntriesPerPage + entry - 1;
-      EXPECT_EQ(Find(store, i), Payload(i)) << "page " << page;
+      EXPECT_EQ(Find(store, NumberedKey(i)), Payload(i)) << "page " << page;
     };
 
     for (int page = 0; page < kPages; ++page) look_up(page, 2);
@@ -99,7 +93,7 @@ TEST_F(KeyedStorePlacesTest, TablesAreMadeAnewInTurnOnceAllAreInUse) {
 
     // A key between page 10's first two entries splits it; the freed tables go to pages
     // searched once.
-    const auto entry = VariableEntry(Cat({Key(10 * kEntriesPerPage), "+"}), "split");
+    const auto entry = VariableEntry(Cat({NumberedKey(10 * kEntriesPerPage), "+"}), "split");
     ASSERT_TRUE(store.StoreInsert(entry.data(), static_cast<uint16_t>(entry.size())));
     ASSERT_EQ(PageBlocks(store).size(), static_cast<size_t>(kPages + 1));
     const int searched_once = page;  // the next that lost its table
