@@ -154,16 +154,14 @@ std::string_view ConvertAnselInBlock(std::string_view text, uint32_t odd) {
 
 // The conversion of a line the character set may change, apart from the path of the plain
 // lines that most are: the line as converted, in the reader's copy with zeros after it that
-// give the scan its room, or text itself where the conversion keeps a line apart. in_block:
-// the input found the line within a block whose bytes outside printable ASCII are the bits
-// of odd.
+// give the scan its room. in_block: the input found the line within a block whose bytes
+// outside printable ASCII are the bits of odd.
 [[gnu::noinline]] std::string_view ConvertRawLine(std::string_view text, bool in_block,
                                                   uint32_t odd) {
   ReaderState& reader = Reader();
   if (in_block && CurrentCharSet() == CharSet::kAnsel) return ConvertAnselInBlock(text, odd);
-  // A short line with a byte outside printable ASCII is nearly always one the conversion
-  // changes: converting the few it keeps costs less than testing every one of them first.
-  if (!in_block && ConversionKeeps(text)) return text;
+  // A line with a byte outside printable ASCII is nearly always one the conversion changes:
+  // converting the few it keeps costs less than testing every one of them first.
   ConversionFaults faults;
   std::string& raw_text = reader.converted;
   ConvertLine(text, reader.input->last_line_cut(), raw_text, faults);
@@ -247,11 +245,8 @@ bool SplitsInBlock(std::string_view converted) {
   CountLineRead();
   size_t scan_room = room;
   if (!input.last_line_plain() && ConvertsLines(CurrentCharSet())) {
-    const std::string_view converted = ConvertRawLine(line.text, false, 0);
-    if (converted.data() != line.text.data()) {
-      line.text = converted;
-      scan_room = converted.size() + kLineScanBlock;
-    }
+    line.text = ConvertRawLine(line.text, false, 0);
+    scan_room = line.text.size() + kLineScanBlock;
   }
   ScanLine(line.text, scan_room, line.layout);
   return line;
