@@ -84,8 +84,10 @@ FixedStore& FamilyIndex();
 
 // Pass-2 look-ups by id (cut to kMaxKeyBytes): the surname of the entry the store's search
 // meets first, or the family's entry, with its husband and wife ids; false when there is
-// none, and then surname or family is left as it was.
-bool FindPerson(std::string_view id, std::string& surname);
+// none, and then surname or family is left as it was. The surname is a view of the entry
+// where the store holds it, so that it is copied once, into where it is wanted: it stands
+// until the person index is next called.
+bool FindPerson(std::string_view id, std::string_view& surname);
 bool FindFamily(std::string_view id, FamilyEntry& family);
 
 // Pass-1 record handlers: entered on the record's first line, leave the next record's first
