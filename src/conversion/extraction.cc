@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <string_view>
 
 #include "conversion/dates.h"
@@ -29,8 +28,6 @@ struct ExtractionState {
   ExtractField second_surname;
   DateDigits event_date;
   ExtractField event_place;
-  // Where the store's look-ups put a surname before it is kept as a field.
-  std::string found_surname;
 };
 ExtractionState state;
 
@@ -80,11 +77,12 @@ void WriteExtractLine(const ExtractField& surname) {
 
 // The surname the store holds for a person id as a field, empty when it holds none.
 void KeepSurname(std::string_view person_id, ExtractField& surname) {
-  if (person_id.empty() || !FindPerson(person_id, state.found_surname)) {
+  std::string_view found;
+  if (person_id.empty() || !FindPerson(person_id, found)) {
     surname.clear();
     return;
   }
-  surname.assign(state.found_surname);
+  surname.assign(found);
   KeepToField(surname);
 }
 
@@ -128,11 +126,12 @@ void StartExtraction(OutputFile& extract_file, std::string_view member_number) {
 void ExtractPerson() {
   const GedLineRecord& line = GedLine();
   const int16_t record_level = line.level;
-  if (!FindPerson(line.xref_id, state.found_surname)) {
+  std::string_view found;
+  if (!FindPerson(line.xref_id, found)) {
     SkipRecord();
     return;
   }
-  state.first_surname.assign(state.found_surname);
+  state.first_surname.assign(found);
   KeepToField(state.first_surname);
   state.second_surname.clear();
   ++PersonsRead();
@@ -150,14 +149,13 @@ void ExtractPerson() {
 void ExtractFamily() {
   const GedLineRecord& line = GedLine();
   const int16_t record_level = line.level;
-  std::string husband;
-  std::string wife;
-  if (!FindFamily(line.xref_id, husband, wife)) {
+  FamilyEntry family;
+  if (!FindFamily(line.xref_id, family)) {
     SkipRecord();
     return;
   }
-  KeepSurname(husband, state.first_surname);
-  KeepSurname(wife, state.second_surname);
+  KeepSurname(FieldView(family.husband), state.first_surname);
+  KeepSurname(FieldView(family.wife), state.second_surname);
   ++FamiliesRead();
   ReadRecordLine(record_level);
   // In a family an event tag starts an event at any depth.

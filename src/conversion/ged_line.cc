@@ -1,7 +1,6 @@
 #include "conversion/ged_line.h"
 
 #include <bit>
-#include <cstring>
 #include <limits>
 #include <string>
 
@@ -43,9 +42,10 @@ struct ReaderState {
   ReaderState() { converted.reserve(kMaxLineBytes + kLineScanBlock); }
 
   std::string converted;  // the current line's text where the character set changed it
-  // The same for a short ANSEL line, which a block's copies convert: the copies' room and the
-  // zeros after the line that the scan reads, never cleared before.
-  char converted_in_block[kAnselBlockRoom];
+  // The same for a short ANSEL line, which a block's copies convert: the copies' room, with
+  // the block after the line that the scan reads, whatever stands there (every search stops
+  // at the line's end).
+  char converted_in_block[kAnselBlockRoom] = {};
   int32_t line_no = 0;
   int64_t input_size = 0;
   int16_t last_percent = -1;
@@ -148,23 +148,20 @@ std::string_view ConvertAnselInBlock(std::string_view text, uint32_t odd) {
   char* const converted = Reader().converted_in_block;
   int faulty_marks = 0;
   const size_t size = AnselToPcInBlock(text, odd, converted, faulty_marks);
-  std::memset(converted + size, 0, kLineScanBlock);
   LogFaultyMarks(faulty_marks, text);
   return {converted, size};
 }
 
 // The conversion of a line the character set may change, apart from the path of the plain
 // lines that most are: the line as converted, in the reader's copy with zeros after it that
-// give the scan its room, or text itself where the conversion keeps a line apart. in_block:
-// the input found the line within a block whose bytes outside printable ASCII are the bits
-// of odd.
+// give the scan its room. in_block: the input found the line within a block whose bytes
+// outside printable ASCII are the bits of odd.
 [[gnu::noinline]] std::string_view ConvertRawLine(std::string_view text, bool in_block,
                                                   uint32_t odd) {
   ReaderState& reader = Reader();
   if (in_block && CurrentCharSet() == CharSet::kAnsel) return ConvertAnselInBlock(text, odd);
-  // A short line with a byte outside printable ASCII is nearly always one the conversion
-  // changes: converting the few it keeps costs less than testing every one of them first.
-  if (!in_block && ConversionKeeps(text)) return text;
+  // A line with a byte outside printable ASCII is nearly always one the conversion changes:
+  // converting the few it keeps costs less than testing every one of them first.
   ConversionFaults faults;
   std::string& raw_text = reader.converted;
   ConvertLine(text, reader.input->last_line_cut(), raw_text, faults);
@@ -192,7 +189,7 @@ void CountLineRead() {
   ++Reader().line_no;
 }
 
-// True where a converted line, in the reader's copy with a block's zeros after it, may be split
+// True where a converted line, in the reader's copy with a block after it, may be split
 // from its block's classes: shorter than a block and without control bytes, which a character
 // set can make (the section sign is one in the PC's set) and only the general scan trims as it
 // must. Lanes: as line_block.h.
@@ -248,11 +245,8 @@ bool SplitsInBlock(std::string_view converted) {
   CountLineRead();
   size_t scan_room = room;
   if (!input.last_line_plain() && ConvertsLines(CurrentCharSet())) {
-    const std::string_view converted = ConvertRawLine(line.text, false, 0);
-    if (converted.data() != line.text.data()) {
-      line.text = converted;
-      scan_room = converted.size() + kLineScanBlock;
-    }
+    line.text = ConvertRawLine(line.text, false, 0);
+    scan_room = line.text.size() + kLineScanBlock;
   }
   ScanLine(line.text, scan_room, line.layout);
   return line;

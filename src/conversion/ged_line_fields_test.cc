@@ -129,7 +129,9 @@ TEST(GedLineFieldsTest, ConvertedAndPlainLinesMixedAreSplitAsTheirText) {
   std::vector<std::string> lines = Lines();
   lines.insert(lines.end(), {"1 PLAC M\xe8" "alar", "0 @I\xe8@ INDI", "1 HUSB @\xe2" "a@",
                              "\xe8" "1 X", "1 NOTE " + std::string(30, '\xe8'),
-                             "1 NOTE \xc3\xa5 \xc3\x28", "1 \xc3\xa5\xc3\xa5\xc3\xa5 v"});
+                             "1 NOTE \xc3\xa5 \xc3\x28", "1 \xc3\xa5\xc3\xa5\xc3\xa5 v",
+                             "2 PLAC V\xe8" "aster\xe5" "as, V\xe8" "astmanland, Sverige  ",
+                             "1 @I\xe8" "1234567890123456789012345678@ INDI"});
   WriteWholeFile("in.ged", File(lines));
   for (CharSet char_set : {CharSet::kAnsel, CharSet::kUtf8, CharSet::kAnsi}) {
     for (const bool widest : {false, true}) {

@@ -20,22 +20,27 @@ constexpr uint16_t kPersonMaxEntryBytes = sizeof(PersonEntry);
 std::optional<VariableStore> person_index;
 std::optional<FixedStore> family_index;
 
-// Writes text, cut to max_bytes, into a field of 1 + max_bytes bytes.
+// Writes text, cut to max_bytes, into a field of 1 + max_bytes bytes. Every entry made and
+// every look-up fills fields of a few bytes whose count varies from one to the next, where the
+// library's copy would set up a string move each time.
 void SetField(uint8_t* field, size_t max_bytes, std::string_view text) {
   const size_t n = std::min(text.size(), max_bytes);
   field[0] = static_cast<uint8_t>(n);
-  if (n > 0) std::memcpy(field + 1, text.data(), n);  // an empty view may have no data
+  CopyShort(reinterpret_cast<char*>(field + 1), text.data(), n);
 }
 
-// The text of a length-prefixed field where it stands.
-std::string_view FieldView(const uint8_t* field) {
-  return {reinterpret_cast<const char*>(field + 1), field[0]};
+// SetField for a key field, whose text is never longer than CopyUpTo16 copies.
+void SetKeyField(uint8_t* field, std::string_view id) {
+  static_assert(kMaxKeyBytes <= 16);
+  const size_t n = std::min(id.size(), kMaxKeyBytes);
+  field[0] = static_cast<uint8_t>(n);
+  CopyUpTo16(reinterpret_cast<char*>(field + 1), id.data(), n);
 }
 
 // What a look-up searches by: the key field alone, which is all CompareKeys reads.
 struct SearchKey {
   uint8_t field[kKeyFieldBytes] = {};
-  explicit SearchKey(std::string_view id) { SetField(field, kMaxKeyBytes, id); }
+  explicit SearchKey(std::string_view id) { SetKeyField(field, id); }
 };
 
 // An id as the stores key it, cut to kMaxKeyBytes, kept while the lines after the one that
@@ -68,7 +73,7 @@ PersonEntry MakePersonEntry(std::string_view id, std::string_view surname) {
   // (PersonEntryLength ends there): only the key field, which is stored whole, is zeroed.
   PersonEntry entry;
   std::memset(entry.key, 0, sizeof entry.key);
-  SetField(entry.key, kMaxKeyBytes, id);
+  SetKeyField(entry.key, id);
   SetField(entry.surname, kMaxSurnameBytes, surname);
   return entry;
 }
@@ -80,10 +85,14 @@ uint16_t PersonEntryLength(const PersonEntry& entry) {
 FamilyEntry MakeFamilyEntry(std::string_view id, std::string_view husband,
                             std::string_view wife) {
   FamilyEntry entry{};
-  SetField(entry.key, kMaxKeyBytes, id);
-  SetField(entry.husband, kMaxKeyBytes, husband);
-  SetField(entry.wife, kMaxKeyBytes, wife);
+  SetKeyField(entry.key, id);
+  SetKeyField(entry.husband, husband);
+  SetKeyField(entry.wife, wife);
   return entry;
+}
+
+std::string_view FieldView(const uint8_t* field) {
+  return {reinterpret_cast<const char*>(field + 1), field[0]};
 }
 
 std::string FieldText(const uint8_t* field) { return std::string(FieldView(field)); }
@@ -110,28 +119,26 @@ void CreateIndexes() {
 VariableStore& PersonIndex() { return *person_index; }
 FixedStore& FamilyIndex() { return *family_index; }
 
-bool FindPerson(std::string_view id, std::string& surname) {
+bool FindPerson(std::string_view id, std::string_view& surname) {
   const SearchKey key(id);
-  // Read where the store holds it: the surname is all a look-up wants of the entry.
   const uint8_t* entry;
   uint16_t len;
   if (!PersonIndex().FindEntry(key.field, entry, len)) return false;
   if (len <= kKeyFieldBytes) {
-    surname.clear();
+    surname = {};
     return true;
   }
   const uint8_t* field = entry + kKeyFieldBytes;
   const size_t stored = len - kKeyFieldBytes - 1u;
-  surname.assign(reinterpret_cast<const char*>(field + 1), std::min<size_t>(field[0], stored));
+  surname = {reinterpret_cast<const char*>(field + 1), std::min<size_t>(field[0], stored)};
   return true;
 }
 
-bool FindFamily(std::string_view id, std::string& husband, std::string& wife) {
+bool FindFamily(std::string_view id, FamilyEntry& family) {
   const SearchKey key(id);
   FamilyEntry found{};
   if (!FamilyIndex().StoreFind(key.field, &found, sizeof found)) return false;
-  husband.assign(FieldView(found.husband));
-  wife.assign(FieldView(found.wife));
+  family = found;
   return true;
 }
 

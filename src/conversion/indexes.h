@@ -46,7 +46,8 @@ PersonEntry MakePersonEntry(std::string_view id, std::string_view surname);
 uint16_t PersonEntryLength(const PersonEntry& entry);
 FamilyEntry MakeFamilyEntry(std::string_view id, std::string_view husband,
                             std::string_view wife);
-// The text of a length-prefixed field.
+// The text of a length-prefixed field, where it stands or as a copy.
+std::string_view FieldView(const uint8_t* field);
 std::string FieldText(const uint8_t* field);
 
 // The page kinds of the two stores: 2048-byte pages ordered by CompareKeys.
@@ -82,9 +83,12 @@ VariableStore& PersonIndex();
 FixedStore& FamilyIndex();
 
 // Pass-2 look-ups by id (cut to kMaxKeyBytes): the surname of the entry the store's search
-// meets first, or the husband and wife ids of the family; false when there is none.
-bool FindPerson(std::string_view id, std::string& surname);
-bool FindFamily(std::string_view id, std::string& husband, std::string& wife);
+// meets first, or the family's entry, with its husband and wife ids; false when there is
+// none, and then surname or family is left as it was. The surname is a view of the entry
+// where the store holds it, so that it is copied once, into where it is wanted: it stands
+// until the person index is next called.
+bool FindPerson(std::string_view id, std::string_view& surname);
+bool FindFamily(std::string_view id, FamilyEntry& family);
 
 // Pass-1 record handlers: entered on the record's first line, leave the next record's first
 // line current.

@@ -149,6 +149,29 @@ TEST(EntryLayoutTest, FamilyEntryHoldsThreeCutIds) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes + 23), 2), "I2");
 }
 
+// The fields are filled by copies whose moves depend on the text's length: every length up
+// to past the cut, each with distinct bytes so that a move misplaced by one shows.
+TEST(EntryLayoutTest, FieldsKeepEveryLengthCutAndKeysZeroPaddedBehind) {
+  std::string text;
+  for (int i = 0; i < 90; ++i) text += static_cast<char>('!' + i);
+  for (size_t length = 0; length <= text.size(); ++length) {
+    const std::string_view part = std::string_view(text).substr(0, length);
+    const std::string_view id = part.substr(0, std::min<size_t>(length, 12));
+    const std::string_view cut_id = id.substr(0, std::min<size_t>(id.size(), kMaxKeyBytes));
+    const PersonEntry person = MakePersonEntry(id, part);
+    EXPECT_EQ(FieldView(person.key), cut_id) << length;
+    EXPECT_EQ(FieldView(person.surname), part.substr(0, std::min<size_t>(length, 80))) << length;
+    const FamilyEntry family = MakeFamilyEntry(id, id, id);
+    for (const uint8_t* field : {family.key, family.husband, family.wife}) {
+      EXPECT_EQ(FieldView(field), cut_id) << length;
+    }
+    for (size_t at = 1 + cut_id.size(); at < kKeyFieldBytes; ++at) {
+      EXPECT_EQ(person.key[at], 0) << length << " at " << at;
+      EXPECT_EQ(family.wife[at], 0) << length << " at " << at;
+    }
+  }
+}
+
 TEST(PageKindTest, ParametersFillTheImage) {
   PersonPage person;
   EXPECT_EQ(person.Capacity(), 167);
@@ -184,9 +207,9 @@ class IndexesTest : public store_test::StoreRun {
   }
 
   static std::string SurnameOf(const std::string& id) {
-    std::string surname = "(not found)";
+    std::string_view surname = "(not found)";
     FindPerson(id, surname);
-    return surname;
+    return std::string(surname);
   }
 };
 
@@ -248,12 +271,12 @@ TEST_F(IndexesTest, FamiliesAreFoundByKey) {
     const FamilyEntry entry = MakeFamilyEntry(id, std::string("H") + id, std::string("W") + id);
     FamilyIndex().StoreInsert(&entry);
   }
-  std::string husband, wife;
-  ASSERT_TRUE(FindFamily("F10", husband, wife));
-  EXPECT_EQ(husband, "HF10");
-  EXPECT_EQ(wife, "WF10");
-  EXPECT_FALSE(FindFamily("F3", husband, wife));
-  EXPECT_EQ(husband, "HF10");  // left as it was
+  FamilyEntry family;
+  ASSERT_TRUE(FindFamily("F10", family));
+  EXPECT_EQ(FieldView(family.husband), "HF10");
+  EXPECT_EQ(FieldView(family.wife), "WF10");
+  EXPECT_FALSE(FindFamily("F3", family));
+  EXPECT_EQ(FieldView(family.husband), "HF10");  // left as it was
 }
 
 // Enough persons in a scattered order to fill and split many pages, in a heap so small that

@@ -45,6 +45,10 @@ std::vector<LayoutCase> Cases() {
       {"", 0, "", "", "-", "", kNotNumeric},
       {"12 X", 12, "", "X", "-", "", ""},
       {"x HEAD", 0, "", "", "-", "", kNotNumeric},
+      // Lines that end where a tag or a value would begin, and a value with blanks at its end.
+      {"1 ", 1, "", "", "-", "", ""},
+      {"1 @", 1, "", "", "-", "", kNoClosingDefinition},
+      {"1 NAME a b  ", 1, "", "NAME", "a b  ", "", ""},
       // The tag ends at byte 31, 32 and 33 of a line of 32 bytes and more.
       {"1 " + a30, 1, "", a30, "-", "", ""},
       {"1 " + a30 + " v", 1, "", a30, "v", "", ""},

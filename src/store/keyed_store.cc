@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "memory/memory_reserve.h"
 #include "store/directory_node.h"
 #include "store/swap_order.h"
@@ -15,6 +19,21 @@ namespace {
 uint32_t NextSwapIdentity() {
   static uint32_t stores_made = 0;
   return ++stores_made;
+}
+
+// offsets[j] = offsets[j - 1] + len for j from last down to first: the new entry first stands
+// where entry first stood, and those after it, and the end, move on by len. Going down, each
+// place is read before it is written, eight at a time where there are eight.
+void ShiftPlacesOn(int16_t* offsets, int first, int last, uint16_t len) {
+  int j = last;
+#if defined(__SSE2__)
+  const __m128i step = _mm_set1_epi16(static_cast<int16_t>(len));
+  for (; j - 7 >= first; j -= 8) {
+    const __m128i moved = _mm_loadu_si128(reinterpret_cast<const __m128i*>(offsets + j - 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(offsets + j - 7), _mm_add_epi16(moved, step));
+  }
+#endif
+  for (; j >= first; --j) offsets[j] = static_cast<int16_t>(offsets[j - 1] + len);
 }
 
 KeyedStore*& RegistryFront() {
@@ -372,13 +391,10 @@ void KeyedStore::ForgetPlaces(uint16_t block) {
 void KeyedStore::MoveOffsetsOn(const StorePage& page, uint16_t block, uint16_t len) {
   if (block >= table_of_block_.size() || table_of_block_[block] < 0) return;
   int16_t* offsets = place_tables_[static_cast<size_t>(table_of_block_[block])].offsets.data();
-  // The new entry k stands where entry k stood; those after it, and the end, move on by len:
-  // moved up by one, then added to, which the compiler does many at a time.
   const int16_t k = page.Current();
   const int16_t count = page.Count();
   if (count < k) return;
-  std::memmove(offsets + k, offsets + k - 1, sizeof *offsets * static_cast<size_t>(count - k + 1));
-  for (int j = k; j <= count; ++j) offsets[j] = static_cast<int16_t>(offsets[j] + len);
+  ShiftPlacesOn(offsets, k, count, len);
 }
 
 void KeyedStore::ForgetOffsetsAroundCursor() {

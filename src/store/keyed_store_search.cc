@@ -176,7 +176,9 @@ bool KeyedStore::PageAfter(size_t& k, int& i) const {
 }
 
 // PageByFinger, EntriesBefore and EqualFromProbe are inline: each is called from one place on
-// every search, and a call apart saves and restores the registers the search keeps.
+// every search, and a call apart saves and restores the registers the search keeps (and would
+// hand the place it found back through memory, which is why EntriesBefore, too long for the
+// compiler to inline of itself, is told to).
 inline bool KeyedStore::PageByFinger(const void* key, size_t& k, int& i) {
   if (finger_.ref == 0 || !every_bound_kept_ || current_node_ == nullptr) return false;
   const int current = current_node_->current;
@@ -267,7 +269,7 @@ bool KeyedStore::PageByBisection(const void* key, size_t& k, int& i) {
   return true;
 }
 
-inline bool KeyedStore::EntriesBefore(const void* key, Place& last) {
+[[gnu::always_inline]] inline bool KeyedStore::EntriesBefore(const void* key, Place& last) {
   size_t k = 0;
   int i = 0;
   if (!PageByFinger(key, k, i) && !PageByBisection(key, k, i)) return false;
