@@ -136,9 +136,17 @@ bool FindPerson(std::string_view id, std::string_view& surname) {
 
 bool FindFamily(std::string_view id, FamilyEntry& family) {
   const SearchKey key(id);
-  FamilyEntry found{};
-  if (!FamilyIndex().StoreFind(key.field, &found, sizeof found)) return false;
-  family = found;
+  const uint8_t* entry;
+  uint16_t len;
+  if (!FamilyIndex().FindEntry(key.field, entry, len)) return false;
+  // Every family is stored whole, so the entry is one copy of a fixed size, straight to where
+  // it is wanted; the look-ups of its partners' surnames that follow may move its page.
+  if (len == sizeof family) {
+    std::memcpy(&family, entry, sizeof family);
+  } else {
+    family = FamilyEntry{};
+    if (len != 0) std::memcpy(&family, entry, std::min<size_t>(len, sizeof family));
+  }
   return true;
 }
 
