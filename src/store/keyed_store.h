@@ -68,6 +68,9 @@ class KeyedStore {
   bool CurrentEntry(uint8_t*& p, uint16_t& len, bool mark_dirty);
 
   int32_t Count() const { return count_; }
+  // The most place tables a store keeps (see place_tables_ below), public so that the tests
+  // can reach the point where all are in use.
+  static constexpr size_t kPlaceTables = 3072;
 
   KeyedStore* registry_next() const { return registry_next_; }
   // The number the store's pages are written to the swap file under, one for each store made.
@@ -307,7 +310,6 @@ class KeyedStore {
   // once all are made, one is made anew, in turn, only for a page searched twice in a row
   // (look-ups and inserts in the order of the ids stay on a page for many in a row,
   // scattered ones would make a table for one search).
-  static constexpr size_t kPlaceTables = 3072;
   struct PlaceTable {
     std::vector<int16_t> offsets;  // Capacity + 1 of them
     int32_t block = -1;            // -1 while the table serves no page

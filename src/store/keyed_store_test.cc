@@ -5,55 +5,14 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "store/store_checker.h"
+#include "store/keyed_store_test_support.h"
 #include "store/store_test_support.h"
 
 namespace morax::store_test {
 namespace {
-
-class KeyedStoreTest : public StoreRun {
- protected:
-  static void Insert(FixedStore& store, const std::string& key, const std::string& payload) {
-    const auto entry = FixedEntry(key, payload);
-    ASSERT_TRUE(store.StoreInsert(entry.data()));
-  }
-
-  static void Insert(VariableStore& store, const std::string& key, const std::string& payload) {
-    const auto entry = VariableEntry(key, payload);
-    ASSERT_TRUE(store.StoreInsert(entry.data(), static_cast<uint16_t>(entry.size())));
-  }
-
-  // Appends behind the last entry whatever its key: builds a store in a chosen order.
-  static void Append(KeyedStore& store, const std::vector<uint8_t>& entry) {
-    store.Seek(store.Count());
-    ASSERT_TRUE(store.InsertAtCursor(entry.data(), static_cast<uint16_t>(entry.size())));
-  }
-
-  static std::vector<std::string> Payloads(KeyedStore& store) {
-    std::vector<std::string> out;
-    for (const auto& entry : AllEntries(store)) out.push_back(PayloadOf(entry));
-    return out;
-  }
-
-  static std::string Find(KeyedStore& store, const std::string& key) {
-    std::vector<uint8_t> dest(92, 0xEE);
-    if (!store.StoreFind(KeyOnly(key).data(), dest.data(), dest.size())) return "<none>";
-    return PayloadOf(dest);
-  }
-
-  // Keys "K000000", "K000001", ... sort in the order of their numbers.
-  static std::string NumberedKey(int i) {
-    std::string digits = std::to_string(i);
-    return Cat({"K", std::string(6 - digits.size(), '0'), digits});
-  }
-
-  // Ascending inserts of n entries K000000 (payload "0") upwards, with a gap of `step` keys.
-  static void FillAscending(FixedStore& store, int n, int step = 10) {
-    for (int i = 0; i < n; ++i) Insert(store, NumberedKey(i * step), std::to_string(i * step));
-  }
-};
 
 TEST_F(KeyedStoreTest, FirstInsertMakesNodeReferenceAndPage) {
   FixedStore store(33, NewTestFixedPage);
@@ -233,145 +192,6 @@ TEST_F(KeyedStoreTest, SeekClampsToTheEntries) {
   }
 }
 
-// Ascending keys fill every page to 61 and every node to 49 references: the insertion point
-// behind the last entry makes an empty page, and an empty node, instead of splitting.
-TEST_F(KeyedStoreTest, AscendingInsertsFillPagesAndNodesCompletely) {
-  StartRun(8 * 1024 * 1024);
-  FixedStore store(33, NewTestFixedPage);
-  const int entries = 49 * 61 + 61 + 1;
-  FillAscending(store, entries, 1);
-  ASSERT_EQ(NodeCount(store), 2);
-  DirectoryNode* first = NodeOf(store, 1);
-  ASSERT_EQ(first->count, 49);
-  for (int i = 1; i <= 49; ++i) ASSERT_EQ(first->Ref(i).entry_count, 61) << i;
-  DirectoryNode* second = NodeOf(store, 2);
-  ASSERT_EQ(second->count, 2);
-  EXPECT_EQ(second->Ref(1).entry_count, 61);
-  EXPECT_EQ(second->Ref(2).entry_count, 1);
-  EXPECT_EQ(second->total, 62);
-  ExpectConsistentCounts(store);
-}
-
-TEST_F(KeyedStoreTest, InsertBehindAFullPageInTheMiddleStartsAnEmptyPageThere) {
-  FixedStore store(33, NewTestFixedPage);
-  FillAscending(store, 3 * 61);  // three full pages, keys 0 .. 1820 in steps of 10
-  const uint16_t third_block = RefOf(store, 1, 3).block;
-  // Sorts right behind the last entry of page 1 (key 600).
-  Insert(store, NumberedKey(605), "new");
-  DirectoryNode* node = NodeOf(store, 1);
-  ASSERT_EQ(node->count, 4);
-  EXPECT_EQ(node->Ref(1).entry_count, 61);
-  EXPECT_EQ(node->Ref(2).entry_count, 1);
-  EXPECT_EQ(node->Ref(3).entry_count, 61);
-  EXPECT_EQ(node->Ref(4).entry_count, 61);
-  EXPECT_EQ(node->Ref(2).block, 4) << "the new page's reference stands behind the full one";
-  EXPECT_EQ(node->Ref(4).block, third_block) << "later references moved up";
-  EXPECT_EQ(Find(store, NumberedKey(605)), "new");
-  ExpectConsistentCounts(store);
-}
-
-TEST_F(KeyedStoreTest, PageSplitInTheMiddleOfANode) {
-  FixedStore store(33, NewTestFixedPage);
-  FillAscending(store, 3 * 61);
-  Insert(store, NumberedKey(615), "new");  // inside page 2, between its 1st and 2nd entry
-  DirectoryNode* node = NodeOf(store, 1);
-  ASSERT_EQ(node->count, 4);
-  EXPECT_EQ(node->Ref(2).entry_count, 31) << "30 kept, the new one inserted low";
-  EXPECT_EQ(node->Ref(3).entry_count, 31);
-  EXPECT_EQ(node->Ref(3).block, 4);
-  std::vector<std::string> expected;
-  for (int i = 0; i < 3 * 61; ++i) {
-    expected.push_back(std::to_string(i * 10));
-    if (i == 61) expected.push_back("new");
-  }
-  EXPECT_EQ(Payloads(store), expected);
-  ExpectConsistentCounts(store);
-}
-
-// A full node whose current page is full splits into 24 and 25 references; the cursor goes
-// with the upper half when its reference was the 25th or later.
-TEST_F(KeyedStoreTest, FullNodeSplitsIntoTwentyFourAndTwentyFive) {
-  struct Case {
-    int page;  // the full page the key goes into
-    int first_count;
-    int second_count;
-  };
-  const Case cases[] = {{1, 25, 25}, {24, 25, 25}, {25, 24, 26}, {49, 24, 26}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(Cat({"page ", std::to_string(c.page)}));
-    StartRun(8 * 1024 * 1024);
-    FixedStore store(33, NewTestFixedPage);
-    FillAscending(store, 49 * 61);
-    ASSERT_EQ(NodeCount(store), 1);
-    // A key between the first two entries of the page.
-    const int base = (c.page - 1) * 61;
-    Insert(store, NumberedKey(base * 10 + 5), "new");
-    ASSERT_EQ(NodeCount(store), 2);
-    EXPECT_EQ(NodeOf(store, 1)->count, c.first_count);
-    EXPECT_EQ(NodeOf(store, 2)->count, c.second_count);
-    EXPECT_EQ(Find(store, NumberedKey(base * 10 + 5)), "new");
-    ExpectConsistentCounts(store);
-    const std::vector<std::string> order = Payloads(store);
-    ASSERT_EQ(order.size(), 49u * 61 + 1);
-    EXPECT_EQ(order[base + 1], "new");
-  }
-}
-
-// Memory taken away before a node split, handed back by a handler that first swaps out
-// every page it may: the page under the cursor must be the one that stays.
-struct Ballast {
-  std::vector<std::pair<void*, uint32_t>> blocks;
-  int handler_calls = 0;
-
-  void TakeAllBut(uint32_t keep_below) {
-    while (LargestFreeBlock() >= keep_below) {
-      const uint32_t size = LargestFreeBlock();
-      blocks.emplace_back(HeapAllocate(size), size);
-    }
-  }
-  void GiveBack() {
-    for (auto [p, size] : blocks) HeapRelease(p, size);
-    blocks.clear();
-  }
-};
-Ballast* ballast = nullptr;
-
-bool SwapEverythingThenGiveBack(bool, bool, uint16_t) {
-  ++ballast->handler_calls;
-  while (SwapOutOnePage()) {
-  }
-  ballast->GiveBack();
-  return true;
-}
-
-TEST_F(KeyedStoreTest, PageUnderTheCursorStaysWhileANodeIsMade) {
-  for (int page : {10, 30}) {
-    SCOPED_TRACE(Cat({"page ", std::to_string(page)}));
-    StartRun(8 * 1024 * 1024);
-    FixedStore store(33, NewTestFixedPage);
-    FillAscending(store, 49 * 61);
-    // Every page written once and gone: what the search loads next is clean.
-    while (SwapOutOnePage()) {
-    }
-    const int base = (page - 1) * 61;
-    const auto entry = FixedEntry(NumberedKey(base * 10 + 5), "new");
-    ASSERT_FALSE(store.Search(entry.data()));
-    Ballast taken;
-    ballast = &taken;
-    taken.TakeAllBut(kNodeCheckBytes + kMemoryReserveBytes);
-    InstallLowMemoryHandler(SwapEverythingThenGiveBack);
-    ASSERT_TRUE(store.InsertAtCursor(entry.data(), 33));
-    ballast = nullptr;
-    EXPECT_EQ(taken.handler_calls, 1);
-    ASSERT_EQ(NodeCount(store), 2);
-    const std::vector<std::string> order = Payloads(store);
-    ASSERT_EQ(order.size(), 49u * 61 + 1);
-    EXPECT_EQ(order[base], std::to_string(base * 10));
-    EXPECT_EQ(order[base + 1], "new");
-    ExpectConsistentCounts(store);
-  }
-}
-
 TEST_F(KeyedStoreTest, NextWalksEveryEntryAcrossPagesAndNodes) {
   StartRun(8 * 1024 * 1024);
   FixedStore store(33, NewTestFixedPage);
@@ -404,15 +224,6 @@ TEST_F(KeyedStoreTest, RegistryHoldsStoresNewestFirstAndDropsADestroyedOne) {
   EXPECT_EQ(StoreRegistry(), nullptr);
 }
 
-TEST_F(KeyedStoreTest, The65536thPageIsAnInternalError) {
-  FixedStore store(33, NewTestFixedPage);
-  uint16_t block;
-  for (int i = 0; i < 65534; ++i) ASSERT_TRUE(ProgramBlockBitmap().Allocate(block));
-  Insert(store, "A", "last page");  // takes block 65535
-  EXPECT_EQ(RefOf(store, 1, 1).block, 65535);
-  EXPECT_EXIT(FillAscending(store, 62), ::testing::ExitedWithCode(3), "Internt fel 9913");
-}
-
 // Counts that no longer agree with the pages end the program rather than misplace a cursor.
 TEST_F(KeyedStoreTest, BrokenCountsAreInternalErrors) {
   FixedStore store(33, NewTestFixedPage);
@@ -424,78 +235,6 @@ TEST_F(KeyedStoreTest, BrokenCountsAreInternalErrors) {
   node->Ref(1).entry_count = 61;
   node->total = 110;  // more than the references hold
   EXPECT_EXIT(store.Seek(105), ::testing::ExitedWithCode(3), "Internt fel 9909");
-}
-
-// The searches trust the first and last entry the store keeps of each page; the checker
-// tells when they are not the page's any more, present or read back from its record.
-TEST_F(KeyedStoreTest, KeptEntriesThatAreNotThePagesAreABrokenRule) {
-  for (bool out : {false, true}) {
-    SCOPED_TRACE(out);
-    StartRun(kDefaultHeapBytes);
-    VariableStore store(92, NewTestVariablePage);
-    for (const char* key : {"B", "C", "D"}) Insert(store, key, "x");
-    ASSERT_EQ(BrokenStoreRule(), "");
-    store.Seek(1);
-    uint8_t* entry;
-    uint16_t len;
-    ASSERT_TRUE(store.CurrentEntry(entry, len, true));
-    entry[1] = 'A';  // the key changed behind the store's back
-    if (out) {
-      while (SwapOutOnePage()) {
-      }
-      EXPECT_EQ(BrokenStoreRule(), "");
-      EXPECT_NE(BrokenSwapRecord().find("kept first entry"), std::string::npos);
-    } else {
-      EXPECT_NE(BrokenStoreRule().find("kept first entry"), std::string::npos);
-    }
-  }
-}
-
-// The checker names what a reference or a node no longer agrees with.
-TEST_F(KeyedStoreTest, ReferencesThatDisagreeAreBrokenRules) {
-  struct Case {
-    const char* what;
-    void (*spoil)(DirectoryNode& node);
-    const char* message;
-  };
-  const Case cases[] = {
-      {"two references, one block", [](DirectoryNode& n) { n.Ref(2).block = n.Ref(1).block; },
-       "belongs to two references"},
-      {"a block the bitmap does not hold", [](DirectoryNode& n) { n.Ref(2).block = 60000; },
-       "not taken in the bitmap"},
-      {"an entry count that is not the page's",
-       [](DirectoryNode& n) {
-         --n.Ref(1).entry_count;
-         --n.total;
-       },
-       "not its page's Count"},
-      {"a Total that is not the sum", [](DirectoryNode& n) { ++n.total; }, "Total"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    StartRun(kDefaultHeapBytes);
-    FixedStore store(33, NewTestFixedPage);
-    FillAscending(store, 100);  // pages of 61 and 39
-    ASSERT_EQ(BrokenStoreRule(), "");
-    DirectoryNode* node = NodeOf(store, 1);
-    const uint16_t blocks[] = {node->Ref(1).block, node->Ref(2).block};
-    const auto first_count = node->Ref(1).entry_count;
-    const auto total = node->total;
-    c.spoil(*node);
-    EXPECT_NE(BrokenStoreRule().find(c.message), std::string::npos) << BrokenStoreRule();
-    // Put back, so that the store can be taken down.
-    node->Ref(1).block = blocks[0];
-    node->Ref(2).block = blocks[1];
-    node->Ref(1).entry_count = first_count;
-    node->total = total;
-  }
-}
-
-TEST_F(KeyedStoreTest, RefusedMemoryStopsTheStore) {
-  // Room for the node's check, not for the page's with its reserve.
-  StartRun(kPageBytes + 500, DefaultLowMemoryHandler);
-  FixedStore store(33, NewTestFixedPage);
-  EXPECT_EXIT(Insert(store, "A", "a"), ::testing::ExitedWithCode(3), "");
 }
 
 }  // namespace

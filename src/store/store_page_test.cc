@@ -2,105 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
-#include <span>
 #include <string>
 #include <vector>
 
+#include "store/store_page_test_support.h"
 #include "store/store_test_support.h"
 
 namespace morax::store_test {
 namespace {
-
-class StorePageTest : public StoreRun {
- protected:
-  void TearDown() override {
-    for (StorePage* page : pages_) page->Done();
-    StoreRun::TearDown();
-  }
-
-  StorePage& NewVariable() { return Keep(NewTestVariablePage()); }
-  StorePage& NewFixed() { return Keep(NewTestFixedPage()); }
-
-  // Entry k of a page as bytes, read the way the store reads it.
-  static std::vector<uint8_t> EntryAt(StorePage& page, int16_t k) {
-    page.SetCurrent(k);
-    uint8_t* p;
-    uint16_t len;
-    page.GetCurrent(p, len);
-    return std::vector<uint8_t>(p, p + len);
-  }
-
-  // The payloads of all entries, in page order.
-  static std::vector<std::string> Payloads(StorePage& page) {
-    std::vector<std::string> out;
-    for (int16_t k = 1; k <= page.Count(); ++k) out.push_back(PayloadOf(EntryAt(page, k)));
-    return out;
-  }
-
-  // Fills a page with entries "e1", "e2", ... appended in order.
-  static void FillInOrder(StorePage& page, int n, size_t payload_bytes = 1) {
-    for (int i = 1; i <= n; ++i) {
-      page.ToEnd();
-      const std::string payload = Cat({"e", std::to_string(i)});
-      const auto entry = page.EntrySize() == 0
-                             ? VariableEntry("k", payload + std::string(payload_bytes, '.'))
-                             : FixedEntry("k", payload);
-      ASSERT_TRUE(page.Insert(entry.data(), static_cast<uint16_t>(entry.size()))) << i;
-    }
-  }
-
- private:
-  StorePage& Keep(StorePage* page) {
-    EXPECT_NE(page, nullptr);
-    pages_.push_back(page);
-    return *page;
-  }
-
-  std::vector<StorePage*> pages_;
-};
-
-uint16_t Le16(const uint8_t* image, int at) { return image[at] | image[at + 1] << 8; }
-uint32_t Le32(const uint8_t* image, int at) {
-  return Le16(image, at) | static_cast<uint32_t>(Le16(image, at + 2)) << 16;
-}
-
-// An image read back from a record is only read through its counts once they hold: a shape
-// that does not fit in the page, counts past it or a length table that does not add up to
-// BytesUsed would send the reads outside the 2048 bytes.
-TEST_F(StorePageTest, ImageCountsOutOfTheirBoundsAreTold) {
-  struct Case {
-    const char* what;
-    int at;        // the header field spoiled
-    int16_t value;
-  };
-  const Case variable_cases[] = {
-      {"a capacity past the page", 0, 30000},   {"a negative capacity", 0, -1},
-      {"a byte capacity past the page", 4, 2040}, {"a count past the capacity", 6, 30000},
-      {"a negative count", 6, -1},              {"more bytes used than the lengths", 8, 1},
-      {"a cursor past the capacity", 10, 30000},
-  };
-  const Case fixed_cases[] = {
-      {"a capacity past the page", 0, 100}, {"bytes used on a fixed page", 8, 1},
-  };
-  for (bool fixed : {false, true}) {
-    StorePage& page = fixed ? NewFixed() : NewVariable();
-    FillInOrder(page, 3);
-    std::vector<uint8_t> image(page.image(), page.image() + kPageBytes);
-    ASSERT_TRUE(ImageCountsInBounds(image.data()));
-    for (const Case& c : fixed ? std::span<const Case>(fixed_cases)
-                               : std::span<const Case>(variable_cases)) {
-      SCOPED_TRACE(c.what);
-      std::vector<uint8_t> spoiled = image;
-      const auto old_value = static_cast<int16_t>(Le16(spoiled.data(), c.at));
-      const auto value = static_cast<uint16_t>(c.at == 8 ? old_value + c.value : c.value);
-      spoiled[c.at] = static_cast<uint8_t>(value);
-      spoiled[c.at + 1] = static_cast<uint8_t>(value >> 8);
-      EXPECT_FALSE(ImageCountsInBounds(spoiled.data()));
-    }
-  }
-}
 
 TEST_F(StorePageTest, VariableImageHoldsHeaderLengthTableAndPackedContents) {
   StorePage& page = NewVariable();
@@ -303,54 +213,6 @@ TEST_F(StorePageTest, OrdinalsWalkThroughConsecutivePages) {
   EXPECT_FALSE(NewFixed().Next());
 }
 
-TEST_F(StorePageTest, FixedSearchFindsTheFirstEqualSlot) {
-  StorePage& page = NewFixed();
-  for (const char* key : {"A", "B", "B", "C"}) {
-    page.ToEnd();
-    const auto entry = FixedEntry(key, std::to_string(page.Count() + 1));
-    page.Insert(entry.data(), 33);
-  }
-  EXPECT_TRUE(page.Search(KeyOnly("B").data()));
-  EXPECT_EQ(page.Current(), 2);
-  EXPECT_FALSE(page.Search(KeyOnly("D").data()));
-  EXPECT_EQ(page.Current(), 4);
-}
-
-// What a page read back from the swap file is held to before the store uses its counts.
-TEST_F(StorePageTest, CountsOutOfTheirBoundsAreSeen) {
-  struct Case {
-    const char* what;
-    bool variable;
-    int at;          // field offset in the image
-    int16_t value;   // written there
-  };
-  const Case cases[] = {
-      {"Count above Capacity", true, 6, 168},
-      {"negative Count", false, 6, -1},
-      {"Count below the entries the lengths hold", true, 6, 9},
-      {"BytesUsed beyond ByteCapacity", true, 8, 1697},
-      {"BytesUsed not the lengths' sum", true, 8, 30},
-      {"BytesUsed in a fixed page", false, 8, 1},
-      {"cursor past Capacity", false, 10, 62},
-      {"negative cursor", true, 10, -1},
-      {"a length past the contents", true, 18, 2000},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    StorePage& page = c.variable ? NewVariable() : NewFixed();
-    FillInOrder(page, 10);
-    ASSERT_TRUE(page.CountsInBounds());
-    page.image()[c.at] = static_cast<uint8_t>(c.value);
-    page.image()[c.at + 1] = static_cast<uint8_t>(static_cast<uint16_t>(c.value) >> 8);
-    EXPECT_FALSE(page.CountsInBounds());
-  }
-  // A cursor left past Count by a split is sound.
-  StorePage& page = NewFixed();
-  FillInOrder(page, 10);
-  page.SetCurrent(40);
-  EXPECT_TRUE(page.CountsInBounds());
-}
-
 TEST_F(StorePageTest, EveryAccessStampsWithANewClockValue) {
   StorePage& a = NewFixed();
   StorePage& b = NewVariable();
@@ -402,117 +264,6 @@ TEST_F(StorePageTest, FactoryRefusesWhenTheCheckFails) {
   StorePage* page = NewTestFixedPage();
   ASSERT_NE(page, nullptr);
   page->Done();
-}
-
-// The bisection within a page finds the first entry not before the key, from any lower end,
-// over entries of many lengths (the variable page counts each place on from the last) and
-// over runs of equal keys, whatever place is guessed; the cursor and the stamp stay as they
-// were.
-TEST_F(StorePageTest, FirstNotBeforeIsTheFirstEntryThatIsNotBeforeTheKey) {
-  for (bool fixed : {false, true}) {
-    SCOPED_TRACE(fixed);
-    StorePage& page = fixed ? NewFixed() : NewVariable();
-    // Keys k00, k02, k02, k04, ...: even numbers, every fourth one twice.
-    std::vector<std::string> keys;
-    for (int i = 0; i < 40; ++i) {
-      const std::string key = Cat({"k", i < 5 ? "0" : "", std::to_string(2 * i)});
-      for (int n = 0; n < (i % 4 == 1 ? 2 : 1); ++n) {
-        keys.push_back(key);
-        page.ToEnd();
-        const auto entry = fixed ? FixedEntry(key, "p")
-                                 : VariableEntry(key, std::string(static_cast<size_t>(i % 7), 'x'));
-        ASSERT_TRUE(page.Insert(entry.data(), static_cast<uint16_t>(entry.size())));
-      }
-    }
-    const auto count = static_cast<int16_t>(keys.size());
-    std::vector<int16_t> offsets(static_cast<size_t>(page.Capacity()) + 1);
-    if (!fixed) page.EntryOffsets(offsets.data());
-    page.SetCurrent(3);
-    const int32_t stamp = page.Stamp();
-    for (int n = -1; n <= 81; ++n) {
-      const std::string key = Cat({"k", n >= 0 && n < 10 ? "0" : "", std::to_string(n)});
-      const int16_t expected = static_cast<int16_t>(
-          std::lower_bound(keys.begin(), keys.end(), key) - keys.begin() + 1);
-      if (expected > count) continue;  // entry high must not be before the key
-      for (int16_t low = 1; low <= expected; low = static_cast<int16_t>(low + 3)) {
-        EXPECT_EQ(page.FirstNotBefore(KeyOnly(key).data(), low, count), expected)
-            << key << " from " << low;
-        // A guess right on the answer, before it, after it, at either end or outside the
-        // range only saves work: the answer stays.
-        for (int16_t guess = 0; guess <= count + 1; ++guess) {
-          const StorePage::NotBefore found =
-              page.FindNotBefore(KeyOnly(key).data(), low, count, guess);
-          EXPECT_EQ(found.entry, expected) << key << " from " << low << " guessing " << guess;
-          // The entry as EntryAt finds it, and its order as Compare gives it when told.
-          const uint8_t* entry;
-          uint16_t len;
-          page.EntryAt(expected, entry, len);
-          EXPECT_EQ(found.p, entry) << key << " from " << low << " guessing " << guess;
-          EXPECT_EQ(found.len, len) << key << " from " << low << " guessing " << guess;
-          if (found.order != StorePage::NotBefore::kOrderUnknown) {
-            EXPECT_EQ(found.order, page.Compare(entry, KeyOnly(key).data()))
-                << key << " from " << low << " guessing " << guess;
-          }
-          // By the key's code (the test keys are short enough to be told apart by it), inline
-          // where no length is counted, the same entry.
-          const StorePage::NotBefore coded = page.FindNotBeforeByCode(
-              LengthPrefixedKeyCode(KeyOnly(key).data()), low, count, guess,
-              fixed ? nullptr : offsets.data());
-          EXPECT_EQ(coded.entry, expected) << key << " from " << low << " guessing " << guess;
-          EXPECT_EQ(coded.p, entry) << key << " from " << low << " guessing " << guess;
-          EXPECT_EQ(coded.len, len) << key << " from " << low << " guessing " << guess;
-          if (coded.order != StorePage::NotBefore::kOrderUnknown) {
-            EXPECT_EQ(coded.order, page.Compare(entry, KeyOnly(key).data()))
-                << key << " from " << low << " guessing " << guess;
-          }
-          if (!fixed) {
-            // Told where every entry stands, the page finds the same entry.
-            const StorePage::NotBefore placed =
-                page.FindNotBefore(KeyOnly(key).data(), low, count, guess, offsets.data());
-            EXPECT_EQ(placed.entry, expected) << key << " from " << low << " guessing " << guess;
-            EXPECT_EQ(placed.p, entry) << key << " from " << low << " guessing " << guess;
-            EXPECT_EQ(placed.len, len) << key << " from " << low << " guessing " << guess;
-            if (placed.order != StorePage::NotBefore::kOrderUnknown) {
-              EXPECT_EQ(placed.order, page.Compare(entry, KeyOnly(key).data()))
-                  << key << " from " << low << " guessing " << guess;
-            }
-          }
-        }
-      }
-    }
-    EXPECT_EQ(page.Current(), 3);
-    EXPECT_EQ(page.Stamp(), stamp);
-  }
-}
-
-// Walking on from an entry gives every later entry as counting its place would, on a page of
-// entries of many lengths, each inserted in the middle, until it takes no more, and on a page
-// of fixed slots.
-TEST_F(StorePageTest, EntryAfterWalksTheEntriesEntryAtFinds) {
-  for (bool fixed : {false, true}) {
-    SCOPED_TRACE(fixed);
-    StorePage& page = fixed ? NewFixed() : NewVariable();
-    for (int i = 0; page.Count() < page.Capacity(); ++i) {
-      page.SetCurrent(static_cast<int16_t>(page.Count() / 2));
-      const std::string payload(static_cast<size_t>(i % 9), static_cast<char>('a' + i % 26));
-      const auto entry = fixed ? FixedEntry("k", payload) : VariableEntry("k", payload);
-      if (!page.Insert(entry.data(), static_cast<uint16_t>(entry.size()))) break;
-    }
-    ASSERT_GT(page.Count(), 2);
-    for (int16_t from = 1; from < page.Count(); ++from) {
-      const uint8_t* p;
-      uint16_t len;
-      page.EntryAt(from, p, len);
-      for (int16_t k = from; k < page.Count(); ++k) {
-        page.EntryAfter(k, p, len);
-        const uint8_t* expected;
-        uint16_t expected_len;
-        page.EntryAt(static_cast<int16_t>(k + 1), expected, expected_len);
-        ASSERT_EQ(p, expected) << "entry " << k + 1 << " walked from " << from;
-        ASSERT_EQ(len, expected_len) << "entry " << k + 1 << " walked from " << from;
-      }
-    }
-  }
 }
 
 }  // namespace
