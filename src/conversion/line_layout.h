@@ -154,22 +154,21 @@ inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& blo
   using line_layout_internal::FirstFrom;
   const char* const text = raw_text.data();
   const size_t size = raw_text.size();
-  // A bit at the line's end stops every search there, before the bytes that follow it.
-  const uint64_t stop = uint64_t{1} << size;
-  const uint64_t blanks = block.blanks | stop;
-  // The line's bytes that are not blanks, and the same with the stop bit: only the longer
-  // ways need them.
-  const auto line_words = [&] { return ~block.blanks & (stop - 1); };
-  const auto words = [&] { return line_words() | stop; };
+  // A bit at the line's end stops every search there, before the bytes that follow it. The
+  // masks made with it, and the bytes that are not blanks, only the longer ways need.
+  const auto stop = [&] { return uint64_t{1} << size; };
+  const auto blanks = [&] { return block.blanks | stop(); };
+  const auto line_words = [&] { return ~block.blanks & (stop() - 1); };
+  const auto words = [&] { return line_words() | stop(); };
   // The first @ at or after from, or the line's end. Most lines hold no @, which only then
   // are looked for, and the second block only where the first holds neither: nearly every
   // identifier closes there, and the fewer values its search keeps live, the fewer registers
   // every line's scan must save.
   const auto close_from = [&](size_t from) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text);
-    const uint64_t first = (uint64_t{Lanes::Ats(bytes)} | stop) >> from << from;
+    const uint64_t first = (uint64_t{Lanes::Ats(bytes)} | stop()) >> from << from;
     if (static_cast<uint32_t>(first) != 0) return FirstBit(first);
-    return FirstFrom(uint64_t{Lanes::Ats(bytes + kLineBlockBytes)} << kLineBlockBytes | stop,
+    return FirstFrom(uint64_t{Lanes::Ats(bytes + kLineBlockBytes)} << kLineBlockBytes | stop(),
                      from);
   };
   // A line of two bytes or more has its own second byte among the block's blanks.
@@ -177,15 +176,18 @@ inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& blo
     return false;
   }
   places.Level(static_cast<int16_t>(text[0] - '0'));
-  size_t at = 2;
   size_t blank;
   // Nearly every tag begins right after the level's blank. The two bytes before are the
-  // level's, so the tag's blank is the first one past them.
+  // level's, so the tag's blank is the first one past them, or the line's end where that
+  // comes first (a bit past every line saves the count its test for none).
   if (line_layout_internal::PlainlyBeginsField(text[2])) {
-    blank = FirstBit(blanks & ~uint64_t{3});
+    const size_t first_blank = FirstBit((block.blanks & ~uint64_t{3}) | uint64_t{1} << 63);
+    blank = first_blank < size ? first_blank : size;
+    places.Tag(2, blank);
   } else {
     // An identifier there, as every record's first line has, needs no search for its @ (the
     // byte past a line of two is not the line's).
+    size_t at = 2;
     if ((text[2] == '@' && size != 2) ||
         ((at = FirstFrom(words(), 2)) != size && text[at] == '@')) {
       const size_t close = close_from(at + 1);
@@ -200,18 +202,18 @@ inline bool ScanDigitLineInBlock(std::string_view raw_text, const LineBlock& blo
       places.Xref(at + 1, close);
       at = FirstFrom(words(), close + 1);
     }
-    blank = FirstFrom(blanks, at);
+    blank = FirstFrom(blanks(), at);
+    places.Tag(at, blank);
   }
-  places.Tag(at, blank);
   if (blank == size) {
     places.Value(0, 0);
     return true;
   }
   const size_t rest = blank + 1;
   places.Rest(rest);
-  // Nearly every value begins right after the tag's blank and ends with the line.
-  if (rest != size && line_layout_internal::PlainlyBeginsField(text[rest]) &&
-      text[size - 1] != ' ') {
+  // Nearly every value begins right after the tag's blank and ends with the line. (Where the
+  // line ends with the tag's blank there is no value: the blank tells it.)
+  if (line_layout_internal::PlainlyBeginsField(text[rest]) && text[size - 1] != ' ') {
     places.Value(rest, size);
     return true;
   }
