@@ -29,36 +29,47 @@ void SetField(uint8_t* field, size_t max_bytes, std::string_view text) {
   CopyShort(reinterpret_cast<char*>(field + 1), text.data(), n);
 }
 
-// SetField for a key field, whose text is never longer than CopyUpTo16 copies.
-void SetKeyField(uint8_t* field, std::string_view id) {
-  static_assert(kMaxKeyBytes <= 16);
-  const size_t n = std::min(id.size(), kMaxKeyBytes);
-  field[0] = static_cast<uint8_t>(n);
-  CopyUpTo16(reinterpret_cast<char*>(field + 1), id.data(), n);
-}
-
-// What a look-up searches by: the key field alone, which is all CompareKeys reads.
-struct SearchKey {
-  uint8_t field[kKeyFieldBytes] = {};
-  explicit SearchKey(std::string_view id) { SetKeyField(field, id); }
-};
-
-// An id as the stores key it, cut to kMaxKeyBytes, kept while the lines after the one that
-// gave it are read: in a room of its own, which a record's collect fills with no allocation.
-class KeptId {
+// An id as the stores key it: the key field, with the id cut to kMaxKeyBytes and zeros behind
+// it. A look-up searches by it, which is all CompareKeys reads; a record's collect keeps its
+// ids in these while the lines after the ones that gave them are read, with no allocation, and
+// its entry then takes each whole, by a copy of one fixed size.
+class KeyField {
  public:
+  KeyField() = default;
+  explicit KeyField(std::string_view id) { assign(id); }
+
   void assign(std::string_view id) {
     static_assert(kMaxKeyBytes <= 16);
-    size_ = std::min(id.size(), kMaxKeyBytes);
-    CopyUpTo16(room_, id.data(), size_);
+    const size_t n = std::min(id.size(), kMaxKeyBytes);
+    std::memset(field_, 0, sizeof field_);
+    field_[0] = static_cast<uint8_t>(n);
+    CopyUpTo16(reinterpret_cast<char*>(field_ + 1), id.data(), n);
   }
-  bool empty() const { return size_ == 0; }
-  std::string_view view() const { return {room_, size_}; }
+  bool empty() const { return field_[0] == 0; }
+  const uint8_t* field() const { return field_; }
+  // REQUIRES: to is a key field.
+  void CopyTo(uint8_t* to) const { std::memcpy(to, field_, sizeof field_); }
 
  private:
-  char room_[kMaxKeyBytes];
-  size_t size_ = 0;
+  uint8_t field_[kKeyFieldBytes] = {};
 };
+
+PersonEntry PersonEntryFor(const KeyField& id, std::string_view surname) {
+  // Pass 1 makes one for every NAME line, and no entry stores the bytes behind its surname
+  // (PersonEntryLength ends there), so those are left unset.
+  PersonEntry entry;
+  id.CopyTo(entry.key);
+  SetField(entry.surname, kMaxSurnameBytes, surname);
+  return entry;
+}
+
+FamilyEntry FamilyEntryFor(const KeyField& id, const KeyField& husband, const KeyField& wife) {
+  FamilyEntry entry;
+  id.CopyTo(entry.key);
+  husband.CopyTo(entry.husband);
+  wife.CopyTo(entry.wife);
+  return entry;
+}
 
 }  // namespace
 
@@ -69,13 +80,7 @@ int16_t CompareKeys(const void* a, const void* b) {
 }
 
 PersonEntry MakePersonEntry(std::string_view id, std::string_view surname) {
-  // Pass 1 makes one for every NAME line, and no entry stores the bytes behind its surname
-  // (PersonEntryLength ends there): only the key field, which is stored whole, is zeroed.
-  PersonEntry entry;
-  std::memset(entry.key, 0, sizeof entry.key);
-  SetKeyField(entry.key, id);
-  SetField(entry.surname, kMaxSurnameBytes, surname);
-  return entry;
+  return PersonEntryFor(KeyField(id), surname);
 }
 
 uint16_t PersonEntryLength(const PersonEntry& entry) {
@@ -84,11 +89,7 @@ uint16_t PersonEntryLength(const PersonEntry& entry) {
 
 FamilyEntry MakeFamilyEntry(std::string_view id, std::string_view husband,
                             std::string_view wife) {
-  FamilyEntry entry{};
-  SetKeyField(entry.key, id);
-  SetKeyField(entry.husband, husband);
-  SetKeyField(entry.wife, wife);
-  return entry;
+  return FamilyEntryFor(KeyField(id), KeyField(husband), KeyField(wife));
 }
 
 std::string_view FieldView(const uint8_t* field) {
@@ -120,10 +121,10 @@ VariableStore& PersonIndex() { return *person_index; }
 FixedStore& FamilyIndex() { return *family_index; }
 
 bool FindPerson(std::string_view id, std::string_view& surname) {
-  const SearchKey key(id);
+  const KeyField key(id);
   const uint8_t* entry;
   uint16_t len;
-  if (!PersonIndex().FindEntry(key.field, entry, len)) return false;
+  if (!PersonIndex().FindEntry(key.field(), entry, len)) return false;
   if (len <= kKeyFieldBytes) {
     surname = {};
     return true;
@@ -135,10 +136,18 @@ bool FindPerson(std::string_view id, std::string_view& surname) {
 }
 
 bool FindFamily(std::string_view id, FamilyEntry& family) {
-  const SearchKey key(id);
-  FamilyEntry found{};
-  if (!FamilyIndex().StoreFind(key.field, &found, sizeof found)) return false;
-  family = found;
+  const KeyField key(id);
+  const uint8_t* entry;
+  uint16_t len;
+  if (!FamilyIndex().FindEntry(key.field(), entry, len)) return false;
+  // Every family is stored whole, so the entry is one copy of a fixed size, straight to where
+  // it is wanted; the look-ups of its partners' surnames that follow may move its page.
+  if (len == sizeof family) {
+    std::memcpy(&family, entry, sizeof family);
+  } else {
+    family = FamilyEntry{};
+    if (len != 0) std::memcpy(&family, entry, std::min<size_t>(len, sizeof family));
+  }
   return true;
 }
 
@@ -161,8 +170,7 @@ std::string_view SplitName(std::string_view value) {
 void CollectPerson() {
   const GedLineRecord& line = GedLine();
   const int16_t record_level = line.level;
-  KeptId id;
-  id.assign(line.xref_id);
+  const KeyField id(line.xref_id);
   // The only record loop that asks for the end first: a file that ends inside a person ends
   // the pass there, with no line past the end read.
   if (AtEndOfInput()) return;
@@ -175,7 +183,7 @@ void CollectPerson() {
     ReadGedLine();
     if (line.level <= record_level) return;
     if (line.tag == "NAME") {
-      const PersonEntry entry = MakePersonEntry(id.view(), SplitName(line.value));
+      const PersonEntry entry = PersonEntryFor(id, SplitName(line.value));
       PersonIndex().StoreInsert(&entry, PersonEntryLength(entry));
     }
   }
@@ -184,10 +192,9 @@ void CollectPerson() {
 void CollectFamily() {
   const GedLineRecord& line = GedLine();
   const int16_t record_level = line.level;
-  KeptId id;
-  id.assign(line.xref_id);
-  KeptId husband;
-  KeptId wife;
+  const KeyField id(line.xref_id);
+  KeyField husband;
+  KeyField wife;
   ReadRecordLine(record_level);
   while (line.level > record_level) {
     // A partner line without a pointer (an age under an event, say) names nobody and must
@@ -202,7 +209,7 @@ void CollectFamily() {
     ReadRecordLine(record_level);
   }
   if (husband.empty() || wife.empty()) return;
-  const FamilyEntry entry = MakeFamilyEntry(id.view(), husband.view(), wife.view());
+  const FamilyEntry entry = FamilyEntryFor(id, husband, wife);
   FamilyIndex().StoreInsert(&entry);
 }
 
