@@ -84,8 +84,8 @@ template <bool kCountInstruction, bool kWatchesProgress = true>
   // Each @ after a blank is set among the bits the carries run through and added there, so
   // that its carry starts on the byte after it, out of the window's top too: no shift, and no
   // bit it shifts out to be carried on apart. The carry in is added with them (no two of them
-  // stand side by side, so it never carries out of them): a plain add, whose result the compiler keeps in a register, unlike
-  // that of an add with carry.
+  // stand side by side, so it never carries out of them): a plain add, whose result the
+  // compiler keeps in a register, unlike that of an add with carry.
   const uint64_t line_ends = masks.line_ends;
   const uint64_t opening = masks.opening_ats;
   uint64_t carried;
