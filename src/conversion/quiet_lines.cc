@@ -185,11 +185,11 @@ template <bool kToTheEnd, bool kCountInstruction, class Classifier, class GoOn>
   if (!CountWindow<kCountInstruction, kToTheEnd>(masks, 0, progress_at, count)) {
     return counted();
   }
+  // A window before the last one has the byte after it in view.
+  const size_t last_inside = size - kWindowBytes;
   // The second window has a test of its own, apart from the loop's: where the records are of
   // about one length, the count goes on after it and ends in the next, and one test for both
   // would be guessed wrong as often as not.
-  // A window before the last one has the byte after it in view.
-  const size_t last_inside = size - kWindowBytes;
   size_t base = kWindowBytes;
   if (base < last_inside) {
     if (!CountWindowInside<kCountInstruction, kToTheEnd>(classifier, data, base, progress_at,
