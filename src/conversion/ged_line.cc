@@ -346,12 +346,17 @@ template <typename Lanes>
   return MakeLayoutLineCurrent(text, block);
 }
 
+// Defined with ReadGedLine, which it is.
+template <typename Lanes>
+inline void ReadGedLineBy();
+
 // The current line from the next, which the input did not find within a block.
-// REQUIRES: as ReadLineApart.
+// REQUIRES: as ReadLineApart. Lanes: as line_block.h.
+template <typename Lanes>
 [[gnu::noinline]] void MakeApartLineCurrent() {
   // A line that the buffer's end cut, or left too few bytes behind, is read within its block
   // once the buffer is topped up: the line it replaces is the only one the buffer still holds.
-  if (Reader().input->TopUp()) return ReadGedLine();
+  if (Reader().input->TopUp()) return ReadGedLineBy<Lanes>();
   const ScannedLine apart = ReadLineApart();
   MakeCurrent(apart.text, apart.layout, CurrentLine());
 }
@@ -433,7 +438,7 @@ template <typename Lanes>
   TextFile& input = *reader.input;
   std::string_view text;
   LineBlock block;
-  if (!input.NextLineInBlock<Lanes>(text, block)) return MakeApartLineCurrent();
+  if (!input.NextLineInBlock<Lanes>(text, block)) return MakeApartLineCurrent<Lanes>();
   // A decoded file's place, which a call works out, is past the progress's next one.
   if (!input.last_line_plain() || input.PlainBytesConsumed() >= reader.next_percent_check) {
     return MakeBlockLineCurrent<Lanes>(text, block);
