@@ -323,7 +323,7 @@ template <typename Lanes>
   }
 }
 
-// MakeBlockLineCurrent of a line that is neither plain nor ANSEL without progress to show.
+// MakeBlockLineCurrent of every line but an ANSEL one with no progress to show.
 [[gnu::noinline]] void MakeLayoutLineCurrent(std::string_view text, LineBlock block) {
   LineLayout layout;
   ScanReadLineInBlock(text, block, layout);

@@ -65,8 +65,8 @@ std::vector<std::string> Lines() {
       "1 NOTE @", "1 NOTE @N1@ more text", "1 X @a@b@", "0   HEAD", "0 @I1@   INDI",
       "0 @@ INDI", "0 @I1@", "0 @I1@ ", "2 DATE 1 JAN 1900  ", "1 NAME ", "1 NAME", "1 Name Anna",
       "1  ", "1 ", "1", "0", "", " 0 HEAD", "x HEAD", "+1 NAME x", "-2 X", "12 X y", "$A X",
-      "1 NAME \x84sa /\x94st/", "1 NOTE a\x01" "b", "1 NOTE \x7f", "1 @X@ NOTE @Y@ z", "1 `X y", "1 @",
-      "1 X@ y"};
+      "1 NAME \x84sa /\x94st/", "1 NOTE a\x01" "b", "1 NOTE \x7f", "1 @X@ NOTE @Y@ z",
+      "1 `X y", "1 @", "1 X@ y"};
   for (size_t size : {29, 30, 31, 32, 33, 34, 62, 63, 64, 65}) {
     const auto fill = [&](size_t used, char c) { return std::string(size - used, c); };
     lines.push_back("1 NOTE " + fill(7, 'v'));

@@ -179,6 +179,10 @@ static_assert(kQuickMarks[0] >> 4 == 0xE && kQuickMarks[1] >> 4 == 0xE &&
 // A mark's byte less this is its low half for a mark from 0xE0 to 0xEF, and has its high bit
 // set, which a shuffle looks up as 0, for the marks from 0xF0.
 inline constexpr uint8_t kQuickMarkShift = 0x70;
+// Added with saturation, this takes the bytes from the blank on, and only those, to 0x80 and
+// over.
+inline constexpr uint8_t kControlShift = 0x80 - ' ';
+static_assert(' ' - 1 + kControlShift < 0x80 && ' ' + kControlShift == 0x80);
 
 inline QuickMarkTables MakeQuickMarkTables() {
   QuickMarkTables tables;
@@ -209,7 +213,7 @@ inline QuickMarkTables MakeQuickMarkTables() {
 // more than the registers, copies them to the stack on every call, about thirty instructions
 // for a count that is mostly three windows; as an operand of the instruction that uses it, a
 // constant costs nothing.
-enum class LaneOp { kCmpEq, kAnd, kOr, kSub, kSubsU8, kAddsU8, kMinU8 };
+enum class LaneOp { kCmpEq, kCmpGt, kAnd, kOr, kSub, kSubsU8, kAddsU8 };
 
 template <LaneOp kOp>
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i WithLane(__m256i lanes,
@@ -217,6 +221,9 @@ template <LaneOp kOp>
   __m256i result;
   if constexpr (kOp == LaneOp::kCmpEq) {
     asm("vpcmpeqb %2, %1, %0" : "=x"(result) : "x"(lanes), "m"(operand));
+  } else if constexpr (kOp == LaneOp::kCmpGt) {
+    // Signed bytes: lanes greater than operand.
+    asm("vpcmpgtb %2, %1, %0" : "=x"(result) : "x"(lanes), "m"(operand));
   } else if constexpr (kOp == LaneOp::kAnd) {
     asm("vpand %2, %1, %0" : "=x"(result) : "x"(lanes), "m"(operand));
   } else if constexpr (kOp == LaneOp::kOr) {
@@ -225,8 +232,6 @@ template <LaneOp kOp>
     asm("vpsubb %2, %1, %0" : "=x"(result) : "x"(lanes), "m"(operand));
   } else if constexpr (kOp == LaneOp::kSubsU8) {
     asm("vpsubusb %2, %1, %0" : "=x"(result) : "x"(lanes), "m"(operand));
-  } else if constexpr (kOp == LaneOp::kMinU8) {
-    asm("vpminub %2, %1, %0" : "=x"(result) : "x"(lanes), "m"(operand));
   } else {
     asm("vpaddusb %2, %1, %0" : "=x"(result) : "x"(lanes), "m"(operand));
   }
@@ -237,7 +242,7 @@ template <LaneOp kOp>
 // they are used (mostly by WithLane): the compiler would otherwise make each constant again
 // where it is used, three instructions a window.
 struct Lanes32 {
-  __m256i space, last_control, at, below_marks, first_byte, line_end_table;
+  __m256i space, last_control, control_shift, at, below_marks, first_byte, line_end_table;
   __m256i low_half, quick_mark_shift, told_bit, group_of_mark, letters_by_low_half,
       bit_of_high_half, top_bits;
 };
@@ -282,6 +287,7 @@ inline void MakeConstantLanes32(Lanes32& lanes) {
   const QuickMarkTables tables = MakeQuickMarkTables();
   FillLanes(lanes.space, ' ');
   FillLanes(lanes.last_control, ' ' - 1);
+  FillLanes(lanes.control_shift, kControlShift);
   FillLanes(lanes.at, '@');
   FillLanes(lanes.below_marks, kAnselFirstMark - 0x80);
   std::array<uint8_t, 16> first_byte{};
@@ -333,6 +339,7 @@ template <HighBytes kHigh, bool kFirst, bool kLast>
                                                                    const LevelLanes32& levels,
                                                                    WindowMasks& masks) {
   WindowMasks found;
+  uint64_t passing_bytes = 0;
   __m256i unsure_marks[2];
   for (size_t i = 0; i < kWindowBytes; i += 32) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
@@ -367,29 +374,32 @@ template <HighBytes kHigh, bool kFirst, bool kLast>
         WithLane<LaneOp::kSub>(bytes, levels.lowest_level), levels.digit_bias);
     const __m256i deeper =
         _mm256_andnot_si256(not_level, WithLane<LaneOp::kCmpEq>(after, lanes.space));
-    // As signed bytes the controls and the high bytes are below the blank. Where high bytes
-    // pass, a byte is a control where it is at most the last one, the lesser of the two: the
-    // compare with a constant read where it is kept, which a compare of signed bytes cannot
-    // take as its first operand, costs no load into a register.
-    __m256i controls;
+    // The bytes that are no control have the top bit of their lanes set: as signed bytes,
+    // those above the last control, where high bytes stop a count (they are below it); else
+    // those that an add that saturates takes from the blank on to the top half. The bytes
+    // that stop a count are those that are neither that nor a line end, and the line starts
+    // without a deeper level: the lanes hold the others, whose mask is complemented once for
+    // the window, which costs fewer instructions than two lanes of the stops would.
+    __m256i not_controls;
     if constexpr (kHigh == HighBytes::kStop) {
-      controls = _mm256_cmpgt_epi8(lanes.space, bytes);
+      not_controls = WithLane<LaneOp::kCmpGt>(bytes, lanes.last_control);
     } else {
-      controls = _mm256_cmpeq_epi8(WithLane<LaneOp::kMinU8>(bytes, lanes.last_control), bytes);
+      not_controls = WithLane<LaneOp::kAddsU8>(bytes, lanes.control_shift);
     }
-    const __m256i stops = _mm256_or_si256(_mm256_andnot_si256(ends, controls),
-                                          _mm256_andnot_si256(deeper, checked_starts));
+    const __m256i passing = _mm256_andnot_si256(_mm256_andnot_si256(deeper, checked_starts),
+                                                _mm256_or_si256(not_controls, ends));
     const __m256i ats = WithLane<LaneOp::kCmpEq>(bytes, lanes.at);
     found.line_ends |= Bits32(_mm256_andnot_si256(after_ends, ends), i);
     found.line_starts |= Bits32(starts, i);
     found.ats |= Bits32(ats, i);
     const __m256i after_blank = WithLane<LaneOp::kCmpEq>(before, lanes.space);
     found.opening_ats |= Bits32(_mm256_and_si256(ats, after_blank), i);
-    found.stops |= Bits32(stops, i);
+    passing_bytes |= Bits32(passing, i);
     if constexpr (kHigh == HighBytes::kMarks) {
       unsure_marks[i / 32] = UnsureMarks32(bytes, after, lanes);
     }
   }
+  found.stops = ~passing_bytes;
   // Unsure marks are rare: only where there are any are they taken out of the lanes.
   if constexpr (kHigh == HighBytes::kMarks) {
     if (AnyTopBit(_mm256_or_si256(unsure_marks[0], unsure_marks[1]), lanes)) [[unlikely]] {

@@ -180,8 +180,10 @@ void KeyedStore::MakeOrdinalIndex() {
   ordinal_index_current_ = true;
   ends_known_ = ordinals_.size();
   current_ordinal_ = -1;
-  // The finger's node place may have moved with the nodes.
+  // The finger's node place may have moved with the nodes, and so may every page's.
   finger_codes_.known = false;
+  first_codes_.current = false;
+  first_codes_.quiet_searches = 0;
 }
 
 void KeyedStore::MakeOrdinalEnds() {
@@ -218,6 +220,9 @@ KeyedStore::NodeOrdinals& KeyedStore::RefEndsOf(size_t k) {
 void KeyedStore::KeepBounds(const StorePage& page, uint16_t block) {
   const size_t width = bound_bytes();
   finger_codes_.known = false;
+  // Put back below when the page's first entry is kept as it was.
+  const bool first_codes_current = first_codes_.current;
+  first_codes_.current = false;
   // Put back once both entries are kept: a page whose entries cannot be kept ends it.
   const bool every_bound_kept = every_bound_kept_;
   every_bound_kept_ = false;
@@ -227,7 +232,8 @@ void KeyedStore::KeepBounds(const StorePage& page, uint16_t block) {
   kept.known = false;
   const int16_t count = page.Count();
   if (count < 1) return;
-  if (kept.slot == KeptBounds::kNoSlot) {
+  const bool new_page = kept.slot == KeptBounds::kNoSlot;
+  if (new_page) {
     kept.slot = static_cast<uint32_t>(bounds_.size() / (2 * width));
     bounds_.resize(bounds_.size() + 2 * width);
   }
@@ -244,7 +250,13 @@ void KeyedStore::KeepBounds(const StorePage& page, uint16_t block) {
   if (coded_) {
     const size_t codes_at = size_t{block} * 2;
     if (bound_codes_.size() < codes_at + 2) bound_codes_.resize(codes_at + 2);
-    bound_codes_[codes_at] = LengthPrefixedKeyCode(pair);
+    const OrderCode first = LengthPrefixedKeyCode(pair);
+    if (!new_page && CompareCodes(first, bound_codes_[codes_at]) == 0) {
+      first_codes_.current = first_codes_current;
+    } else {
+      first_codes_.quiet_searches = 0;
+    }
+    bound_codes_[codes_at] = first;
     bound_codes_[codes_at + 1] = LengthPrefixedKeyCode(pair + width);
   }
   kept.known = true;
@@ -276,6 +288,7 @@ bool KeyedStore::SearchAidsAreCurrent() const {
       if (ordinals.ref_ends[i - 1] != ref_end) return false;
     }
   }
+  if (first_codes_.current && !FirstCodesAreCurrent()) return false;
   if (!finger_codes_.known) return true;
   size_t k = finger_.node;
   int i = finger_.ref;
@@ -288,6 +301,24 @@ bool KeyedStore::SearchAidsAreCurrent() const {
   if (finger_codes_.has_next != PageAfter(k, i)) return false;
   return !finger_codes_.has_next ||
          same(finger_codes_.next_first, KeptCode(ordinals_[k].node->Ref(i).block, PageEnd::kFirst));
+}
+
+bool KeyedStore::FirstCodesAreCurrent() const {
+  if (!every_bound_kept_) return false;
+  size_t page = 0;
+  for (size_t k = 0; k < ordinals_.size(); ++k) {
+    const DirectoryNode& node = *ordinals_[k].node;
+    for (int i = 1; i <= node.count; ++i, ++page) {
+      if (page >= first_codes_.codes.size()) return false;
+      const PagePlace& place = first_codes_.places[page];
+      if (place.node != k || place.ref != i ||
+          CompareCodes(first_codes_.codes[page], KeptCode(node.Ref(i).block, PageEnd::kFirst)) !=
+              0) {
+        return false;
+      }
+    }
+  }
+  return page == first_codes_.codes.size();
 }
 
 bool KeyedStore::Next() {

@@ -105,8 +105,9 @@ class KeyedStore {
   bool FirstBlocksAreCurrent() const;
   // For the store checker: while the ordinal index is made, the nodes' ends it counts as
   // known are their Totals' sums, the reference ends it holds as made are the references'
-  // entry counts' sums, and the finger codes, while known, are the kept first entries of
-  // the page the finger stands on and of the page after it.
+  // entry counts' sums, the finger codes, while known, are the kept first entries of the page
+  // the finger stands on and of the page after it, and the list of every page's first code,
+  // while current, is the kept first entries' in store order with where each page stands.
   bool SearchAidsAreCurrent() const;
   // The first node of the chain, for the page cache, the store checker and tests that look at
   // the shape of a store.
@@ -221,7 +222,35 @@ class KeyedStore {
   // kept, or no present page: it then reads pages as ComparedByKept does).
   StorePage* KeptCodesJudge() const;
   // PageByBisection by the kept codes alone. REQUIRES: KeptCodesJudge() is not nullptr.
-  bool PageByCodes(size_t& k, int& i) const;
+  bool PageByCodes(size_t& k, int& i);
+  // PageByCodes through the nodes' lists, and through first_codes_. REQUIRES for the second:
+  // first_codes_.current.
+  bool PageByCodesOfNodes(size_t& k, int& i) const;
+  bool PageByFirstCodes(size_t& k, int& i) const;
+  // Every page's kept first code in store order, and where each page stands, while current:
+  // the look-ups out of the order of the ids bisect the pages in one list, where through the
+  // nodes they bisect twice, each probe going through a reference's block. A page's first
+  // entry changed or a new page (whose block takes a new slot of the kept entries) leaves the
+  // list stale, as does a new ordinal index (nodes added). It is made again only once as many
+  // searches by the codes in a row as kQuietSearchesPerNode for each node have found it stale
+  // with no change between: inserts out of the order of the ids change it every few searches,
+  // and making it for each would cost more than the searches save.
+  static constexpr uint32_t kQuietSearchesPerNode = 4;
+  struct PagePlace {
+    uint32_t node;  // place in ordinals_
+    int32_t ref;
+  };
+  struct FirstCodes {
+    bool current = false;
+    uint32_t quiet_searches = 0;  // while stale, searches by the codes since the last change
+    std::vector<OrderCode> codes;
+    std::vector<PagePlace> places;
+  };
+  FirstCodes first_codes_;
+  // REQUIRES: the index is made; coded_ and every page's entries kept.
+  void MakeFirstCodes();
+  // SearchAidsAreCurrent's part for first_codes_. REQUIRES: the index is made.
+  bool FirstCodesAreCurrent() const;
   // Sets finger_codes_ for the page of reference i of node place k, when coded_ and every
   // page's entries are kept.
   void KeepFingerCodes(size_t k, int i);

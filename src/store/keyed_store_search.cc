@@ -312,7 +312,40 @@ StorePage* KeyedStore::KeptCodesJudge() const {
   return current_node_->Ref(current_node_->current).page;
 }
 
-bool KeyedStore::PageByCodes(size_t& k, int& i) const {
+bool KeyedStore::PageByCodes(size_t& k, int& i) {
+  if (!first_codes_.current &&
+      ++first_codes_.quiet_searches >= kQuietSearchesPerNode * ordinals_.size()) {
+    MakeFirstCodes();
+  }
+  return first_codes_.current ? PageByFirstCodes(k, i) : PageByCodesOfNodes(k, i);
+}
+
+bool KeyedStore::PageByFirstCodes(size_t& k, int& i) const {
+  const OrderCode key = search_code_;
+  const OrderCode* const codes = first_codes_.codes.data();
+  const size_t pages_before = CountBefore(first_codes_.codes.size(),
+                                          [&](size_t j) { return CodeBefore(codes[j], key); });
+  if (pages_before == 0) return false;
+  const PagePlace& place = first_codes_.places[pages_before - 1];
+  k = place.node;
+  i = place.ref;
+  return true;
+}
+
+void KeyedStore::MakeFirstCodes() {
+  first_codes_.codes.clear();
+  first_codes_.places.clear();
+  for (size_t k = 0; k < ordinals_.size(); ++k) {
+    const DirectoryNode& node = *ordinals_[k].node;
+    for (int i = 1; i <= node.count; ++i) {
+      first_codes_.codes.push_back(KeptCode(node.Ref(i).block, PageEnd::kFirst));
+      first_codes_.places.push_back(PagePlace{static_cast<uint32_t>(k), i});
+    }
+  }
+  first_codes_.current = true;
+}
+
+bool KeyedStore::PageByCodesOfNodes(size_t& k, int& i) const {
   // The lists' places held where the loops can keep them, not read again for every probe.
   const OrderCode key = search_code_;
   const OrderCode* const codes = bound_codes_.data();
