@@ -84,8 +84,8 @@ template <bool kCountInstruction, bool kWatchesProgress = true>
   // Each @ after a blank is set among the bits the carries run through and added there, so
   // that its carry starts on the byte after it, out of the window's top too: no shift, and no
   // bit it shifts out to be carried on apart. The carry in is added with them (no two of them
-  // stand side by side, so it never carries out of them): a plain add, whose result the compiler keeps in a register, unlike
-  // that of an add with carry.
+  // stand side by side, so it never carries out of them): a plain add, whose result the
+  // compiler keeps in a register, unlike that of an add with carry.
   const uint64_t line_ends = masks.line_ends;
   const uint64_t opening = masks.opening_ats;
   uint64_t carried;
@@ -185,11 +185,11 @@ template <bool kToTheEnd, bool kCountInstruction, class Classifier, class GoOn>
   if (!CountWindow<kCountInstruction, kToTheEnd>(masks, 0, progress_at, count)) {
     return counted();
   }
+  // A window before the last one has the byte after it in view.
+  const size_t last_inside = size - kWindowBytes;
   // The second window has a test of its own, apart from the loop's: where the records are of
   // about one length, the count goes on after it and ends in the next, and one test for both
   // would be guessed wrong as often as not.
-  // A window before the last one has the byte after it in view.
-  const size_t last_inside = size - kWindowBytes;
   size_t base = kWindowBytes;
   if (base < last_inside) {
     if (!CountWindowInside<kCountInstruction, kToTheEnd>(classifier, data, base, progress_at,

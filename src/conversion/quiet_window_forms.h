@@ -379,7 +379,8 @@ template <HighBytes kHigh, bool kFirst, bool kLast>
     // those that an add that saturates takes from the blank on to the top half. The bytes
     // that stop a count are those that are neither that nor a line end, and the line starts
     // without a deeper level: the lanes hold the others, whose mask is complemented once for
-    // the window, which costs fewer instructions than two lanes of the stops would.
+    // the window, an instruction less in each half than taking the line ends out of the
+    // controls there.
     __m256i not_controls;
     if constexpr (kHigh == HighBytes::kStop) {
       not_controls = WithLane<LaneOp::kCmpGt>(bytes, lanes.last_control);
