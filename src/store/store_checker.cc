@@ -208,7 +208,7 @@ std::string BrokenStoreRule() {
     }
     if (!store->SearchAidsAreCurrent()) {
       return "store " + std::to_string(store_number) +
-             ": its ordinal ends or finger codes are not its nodes' and pages'";
+             ": its ordinal ends, finger codes or pages' first codes are not its nodes' and pages'";
     }
     if (entries != store->Count()) {
       return "store " + std::to_string(store_number) + ": Count is not the sum of its nodes";

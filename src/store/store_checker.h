@@ -17,7 +17,8 @@ namespace morax {
 //     present; the first and last entry its store keeps are the page's own (zero-padded),
 //     or none are kept because one is longer than the store's entry length;
 //   - a store's list of its nodes' first blocks, while it is made, is theirs, and so are
-//     the ordinal ends and finger codes it holds as known;
+//     the ordinal ends and finger codes it holds as known and its list of every page's first
+//     code while it holds it as current;
 //   - the bitmap holds exactly the blocks of the references;
 //   - the swap order has one entry for each present page, none above its page's stamp.
 // Reads no page back, so it changes nothing, swap counts included.
