@@ -349,6 +349,9 @@ template <typename Lanes>
 // The current line from the next, which the input did not find within a block.
 // REQUIRES: as ReadLineApart.
 [[gnu::noinline]] void MakeApartLineCurrent() {
+  // A line that the buffer's end cut, or left too few bytes behind, is read within its block
+  // once the buffer is topped up: the line it replaces is the only one the buffer still holds.
+  if (Reader().input->TopUp()) return ReadGedLine();
   const ScannedLine apart = ReadLineApart();
   MakeCurrent(apart.text, apart.layout, CurrentLine());
 }
