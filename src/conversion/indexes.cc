@@ -20,8 +20,8 @@ constexpr uint16_t kPersonMaxEntryBytes = sizeof(PersonEntry);
 std::optional<VariableStore> person_index;
 std::optional<FixedStore> family_index;
 
-// Writes text, cut to max_bytes, into a field of 1 + max_bytes bytes. Every entry made and
-// every look-up fills fields of a few bytes whose count varies from one to the next, where the
+// Writes text, cut to max_bytes, into a field of 1 + max_bytes bytes. Every NAME line fills
+// one with a surname of a few bytes whose count varies from one to the next, where the
 // library's copy would set up a string move each time.
 void SetField(uint8_t* field, size_t max_bytes, std::string_view text) {
   const size_t n = std::min(text.size(), max_bytes);
