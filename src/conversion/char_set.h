@@ -55,12 +55,6 @@ std::string ConvertLine(std::string_view line, bool cut_short, ConversionFaults&
 void ConvertLine(std::string_view line, bool cut_short, std::string& converted,
                  ConversionFaults& faults);
 
-// True when ConvertLine would give the line back as it is, with no fault: always for a set
-// that converts nothing, in ANSEL when every byte is one that ANSEL maps to itself, in UTF-8
-// and Windows-1252 when the line is ASCII. Lets the reader leave most lines alone without a
-// copy.
-bool ConversionKeeps(std::string_view line);
-
 }  // namespace morax
 
 #endif  // MORAX_CONVERSION_CHAR_SET_H_

@@ -24,7 +24,6 @@ TEST_F(CharSetTest, EachSetConvertsItsOwnWay) {
     ConversionFaults faults;
     EXPECT_EQ(ConvertLine(line, false, faults), line);
     EXPECT_EQ(faults.faulty_marks, 0);
-    EXPECT_TRUE(ConversionKeeps(line));
   }
   struct Case {
     CharSet char_set;
@@ -43,28 +42,6 @@ TEST_F(CharSetTest, EachSetConvertsItsOwnWay) {
     EXPECT_EQ(ConvertLine(line, false, faults), c.converted);
     EXPECT_EQ(faults.faulty_marks, c.faulty_marks);
     EXPECT_EQ(faults.unicode.bad_encoding, c.bad_encoding);
-    EXPECT_FALSE(ConversionKeeps(line));
-  }
-}
-
-// The shortcut must agree with the conversion itself: a line is left alone only when the
-// conversion would give it back unchanged and without faults.
-TEST_F(CharSetTest, ConversionKeepsAgreesWithTheConversionForEveryByte) {
-  for (CharSet char_set : {CharSet::kAnsel, CharSet::kUtf8, CharSet::kAnsi}) {
-    SetCharSet(char_set);
-    for (int b = 0; b < 256; ++b) {
-      for (const std::string& line : {std::string(1, static_cast<char>(b)),
-                                      "0 X " + std::string(1, static_cast<char>(b)) + "a"}) {
-        ConversionFaults faults;
-        bool unchanged = ConvertLine(line, false, faults) == line && faults.faulty_marks == 0 &&
-                         !faults.unicode.bad_encoding && !faults.unicode.unmapped;
-        if (ConversionKeeps(line)) {
-          EXPECT_TRUE(unchanged) << "byte " << b;
-        }
-      }
-    }
-    EXPECT_TRUE(ConversionKeeps("0 @I1@ INDI"));
-    EXPECT_TRUE(ConversionKeeps(""));
   }
 }
 

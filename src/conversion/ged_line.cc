@@ -1,7 +1,6 @@
 #include "conversion/ged_line.h"
 
 #include <bit>
-#include <limits>
 #include <string>
 
 #include "conversion/ansel.h"
@@ -9,14 +8,12 @@
 #include "conversion/find_word.h"
 #include "conversion/line_block.h"
 #include "conversion/line_layout.h"
+#include "conversion/pass_progress.h"
 #include "conversion/quiet_lines.h"
 #include "conversion/run_log.h"
 #include "conversion/run_log_entry.h"
 #include "conversion/text_file.h"
 #include "conversion/word_ahead.h"
-#include "platform/output_file.h"
-#include "screen/console_output.h"
-#include "text/int_to_str.h"
 
 namespace morax {
 
@@ -28,10 +25,6 @@ constexpr std::string_view kFaultyMark = "Felaktig diakritisk kombination";
 constexpr std::string_view kBadEncoding = "Felaktig teckenkodning, ersatt med ?";
 constexpr std::string_view kNoPcForm =
     "Tecken utan motsvarighet i PC-teckenupps\x84ttningen, ersatt med ?";
-
-// The progress figure stands on this row of the current text window.
-constexpr int kProgressRow = 10;
-constexpr int16_t kWholeInput = 100;
 
 // A line the input copied (across two buffers) leaves the scan its block, as the reader's
 // copy of a converted line does.
@@ -47,11 +40,7 @@ struct ReaderState {
   // at the line's end).
   char converted_in_block[kAnselBlockRoom] = {};
   int32_t line_no = 0;
-  int64_t input_size = 0;
-  int16_t last_percent = -1;
-  // Below this many bytes consumed the percentage cannot have changed, so it is not worked out.
-  int64_t next_percent_check = 0;
-  std::string progress_label;
+  PassProgress progress;
   TextFile* input = nullptr;
   WordAhead word_ahead;  // the search for a word ahead of a collect
 };
@@ -74,44 +63,9 @@ std::string_view Field(std::string_view raw_text, uint32_t begin, uint32_t end) 
   return {raw_text.data() + begin, end - begin};
 }
 
-// The share of the input consumed, in whole percent with halves rounded up; never above 100,
-// also when the file grew after it was measured. 0 for an empty input, whose share is
-// undefined.
-int16_t ProgressPercent(int64_t consumed, int64_t size) {
-  if (size <= 0) return 0;
-  if (consumed >= size) return kWholeInput;
-  return static_cast<int16_t>((consumed * 200 + size) / (size * 2));
-}
-
-// The fewest bytes consumed at which the percentage reaches percent + 1: the next half step.
-int64_t NextPercentCheck(int16_t percent, int64_t size) {
-  if (size <= 0 || percent >= kWholeInput) return std::numeric_limits<int64_t>::max();
-  const int64_t half_steps = (2 * static_cast<int64_t>(percent) + 1) * size;
-  return (half_steps + 199) / 200;
-}
-
-// The redraw, apart from the test so that the test stays small enough to inline.
-[[gnu::noinline]] void UpdateProgress(int64_t consumed) {
-  ReaderState& reader = Reader();
-  int16_t percent = ProgressPercent(consumed, reader.input_size);
-  reader.next_percent_check = NextPercentCheck(percent, reader.input_size);
-  if (percent == reader.last_percent) return;
-  reader.last_percent = percent;
-  // The output files keep pace with the figure the user sees.
-  FlushOutputFilesAtProgress();
-  GoToXY(1, kProgressRow);
-  ClearToEndOfLine();
-  std::string figure = reader.progress_label;
-  figure += ' ';
-  figure += IntToStr(percent);
-  figure += '%';
-  ConsoleWrite(figure);
-}
-
 inline void AdvanceProgress() {
   ReaderState& reader = Reader();
-  const int64_t consumed = reader.input->BytesConsumed();
-  if (consumed >= reader.next_percent_check) UpdateProgress(consumed);
+  reader.progress.Advance(reader.input->BytesConsumed());
 }
 
 void LogFault(const LineLayout& layout, std::string_view raw_text) {
@@ -339,7 +293,7 @@ template <typename Lanes>
   const TextFile& input = *reader.input;
   // ANSEL lines, the most common of those that are not plain, are led apart before the layout.
   if (!input.last_line_plain() && CurrentCharSet() == CharSet::kAnsel &&
-      input.PlainBytesConsumed() < reader.next_percent_check) {
+      input.PlainBytesConsumed() < reader.progress.next_check()) {
     ++reader.line_no;
     return MakeAnselLineCurrent<Lanes>(text, block);
   }
@@ -382,7 +336,8 @@ void PassQuietLinesWithout(int16_t record_level, std::string_view word) {
   TextFile& input = *reader.input;
   for (;;) {
     // A decoded file's place in the file does not follow the read position: a line at a time.
-    int64_t progress_at = input.decoded() ? 1 : reader.next_percent_check - input.BytesConsumed();
+    int64_t progress_at =
+        input.decoded() ? 1 : reader.progress.next_check() - input.BytesConsumed();
     if (progress_at < 1) progress_at = 1;
     std::string_view ahead = input.Buffered();
     // The last byte buffered stays unread, as after every line read: asking for the end of
@@ -412,15 +367,13 @@ int32_t LineNo() { return Reader().line_no; }
 void StartPass(std::string_view progress_label) {
   ReaderState& reader = Reader();
   reader.line_no = 0;
-  reader.last_percent = -1;
-  reader.next_percent_check = 0;
-  reader.progress_label.assign(progress_label.substr(0, kMaxFieldBytes));
+  reader.progress.Start(progress_label.substr(0, kMaxFieldBytes));
   reader.word_ahead.Forget();
   // The last pass's line lay in a buffer that the new pass reads into.
   ClearLine(CurrentLine(), 0);
 }
 
-void SetInputSize(int64_t bytes) { Reader().input_size = bytes; }
+void SetInputSize(int64_t bytes) { Reader().progress.SetInputSize(bytes); }
 
 void SetInputFile(TextFile* file) {
   Reader().input = file;
@@ -440,7 +393,7 @@ template <typename Lanes>
   LineBlock block;
   if (!input.NextLineInBlock<Lanes>(text, block)) return MakeApartLineCurrent<Lanes>();
   // A decoded file's place, which a call works out, is past the progress's next one.
-  if (!input.last_line_plain() || input.PlainBytesConsumed() >= reader.next_percent_check) {
+  if (!input.last_line_plain() || input.PlainBytesConsumed() >= reader.progress.next_check()) {
     return MakeBlockLineCurrent<Lanes>(text, block);
   }
   ++reader.line_no;
@@ -560,7 +513,7 @@ void LogLine(std::string_view message) {
 
 void GedLineReset() {
   ReaderState& reader = Reader();
-  reader.input_size = 0;
+  reader.progress.SetInputSize(0);
   reader.input = nullptr;
   ged_line_internal::UseWidestLineLanes(true);
   StartPass("");

@@ -159,8 +159,6 @@ class DecimalsOfRisingNumbers {
   DecimalText hundreds_text_{0};
 };
 
-// The length of the text IntToStr gives.
-inline size_t DecimalLength(int32_t value) { return DecimalText(value).size(); }
 // That text, written to out; answers its length. Allocates nothing, so a signal handler may
 // use it. The bytes of out after the text may be written over. REQUIRES: out has room for
 // kDecimalCapacity characters.

@@ -50,7 +50,6 @@ TEST(IntToStrTest, DecimalTextWithoutPaddingOrPlus) {
     out[kDecimalCapacity] = '#';
     EXPECT_EQ(std::string(out, WriteDecimal(c.value, out)), c.text) << c.value;
     EXPECT_EQ(out[kDecimalCapacity], '#') << c.value;
-    EXPECT_EQ(DecimalLength(c.value), std::string(c.text).size()) << c.value;
   }
 }
 
