@@ -159,7 +159,8 @@ bool SplitsInBlock(std::string_view converted) {
 // The count, conversion and scan of a line that the input has just found within a block,
 // whose bytes block classifies. Made where it is used, so that the line and its layout stay in
 // registers from the input's bytes to the fields. Layout: a LineLayout or a RecordStart.
-template <typename Layout>
+// Lanes: as line_block.h.
+template <typename Layout, typename Lanes = LineLanes16>
 [[gnu::always_inline]] inline void ScanReadLineInBlock(std::string_view& text, LineBlock block,
                                                      Layout& layout) {
   TextFile& input = *Reader().input;
@@ -171,26 +172,26 @@ template <typename Layout>
         ConvertRawLine(text, true, static_cast<uint32_t>(block.odd));
     if (converted.data() != text.data()) {
       text = converted;
-      if (!SplitsInBlock(text)) {
+      if (!SplitsInBlock<Lanes>(text)) {
         // A layout of its own, whose address the call takes: the other stays in registers.
         LineLayout converted_layout;
         ScanLine(text, text.size() + kLineScanBlock, converted_layout);
         layout = Layout(converted_layout);
         return;
       }
-      block = ClassifyLineBlock(reinterpret_cast<const uint8_t*>(text.data()));
+      block = Lanes::Classify(reinterpret_cast<const uint8_t*>(text.data()));
     }
   }
-  ScanLineInBlock(text, block, layout);
+  ScanLineInBlock<Lanes>(text, block, layout);
 }
 
 // The read and scan of a line that the input found within a block, the path of nearly every
 // line: false, and nothing read, for any other line.
-template <typename Layout>
+template <typename Layout, typename Lanes = LineLanes16>
 [[gnu::always_inline]] inline bool ReadLineInBlock(std::string_view& text, Layout& layout) {
   LineBlock block;
-  if (!Reader().input->NextLineInBlock(text, block)) return false;
-  ScanReadLineInBlock(text, block, layout);
+  if (!Reader().input->NextLineInBlock<Lanes>(text, block)) return false;
+  ScanReadLineInBlock<Layout, Lanes>(text, block, layout);
   return true;
 }
 
@@ -437,13 +438,14 @@ namespace {
 // The line a skip of a record begun on record_level stops at, read and split into text and
 // layout, with the faults of the lines it passes over logged: true, or false where the skip
 // ends at the end of the input instead, having read nothing past it. REQUIRES: layout is as
-// constructed. Layout: a LineLayout, or a RecordStart where only that is looked at.
-template <typename Layout>
+// constructed. Layout: a LineLayout, or a RecordStart where only that is looked at. Lanes: as
+// line_block.h.
+template <typename Layout, typename Lanes = LineLanes16>
 [[gnu::always_inline]] inline bool ReadToEndOfRecord(int16_t record_level, std::string_view& text,
                                                      Layout& layout) {
   while (!EndsAtEndOfInput(record_level)) {
     PassQuietLinesWithout(record_level, {});
-    if (!ReadLineInBlock(text, layout)) {
+    if (!ReadLineInBlock<Layout, Lanes>(text, layout)) {
       // A line that the buffer's end cut is passed whole once the buffer is topped up: no
       // line read before is still looked at.
       if (Reader().input->TopUp()) continue;
@@ -477,7 +479,11 @@ void SkipRecord() {
   }
 }
 
-void SkipRecords(RecordChoice (*choose)(std::string_view tag), std::string_view message) {
+namespace {
+
+// SkipRecords by the given lanes (as line_block.h).
+template <typename Lanes>
+void SkipRecordsBy(RecordChoice (*choose)(std::string_view tag), std::string_view message) {
   GedLineRecord& line = CurrentLine();
   // The lines a record begins on, up to the last, are only looked at here: their fields are
   // not filled, as nobody else reads them.
@@ -488,7 +494,7 @@ void SkipRecords(RecordChoice (*choose)(std::string_view tag), std::string_view 
     // Nearly every record of a file of unknown records is logged: the entry is made here.
     if (choice == RecordChoice::kSkipLogged) LogLineEntryInPlace(LineNo(), message, text);
     RecordStart start;
-    if (!ReadToEndOfRecord(record_level, text, start)) {
+    if (!ReadToEndOfRecord<RecordStart, Lanes>(record_level, text, start)) {
       MakeEndOfInputCurrent();
       return;
     }
@@ -505,6 +511,13 @@ void SkipRecords(RecordChoice (*choose)(std::string_view tag), std::string_view 
     }
     record_level = start.level;
   }
+}
+
+}  // namespace
+
+void SkipRecords(RecordChoice (*choose)(std::string_view tag), std::string_view message) {
+  if (!wide_lanes) return SkipRecordsBy<LineLanes16>(choose, message);
+  SkipRecordsBy<LineLanes32>(choose, message);
 }
 
 bool AtEndOfInput() { return Reader().input->AtEnd(); }
