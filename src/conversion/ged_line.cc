@@ -68,7 +68,9 @@ inline void AdvanceProgress() {
   reader.progress.Advance(reader.input->BytesConsumed());
 }
 
-void LogFault(const LineLayout& layout, std::string_view raw_text) {
+// Layout: a LineLayout or a RecordStart.
+template <typename Layout>
+void LogFault(const Layout& layout, std::string_view raw_text) {
   if (!layout.fault.empty()) LogLineEntry(LineNo(), layout.fault, raw_text);
 }
 
@@ -156,9 +158,11 @@ bool SplitsInBlock(std::string_view converted) {
 
 // The count, conversion and scan of a line that the input has just found within a block,
 // whose bytes block classifies. Made where it is used, so that the line and its layout stay in
-// registers from the input's bytes to the fields.
+// registers from the input's bytes to the fields. Layout: a LineLayout or a RecordStart.
+// Lanes: as line_block.h.
+template <typename Layout, typename Lanes = LineLanes16>
 [[gnu::always_inline]] inline void ScanReadLineInBlock(std::string_view& text, LineBlock block,
-                                                     LineLayout& layout) {
+                                                     Layout& layout) {
   TextFile& input = *Reader().input;
   CountLineRead();
   // Printable ASCII is the same in every character set, and most lines are nothing else.
@@ -168,25 +172,26 @@ bool SplitsInBlock(std::string_view converted) {
         ConvertRawLine(text, true, static_cast<uint32_t>(block.odd));
     if (converted.data() != text.data()) {
       text = converted;
-      if (!SplitsInBlock(text)) {
+      if (!SplitsInBlock<Lanes>(text)) {
         // A layout of its own, whose address the call takes: the other stays in registers.
         LineLayout converted_layout;
         ScanLine(text, text.size() + kLineScanBlock, converted_layout);
-        layout = converted_layout;
+        layout = Layout(converted_layout);
         return;
       }
-      block = ClassifyLineBlock(reinterpret_cast<const uint8_t*>(text.data()));
+      block = Lanes::Classify(reinterpret_cast<const uint8_t*>(text.data()));
     }
   }
-  ScanLineInBlock(text, block, layout);
+  ScanLineInBlock<Lanes>(text, block, layout);
 }
 
 // The read and scan of a line that the input found within a block, the path of nearly every
 // line: false, and nothing read, for any other line.
-[[gnu::always_inline]] inline bool ReadLineInBlock(std::string_view& text, LineLayout& layout) {
+template <typename Layout, typename Lanes = LineLanes16>
+[[gnu::always_inline]] inline bool ReadLineInBlock(std::string_view& text, Layout& layout) {
   LineBlock block;
-  if (!Reader().input->NextLineInBlock(text, block)) return false;
-  ScanReadLineInBlock(text, block, layout);
+  if (!Reader().input->NextLineInBlock<Lanes>(text, block)) return false;
+  ScanReadLineInBlock<Layout, Lanes>(text, block, layout);
   return true;
 }
 
@@ -433,30 +438,32 @@ namespace {
 // The line a skip of a record begun on record_level stops at, read and split into text and
 // layout, with the faults of the lines it passes over logged: true, or false where the skip
 // ends at the end of the input instead, having read nothing past it. REQUIRES: layout is as
-// constructed.
+// constructed. Layout: a LineLayout, or a RecordStart where only that is looked at. Lanes: as
+// line_block.h.
+template <typename Layout, typename Lanes = LineLanes16>
 [[gnu::always_inline]] inline bool ReadToEndOfRecord(int16_t record_level, std::string_view& text,
-                                                     LineLayout& layout) {
+                                                     Layout& layout) {
   while (!EndsAtEndOfInput(record_level)) {
     PassQuietLinesWithout(record_level, {});
-    if (!ReadLineInBlock(text, layout)) {
+    if (!ReadLineInBlock<Layout, Lanes>(text, layout)) {
       // A line that the buffer's end cut is passed whole once the buffer is topped up: no
       // line read before is still looked at.
       if (Reader().input->TopUp()) continue;
       const ScannedLine apart = ReadLineApart();
       text = apart.text;
-      layout = apart.layout;
+      layout = Layout(apart.layout);
     }
     if (layout.level <= record_level) return true;
     // A line passed over: nobody reads its fields, so they are not filled.
     LogFault(layout, text);
-    layout = LineLayout();
+    layout = Layout();
   }
   return false;
 }
 
 // The tag of a line as its fields would hold it.
-std::string_view TagOf(std::string_view raw_text, const LineLayout& layout) {
-  return Field(raw_text, layout.tag_begin, layout.tag_end, kMaxFieldBytes);
+std::string_view TagOf(std::string_view raw_text, const RecordStart& start) {
+  return Field(raw_text, start.tag_begin, start.tag_end, kMaxFieldBytes);
 }
 
 }  // namespace
@@ -472,7 +479,11 @@ void SkipRecord() {
   }
 }
 
-void SkipRecords(RecordChoice (*choose)(std::string_view tag), std::string_view message) {
+namespace {
+
+// SkipRecords by the given lanes (as line_block.h).
+template <typename Lanes>
+void SkipRecordsBy(RecordChoice (*choose)(std::string_view tag), std::string_view message) {
   GedLineRecord& line = CurrentLine();
   // The lines a record begins on, up to the last, are only looked at here: their fields are
   // not filled, as nobody else reads them.
@@ -482,20 +493,31 @@ void SkipRecords(RecordChoice (*choose)(std::string_view tag), std::string_view 
   for (;;) {
     // Nearly every record of a file of unknown records is logged: the entry is made here.
     if (choice == RecordChoice::kSkipLogged) LogLineEntryInPlace(LineNo(), message, text);
-    LineLayout layout;
-    if (!ReadToEndOfRecord(record_level, text, layout)) {
+    RecordStart start;
+    if (!ReadToEndOfRecord<RecordStart, Lanes>(record_level, text, start)) {
       MakeEndOfInputCurrent();
       return;
     }
-    LogFault(layout, text);
+    LogFault(start, text);
     if (Reader().input->AtEnd() ||
-        (choice = choose(TagOf(text, layout))) == RecordChoice::kRead) {
+        (choice = choose(TagOf(text, start))) == RecordChoice::kRead) {
+      // The one line of the skip whose fields are read is split again whole: the scan a byte
+      // at a time finds what every other one finds, and needs no room past the line.
+      LineLayout layout;
+      ScanLineBytewise(text, layout);
       line.raw_text = text;
       FillFields(layout, text, line);
       return;
     }
-    record_level = layout.level;
+    record_level = start.level;
   }
+}
+
+}  // namespace
+
+void SkipRecords(RecordChoice (*choose)(std::string_view tag), std::string_view message) {
+  if (!wide_lanes) return SkipRecordsBy<LineLanes16>(choose, message);
+  SkipRecordsBy<LineLanes32>(choose, message);
 }
 
 bool AtEndOfInput() { return Reader().input->AtEnd(); }

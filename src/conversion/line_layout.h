@@ -92,6 +92,29 @@ class LayoutPlaces {
   LineLayout& layout_;
 };
 
+// What a skip of records looks at in a line it stops at: the level, the tag to choose the next
+// record by, and the fault to log, as a LineLayout would hold them. A scan into it leaves out
+// the other fields, which nobody reads for a record that is skipped.
+struct RecordStart {
+  std::string_view fault;
+  int16_t level = 0;
+  uint32_t tag_begin = 0;
+  uint32_t tag_end = 0;
+
+  explicit RecordStart() = default;
+  explicit RecordStart(const LineLayout& layout)
+      : fault(layout.fault),
+        level(layout.level),
+        tag_begin(layout.tag_begin),
+        tag_end(layout.tag_end) {}
+};
+
+// The same as ScanLineInBlock, into a record start, which it keeps as the layout's scan would.
+// REQUIRES: as ScanLineInBlock, for start.
+template <typename Lanes = LineLanes16>
+inline void ScanLineInBlock(std::string_view raw_text, const LineBlock& block,
+                            RecordStart& start);
+
 // ScanLineInBlock of a line whose level is one digit and a blank, nearly every line, with no
 // call, into places: false for any other line, which ScanOtherLineInBlock takes, and for a line
 // with a fault where Places::kTakesFaults is false (what was put is then unfinished).
@@ -145,6 +168,36 @@ inline void ScanLineInBlock(std::string_view raw_text, const LineBlock& block,
   LayoutPlaces places(layout);
   if (!ScanDigitLineInBlock<LayoutPlaces, Lanes>(raw_text, block, places)) {
     layout = ScanOtherLineInBlock(raw_text, block);
+  }
+}
+
+// Where a scan in a block puts what a record start holds; the other places it drops.
+class RecordStartPlaces {
+ public:
+  static constexpr bool kTakesFaults = true;
+
+  explicit RecordStartPlaces(RecordStart& start) : start_(start) {}
+  void Level(int16_t level) { start_.level = level; }
+  void Xref(size_t, size_t) {}
+  void Tag(size_t begin, size_t end) {
+    start_.tag_begin = static_cast<uint32_t>(begin);
+    start_.tag_end = static_cast<uint32_t>(end);
+  }
+  void Pointer(size_t, size_t) {}
+  void Rest(size_t) {}
+  void Value(size_t, size_t) {}
+  void Fault(std::string_view fault) { start_.fault = fault; }
+
+ private:
+  RecordStart& start_;
+};
+
+template <typename Lanes>
+inline void ScanLineInBlock(std::string_view raw_text, const LineBlock& block,
+                            RecordStart& start) {
+  RecordStartPlaces places(start);
+  if (!ScanDigitLineInBlock<RecordStartPlaces, Lanes>(raw_text, block, places)) {
+    start = RecordStart(ScanOtherLineInBlock(raw_text, block));
   }
 }
 

@@ -138,6 +138,13 @@ TEST(LineLayoutTest, EveryFormFindsTheFieldsWhateverFollowsTheLine) {
           ScanLineInBlock<Lanes>({room.data(), c.raw.size()}, classes, in_block);
           ExpectLayout(c, in_block, std::string("in block by ") + lanes_form + ", then " + after);
           EXPECT_TRUE(in_block == bytewise) << c.raw;
+          // A skip's scan of the same line keeps what the layout's does of it.
+          RecordStart start;
+          ScanLineInBlock<Lanes>({room.data(), c.raw.size()}, classes, start);
+          EXPECT_EQ(start.level, bytewise.level) << lanes_form << ": " << c.raw;
+          EXPECT_EQ(Range(c.raw, start.tag_begin, start.tag_end), c.tag)
+              << lanes_form << ": " << c.raw;
+          EXPECT_EQ(start.fault, c.fault) << lanes_form << ": " << c.raw;
         });
       }
     }

@@ -53,14 +53,16 @@ struct Pass {
 
 // The pass over input, through a buffer of buffer_size bytes, reading each record's lines with
 // ReadRecordLine where ChooseByTag says to read it; the others are skipped with SkipRecords, or,
-// with by_record, one at a time as SkipRecords stands for.
-Pass RunPass(const std::string& input, size_t buffer_size, bool by_record) {
+// with by_record, one at a time as SkipRecords stands for. widest: the reader may take the
+// widest lanes the processor has, else the 16-byte ones.
+Pass RunPass(const std::string& input, size_t buffer_size, bool by_record, bool widest = true) {
   WriteWholeFile("in.ged", input);
   ScreenStartDetached();
   Pass pass;
   choices_left = kMostChoices;
   {
     FirstPassReading reading("in.ged", buffer_size, CharSet::kIbmPc);
+    ged_line_internal::UseWidestLineLanes(widest);
     ReadGedLine();
     while (!AtEndOfInput() && pass.lines.size() < 100) {
       const RecordChoice choice = ChooseByTag(GedLine().tag);
@@ -124,9 +126,12 @@ TEST_F(SkipRecordsTest, GivesTheLinesAndLogOfSkippingOneRecordAtATime) {
       "-1 NEG\r\n1 X\r\nbad\r\n0 @F2@ FAM\r\n1 LAST @p@\r\n";
   for (size_t size : {1, 2, 3, 5, 7, 16, 64, 6400}) {
     const Pass one_at_a_time = RunPass(input, size, true);
-    const Pass together = RunPass(input, size, false);
-    EXPECT_EQ(together.lines, one_at_a_time.lines) << "buffer " << size;
-    EXPECT_EQ(together.log, one_at_a_time.log) << "buffer " << size;
+    // The run of skips reads by the lanes the reader is told to, which must not change it.
+    for (bool widest : {false, true}) {
+      const Pass together = RunPass(input, size, false, widest);
+      EXPECT_EQ(together.lines, one_at_a_time.lines) << "buffer " << size << " widest " << widest;
+      EXPECT_EQ(together.log, one_at_a_time.log) << "buffer " << size << " widest " << widest;
+    }
     // The cases the comparison is meant to hold: a fault before its record's entry, and the
     // negative record's end at the end of the input.
     EXPECT_NE(one_at_a_time.log.find(Entry(5, kNoClosingDefinition, "0 @N1 NOTE") +
