@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,11 +23,6 @@ class OutputFileTest : public ::testing::Test {
   void SetUp() override { FailFileOperationForTest(0); }
   ScratchDirectory scratch_;
 };
-
-std::string Contents(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string Line(int n) { return "line " + std::to_string(n) + " of the extract\r\n"; }
 
@@ -57,12 +50,12 @@ TEST_F(OutputFileTest, BytesArriveWholeAndInOrderAtFlushesOnly) {
       expected += piece;
       // What the file holds is always a beginning of what was written, short of at most one
       // buffer.
-      const std::string on_disk = Contents("out.txt");
+      const std::string on_disk = FileContents("out.txt");
       ASSERT_EQ(on_disk, expected.substr(0, on_disk.size())) << c.name;
       ASSERT_LE(expected.size() - on_disk.size(), kBuffer) << c.name;
     }
     file.Close();
-    EXPECT_EQ(Contents("out.txt"), expected) << c.name;
+    EXPECT_EQ(FileContents("out.txt"), expected) << c.name;
   }
 }
 
@@ -86,7 +79,7 @@ TEST_F(OutputFileTest, BytesBuiltInPlaceJoinAtCommitAndFlushWhereAWriteWould) {
   }
   written.Close();
   built.Close();
-  EXPECT_EQ(Contents("built.txt"), Contents("written.txt"));
+  EXPECT_EQ(FileContents("built.txt"), FileContents("written.txt"));
 }
 
 TEST_F(OutputFileTest, AFlushIsOneOperationForManyLines) {
@@ -95,10 +88,10 @@ TEST_F(OutputFileTest, AFlushIsOneOperationForManyLines) {
   OutputFile file;
   file.Create("out.txt");
   for (int i = 0; i < 1000; ++i) file.Write(std::string(98, 'x') + "\r\n");
-  EXPECT_EQ(Contents("out.txt").size(), OutputFile::kBufferBytes / 100 * 100);
+  EXPECT_EQ(FileContents("out.txt").size(), OutputFile::kBufferBytes / 100 * 100);
   file.Close();
   EXPECT_EQ(FileOperationCountForTest() - before, 4);  // create, two writes, close
-  EXPECT_EQ(Contents("out.txt").size(), 100000u);
+  EXPECT_EQ(FileContents("out.txt").size(), 100000u);
 }
 
 TEST_F(OutputFileTest, FlushOutputFilesWritesEveryOpenFile) {
@@ -107,21 +100,21 @@ TEST_F(OutputFileTest, FlushOutputFilesWritesEveryOpenFile) {
   log.Create("GED.LOG");
   extract.Write(Line(1));
   log.Write(Line(2));
-  EXPECT_EQ(Contents("ut.txt"), "");
+  EXPECT_EQ(FileContents("ut.txt"), "");
   FlushOutputFiles();
-  EXPECT_EQ(Contents("ut.txt"), Line(1));
-  EXPECT_EQ(Contents("GED.LOG"), Line(2));
+  EXPECT_EQ(FileContents("ut.txt"), Line(1));
+  EXPECT_EQ(FileContents("GED.LOG"), Line(2));
   extract.Close();  // a closed file leaves the flushes
   log.Write(Line(3));
   FlushOutputFiles();
-  EXPECT_EQ(Contents("GED.LOG"), Line(2) + Line(3));
+  EXPECT_EQ(FileContents("GED.LOG"), Line(2) + Line(3));
   log.Close();
   FlushOutputFiles();
   // A file that is open again takes part again.
   extract.Create("ut.txt");
   extract.Write(Line(4));
   FlushOutputFiles();
-  EXPECT_EQ(Contents("ut.txt"), Line(4));
+  EXPECT_EQ(FileContents("ut.txt"), Line(4));
   extract.Close();
 }
 

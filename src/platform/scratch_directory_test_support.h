@@ -1,6 +1,7 @@
 // For tests: a new, empty directory under the system's temporary directory that is the
-// current directory for the life of the object, removed with all it holds at the end. Made
-// with the standard library alone, so that the tests of every folder build on every system.
+// current directory for the life of the object, removed with all it holds at the end, and the
+// reading and making of whole files in it. Made with the standard library alone, so that the
+// tests of every folder build on every system.
 //
 // A death test's child on Windows is a new process that runs the test again from its start,
 // in the directory the test program started in: a test whose child writes files for the
@@ -9,7 +10,9 @@
 #define MORAX_PLATFORM_SCRATCH_DIRECTORY_TEST_SUPPORT_H_
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -51,6 +54,17 @@ class ScratchDirectory {
   std::filesystem::path previous_;
   std::filesystem::path path_;
 };
+
+// The whole of a file, as bytes; empty where there is none.
+inline std::string FileContents(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A file of the given size, written out (not sparse), so that emptying it frees real blocks.
+inline void WriteFileOfSize(const std::string& name, size_t bytes) {
+  std::ofstream(name, std::ios::binary) << std::string(bytes, 'o');
+}
 
 }  // namespace morax
 

@@ -1,8 +1,6 @@
 #include "platform/posix/file_emptying.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,20 +14,6 @@
 namespace morax {
 namespace {
 
-std::string Contents(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A file of the given size, written (not sparse), so that emptying it frees real blocks.
-void WriteOldFile(const std::string& name, int64_t bytes) {
-  std::ofstream out(name, std::ios::binary);
-  const std::string block(4096, 'o');
-  for (int64_t left = bytes; left > 0; left -= static_cast<int64_t>(block.size())) {
-    out.write(block.data(), static_cast<std::streamsize>(std::min<int64_t>(left, 4096)));
-  }
-}
-
 constexpr int64_t kLarge = kEmptyBesideFromBytes;
 
 TEST(FileEmptyingTest, AReplacedFileHoldsTheNewBytesOnly) {
@@ -40,12 +24,12 @@ TEST(FileEmptyingTest, AReplacedFileHoldsTheNewBytesOnly) {
     for (const std::string& now : news) {
       SCOPED_TRACE("old " + std::to_string(old_size) + ", new " + std::to_string(now.size()));
       std::filesystem::remove("out.txt");
-      if (old_size >= 0) WriteOldFile("out.txt", old_size);
+      if (old_size >= 0) WriteFileOfSize("out.txt", static_cast<size_t>(old_size));
       ProgramFile file;
       file.Create("out.txt");
       file.Write(now);
       file.Close();
-      EXPECT_EQ(Contents("out.txt"), now);
+      EXPECT_EQ(FileContents("out.txt"), now);
     }
   }
 }
@@ -55,7 +39,7 @@ TEST(FileEmptyingTest, AReplacedFileHoldsTheNewBytesOnly) {
 TEST(FileEmptyingTest, FlushesAtTheProgressFigureKeepEveryByteInOrder) {
   ScratchDirectory scratch;
   for (const int64_t old_size : {int64_t{0}, 3 * kLarge}) {
-    WriteOldFile("GED.LOG", old_size);
+    WriteFileOfSize("GED.LOG", static_cast<size_t>(old_size));
     OutputFile log;
     log.Create("GED.LOG");
     std::string expected;
@@ -66,13 +50,13 @@ TEST(FileEmptyingTest, FlushesAtTheProgressFigureKeepEveryByteInOrder) {
       if (i % 10 == 0) FlushOutputFilesAtProgress();
     }
     log.Close();
-    EXPECT_EQ(Contents("GED.LOG"), expected) << "old size " << old_size;
+    EXPECT_EQ(FileContents("GED.LOG"), expected) << "old size " << old_size;
   }
 }
 
 TEST(FileEmptyingTest, AReplacedFileMeasuresEmpty) {
   ScratchDirectory scratch;
-  WriteOldFile("out.txt", 2 * kLarge);
+  WriteFileOfSize("out.txt", static_cast<size_t>(2 * kLarge));
   ProgramFile file;
   file.Create("out.txt");
   EXPECT_EQ(file.Size(), 0);
@@ -87,7 +71,7 @@ TEST(FileEmptyingTest, ManyLargeFilesReplacedAtOnce) {
   std::vector<std::unique_ptr<ProgramFile>> files;
   for (int i = 0; i < kFiles; ++i) {
     const std::string name = "out" + std::to_string(i) + ".txt";
-    WriteOldFile(name, kLarge + i);
+    WriteFileOfSize(name, static_cast<size_t>(kLarge + i));
     files.push_back(std::make_unique<ProgramFile>());
     files.back()->Create(name);
   }
@@ -96,7 +80,7 @@ TEST(FileEmptyingTest, ManyLargeFilesReplacedAtOnce) {
     files[i]->Close();
   }
   for (int i = 0; i < kFiles; ++i) {
-    EXPECT_EQ(Contents("out" + std::to_string(i) + ".txt"), "file " + std::to_string(i));
+    EXPECT_EQ(FileContents("out" + std::to_string(i) + ".txt"), "file " + std::to_string(i));
   }
 }
 
@@ -104,7 +88,7 @@ TEST(FileEmptyingTest, ManyLargeFilesReplacedAtOnce) {
 // too: its descriptor never closes under a running emptying.
 TEST(FileEmptyingTest, AFileDroppedUnclosedEndsEmpty) {
   ScratchDirectory scratch;
-  WriteOldFile("out.txt", 3 * kLarge);
+  WriteFileOfSize("out.txt", static_cast<size_t>(3 * kLarge));
   {
     ProgramFile file;
     file.Create("out.txt");

@@ -4,9 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 
 #include "platform/interrupts.h"
@@ -17,11 +15,6 @@
 
 namespace morax {
 namespace {
-
-std::string Contents(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string Line(int n) { return "line " + std::to_string(n) + " of the extract\r\n"; }
 
@@ -48,12 +41,6 @@ int Recurse(int depth) {
   room[0] = static_cast<char>(depth);
   if (depth >= stack_overflow_depth) return room[0];
   return Recurse(depth + 1) + room[0];
-}
-
-// A file of the given size that the run replaces, written out so that emptying it takes the
-// file system a while.
-void WriteOldFile(const std::string& name, size_t bytes) {
-  std::ofstream(name, std::ios::binary) << std::string(bytes, 'o');
 }
 
 TEST(OutputFileWaysOutTest, EveryWayOutKeepsTheBufferedLines) {
@@ -88,12 +75,12 @@ TEST(OutputFileWaysOutTest, EveryWayOutKeepsTheBufferedLines) {
   for (const size_t old_bytes : {size_t{0}, size_t{8} << 20}) {
     for (const WayOut& way : ways) {
       if (old_bytes != 0) {
-        WriteOldFile("GED.LOG", old_bytes);
-        WriteOldFile("ut.txt", old_bytes);
+        WriteFileOfSize("GED.LOG", old_bytes);
+        WriteFileOfSize("ut.txt", old_bytes);
       }
       EXPECT_EXIT(EndWithBufferedLines(way.end), way.ended, "") << way.name;
-      EXPECT_EQ(Contents("GED.LOG"), hundred_lines) << way.name << ", old " << old_bytes;
-      EXPECT_EQ(Contents("ut.txt"), hundred_lines) << way.name << ", old " << old_bytes;
+      EXPECT_EQ(FileContents("GED.LOG"), hundred_lines) << way.name << ", old " << old_bytes;
+      EXPECT_EQ(FileContents("ut.txt"), hundred_lines) << way.name << ", old " << old_bytes;
       std::filesystem::remove("GED.LOG");
       std::filesystem::remove("ut.txt");
     }
