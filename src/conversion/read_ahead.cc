@@ -1,30 +1,29 @@
 #include "conversion/read_ahead.h"
 
 #include <cstring>
-#include <new>
 
 namespace morax {
 
 size_t ReadAhead::TakeBuffered(uint8_t* out, size_t n) {
-  const size_t take = n < end_ - begin_ ? n : end_ - begin_;
-  std::memcpy(out, bytes_.get() + begin_, take);
-  begin_ += take;
+  const size_t take = n < piece_.size() ? n : piece_.size();
+  if (take == 0) return 0;  // an empty piece may have no bytes to point at
+  std::memcpy(out, piece_.data(), take);
+  piece_ = piece_.subspan(take);
   return take;
 }
 
 size_t ReadAhead::ReadSome(ProgramFile& file, uint8_t* out, size_t n) {
-  if (!tried_allocation_) {
-    tried_allocation_ = true;
-    bytes_.reset(new (std::nothrow) uint8_t[kBytes]);
+  if (!pieces_.started() && !pieces_.Start(file)) return file.ReadSome(out, n);
+  size_t done = TakeBuffered(out, n);
+  // No piece past one that came short: a file that has ended is asked once a call, and a
+  // pipe is not waited on for more than it had.
+  while (done < n) {
+    piece_ = pieces_.Take();
+    const bool whole = piece_.size() == kBytes;
+    done += TakeBuffered(out + done, n - done);
+    if (!whole) break;
   }
-  const size_t done = TakeBuffered(out, n);
-  if (done == n) return done;
-  // A piece as large as the read-ahead gains nothing from the copy.
-  if (bytes_ == nullptr || n - done >= kBytes) return done + file.ReadSome(out + done, n - done);
-  // One system read at most, so that a file that has ended is asked only once a piece.
-  begin_ = 0;
-  end_ = file.ReadSome(bytes_.get(), kBytes);
-  return done + TakeBuffered(out + done, n - done);
+  return done;
 }
 
 }  // namespace morax

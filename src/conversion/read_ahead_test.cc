@@ -48,6 +48,7 @@ std::string ReadInPieces(const std::string& bytes, const std::vector<size_t>& pi
     }
     got.append(reinterpret_cast<const char*>(piece.data()), n);
   }
+  ahead.Reset();
   file.Close();
   return got;
 }
@@ -88,6 +89,7 @@ TEST(ReadAheadReads, AFileInReaderPiecesTakesAReadForEachReadAhead) {
   // Ten full read-aheads, and the end of the file found once or twice.
   EXPECT_GE(reads, 11);
   EXPECT_LE(reads, 12);
+  ahead.Reset();
   file.Close();
 }
 
@@ -100,11 +102,12 @@ TEST(ReadAheadReads, ResetForgetsWhatWasReadAhead) {
   uint8_t piece[5];
   file.OpenForReading("a.ged");
   ASSERT_EQ(ahead.ReadSome(file, piece, sizeof piece), 5u);
-  file.Close();
   ahead.Reset();
+  file.Close();
   file.OpenForReading("b.ged");
   ASSERT_EQ(ahead.ReadSome(file, piece, sizeof piece), 5u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(piece), 5), "secon");
+  ahead.Reset();
   file.Close();
 }
 

@@ -127,9 +127,11 @@ void TextFile::SetBuffer(uint8_t* buffer, size_t size) {
 }
 
 void TextFile::Open(const std::string& path) {
+  // The read-ahead first: a read under way would otherwise go to the closed descriptor, or
+  // to whatever file the next open gives its number.
+  ahead_.Reset();
   if (file_.is_open()) file_.Close();
   file_.OpenForReading(path);
-  ahead_.Reset();
   buffer_ = read_buffer_;
   capacity_ = read_capacity_;
   position_ = 0;
@@ -184,8 +186,8 @@ void TextFile::DecodeUtf16File(std::string_view start, Utf16Order order) {
 int64_t TextFile::DecodedBytesConsumed() const { return decoded_places_.FileOffset(position_); }
 
 void TextFile::Close() {
+  ahead_.Reset();  // before the descriptor goes, as in Open
   file_.Close();
-  ahead_.Reset();
   position_ = 0;
   filled_ = 0;
   buffer_offset_ = 0;

@@ -185,7 +185,9 @@ class TextFile {
   void DecodeUtf16File(std::string_view start, Utf16Order order);
 
   ProgramFile file_;
-  ReadAhead ahead_;  // every read of file_ goes through it
+  // Every read of file_ goes through it; declared after file_, so that it stops reading
+  // before file_ is closed when both are destroyed.
+  ReadAhead ahead_;
   uint8_t standard_buffer_[kStandardBufferBytes] = {};
   uint8_t start_bytes_[3] = {};  // enough to tell a UTF-8 byte-order mark
   uint8_t* read_buffer_ = standard_buffer_;

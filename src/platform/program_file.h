@@ -56,6 +56,10 @@ class ProgramFile {
   static bool SameFile(const std::string& a, const std::string& b);
 
  private:
+  // Reads the input ahead of the program on a thread of its own, through SystemRead: the
+  // count and the test of such a read come when its piece is taken.
+  friend class PieceReader;
+
   // read and write, at the position a Seek noted when there is one.
   std::ptrdiff_t SystemRead(void* buffer, size_t n);
   std::ptrdiff_t SystemWrite(const void* data, size_t n);

@@ -1,0 +1,189 @@
+#include "platform/piece_reader.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+
+#include "platform/file_operation.h"
+
+namespace morax {
+
+namespace {
+
+// While the program works on one piece the thread reads the next ones; more pieces than this
+// gained nothing where a piece is read faster than it is worked on.
+constexpr uint32_t kPieces = 4;
+// A thread that found every piece in use sleeps until this many are free again, so that each
+// wakeup it costs the program buys more than one read.
+constexpr uint32_t kWakeRoom = 2;
+// How long the program waits for a piece before it sleeps: a read of a piece from the system's
+// cache takes about ten microseconds, and a sleep and a wakeup cost about as much.
+constexpr auto kShortWait = std::chrono::microseconds(20);
+// Room for a read and the thread's own start; a few pages of it are ever touched.
+constexpr size_t kStackBytes = 256 * 1024;
+
+// The pieces with what both threads share of them.
+struct Ring {
+  uint8_t pieces[kPieces][PieceReader::kPieceBytes];
+  // What the read of each piece answered: its bytes, or -1 with the thread's errno.
+  std::ptrdiff_t got[kPieces];
+  int error[kPieces];
+  ProgramFile* file = nullptr;
+  // ProgramFile's own read, which only PieceReader may call.
+  std::ptrdiff_t (*read)(ProgramFile& file, void* buffer, size_t n) = nullptr;
+
+  // The program's side.
+  bool ahead = false;    // the thread reads the pieces; else Take reads them itself
+  bool running = false;  // the thread is started and not yet joined
+  pthread_t thread{};
+  uint32_t taken = 0;
+
+  // Shared: piece i lies in pieces[i % kPieces] once filled > i, until released > i.
+  std::atomic<uint32_t> filled{0};
+  std::atomic<uint32_t> released{0};
+  std::atomic<bool> stopping{false};
+  // Who sleeps on wake; the other wakes it only then, so that a handing over costs no
+  // system call while both are busy.
+  std::atomic<bool> reader_sleeps{false};
+  std::atomic<bool> program_sleeps{false};
+  std::mutex mutex;
+  std::condition_variable wake;
+};
+
+using State = Ring;
+
+void Wake(State& s) {
+  const std::lock_guard<std::mutex> lock(s.mutex);
+  s.wake.notify_all();
+}
+
+bool HasRoomToWakeFor(const State& s, uint32_t piece) {
+  return piece - s.released.load() <= kPieces - kWakeRoom;
+}
+
+// False once the reading is to stop.
+bool AwaitRoom(State& s, uint32_t piece) {
+  if (s.stopping.load()) return false;
+  if (piece - s.released.load() < kPieces) return true;
+  std::unique_lock<std::mutex> lock(s.mutex);
+  s.reader_sleeps.store(true);
+  s.wake.wait(lock, [&] { return s.stopping.load() || HasRoomToWakeFor(s, piece); });
+  s.reader_sleeps.store(false);
+  return !s.stopping.load();
+}
+
+void* ReadAhead(void* state) {
+  State& s = *static_cast<State*>(state);
+  for (uint32_t piece = 0; AwaitRoom(s, piece); ++piece) {
+    const uint32_t slot = piece % kPieces;
+    s.got[slot] = s.read(*s.file, s.pieces[slot], PieceReader::kPieceBytes);
+    s.error[slot] = s.got[slot] < 0 ? errno : 0;
+    s.filled.store(piece + 1);
+    if (s.program_sleeps.load()) Wake(s);
+    // The end of the file, or a failure, which ends the program when its piece is taken.
+    if (s.got[slot] <= 0) break;
+  }
+  return nullptr;
+}
+
+bool StartThread(State& s) {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return false;
+  pthread_attr_setstacksize(&attributes, std::max<size_t>(PTHREAD_STACK_MIN, kStackBytes));
+  // Every signal is the program's: the thread takes the mask of the one that starts it.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  const bool started = pthread_create(&s.thread, &attributes, ReadAhead, &s) == 0;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  pthread_attr_destroy(&attributes);
+  return started;
+}
+
+void AwaitPiece(State& s, uint32_t piece) {
+  const auto ready = [&] { return s.filled.load() > piece; };
+  if (ready()) return;
+  const auto until = std::chrono::steady_clock::now() + kShortWait;
+  while (std::chrono::steady_clock::now() < until) {
+    if (ready()) return;
+  }
+  std::unique_lock<std::mutex> lock(s.mutex);
+  s.program_sleeps.store(true);
+  s.wake.wait(lock, ready);
+  s.program_sleeps.store(false);
+}
+
+}  // namespace
+
+struct PieceReader::State : Ring {};
+
+PieceReader::PieceReader() = default;
+
+PieceReader::~PieceReader() { Stop(); }
+
+bool PieceReader::Start(ProgramFile& file) {
+  if (!tried_allocation_) {
+    tried_allocation_ = true;
+    state_.reset(new (std::nothrow) State);
+  }
+  if (state_ == nullptr) return false;
+  file_ = &file;
+  State& s = *state_;
+  s.file = &file;
+  s.read = [](ProgramFile& input, void* buffer, size_t n) { return input.SystemRead(buffer, n); };
+  s.taken = 0;
+  s.filled.store(0);
+  s.released.store(0);
+  s.stopping.store(false);
+  // A pipe or a terminal may hold a read for ever, and a stop must not wait for one.
+  struct stat status;
+  const bool regular =
+      fstat(static_cast<int>(file.fd_), &status) == 0 && S_ISREG(status.st_mode);
+  s.ahead = s.running = regular && StartThread(s);
+  return true;
+}
+
+std::span<const uint8_t> PieceReader::Take() {
+  State& s = *state_;
+  if (!s.ahead) {
+    const size_t got = file_->ReadSome(s.pieces[0], kPieceBytes);
+    return {s.pieces[0], got};
+  }
+  if (InjectedFileFailure()) FailFileOperation(kReading, file_->path());
+  const uint32_t piece = s.taken++;
+  // The piece taken before is done with.
+  s.released.store(piece);
+  if (s.reader_sleeps.load() && HasRoomToWakeFor(s, s.filled.load())) Wake(s);
+  AwaitPiece(s, piece);
+  const uint32_t slot = piece % kPieces;
+  if (s.got[slot] < 0) {
+    errno = s.error[slot];
+    FailFileOperation(kReading, file_->path());
+  }
+  // The thread has stopped at the end: what is asked after it is read anew.
+  if (s.got[slot] == 0) s.ahead = false;
+  return {s.pieces[slot], static_cast<size_t>(s.got[slot])};
+}
+
+void PieceReader::Stop() {
+  if (file_ == nullptr) return;
+  State& s = *state_;
+  if (s.running) {
+    s.stopping.store(true);
+    Wake(s);
+    pthread_join(s.thread, nullptr);
+    s.running = false;
+  }
+  s.ahead = false;
+  file_ = nullptr;
+}
+
+}  // namespace morax
