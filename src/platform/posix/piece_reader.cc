@@ -32,7 +32,10 @@ constexpr size_t kStackBytes = 256 * 1024;
 
 // The pieces with what both threads share of them.
 struct Ring {
-  uint8_t pieces[kPieces][PieceReader::kPieceBytes];
+  // Each piece begins a cache line. Where it does not, the system's copy into it stores
+  // across two lines at a time, each of which the program's thread has read and must give
+  // back: the reading took twice as long.
+  alignas(64) uint8_t pieces[kPieces][PieceReader::kPieceBytes];
   // What the read of each piece answered: its bytes, or -1 with the thread's errno.
   std::ptrdiff_t got[kPieces];
   int error[kPieces];
