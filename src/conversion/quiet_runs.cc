@@ -52,10 +52,10 @@ bool IsKind(const KeptRun& run, RunKind kind) {
 // Runs shorter than this cost a count hardly more than the look-up does: they are not kept.
 constexpr size_t kFewestBytesKept = 32;
 
-// The runs are kept in blocks of 32 KiB, taken as they fill, up to 4 MiB: about the runs of a
-// file of 350,000 persons as unknown records. A larger file's later runs are counted again.
+// The runs are kept in blocks of 32 KiB, taken as they fill.
 constexpr size_t kRunsInBlock = 4096;
-constexpr size_t kMostBlocks = 128;
+constexpr size_t kMostBlocks = kMostKeptQuietRuns / kRunsInBlock;
+static_assert(kMostBlocks * kRunsInBlock == kMostKeptQuietRuns);
 
 constexpr int64_t kNoPlace = std::numeric_limits<int64_t>::max();
 
@@ -70,6 +70,7 @@ struct QuietRunState {
   size_t next = 0;
   int64_t next_place = kNoPlace;
   int64_t last_look_up = 0;
+  size_t taken = 0;
 };
 
 QuietRunState state;
@@ -101,6 +102,7 @@ void StartQuietRuns(QuietRunUse use) {
   state.next = 0;
   state.next_place = state.runs > 0 ? RunAt(0).gap : kNoPlace;
   state.last_look_up = 0;
+  state.taken = 0;
   if (use == QuietRunUse::kTake) return;
   state.runs = 0;
   state.next_place = kNoPlace;
@@ -152,6 +154,7 @@ bool TakeQuietRun(const QuietCount& count, TakenRun& taken) {
   taken.lines = {bytes, run.lines_and_level & kMostLines};
   taken.stops_after = (run.bytes_and_kind & kStopsAfter) != 0;
   PassNextRun();
+  ++state.taken;
   return true;
 }
 
@@ -160,5 +163,7 @@ size_t QuietRunBytes() {
   for (const auto& block : state.blocks) bytes += block ? kRunsInBlock * sizeof(KeptRun) : 0;
   return bytes;
 }
+
+size_t QuietRunsTaken() { return state.taken; }
 
 }  // namespace morax

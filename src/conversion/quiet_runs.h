@@ -28,6 +28,10 @@
 
 namespace morax {
 
+// At most this many runs are kept, in 8 bytes each (4 MiB; about the runs of 350,000 persons
+// as unknown records): a larger file's later runs are counted again.
+inline constexpr size_t kMostKeptQuietRuns = size_t{1} << 19;
+
 // What a pass does with the runs it counts.
 enum class QuietRunUse : uint8_t {
   kNone,  // counts them, and any runs kept are dropped
@@ -48,7 +52,8 @@ struct QuietCount {
   int64_t progress_at = 0;
 };
 
-// Keeps what the count found, where it is worth keeping and there is room.
+// Keeps what the count found, where it is worth keeping, there is room, and it lies within
+// 4 GiB of the end of the last run kept.
 // REQUIRES: QuietRunsInUse() is kKeep; count.place is past every run kept since the start.
 void KeepQuietRun(const QuietCount& count, QuietLines counted);
 
@@ -61,8 +66,10 @@ struct TakenRun {
 // REQUIRES: QuietRunsInUse() is kTake; count.place is not before that of the last look-up.
 bool TakeQuietRun(const QuietCount& count, TakenRun& run);
 
-// The memory the kept runs take, for tests and benchmarks.
+// For tests and benchmarks: the memory the kept runs take, and the runs taken since the
+// last start of a use.
 size_t QuietRunBytes();
+size_t QuietRunsTaken();
 
 }  // namespace morax
 
