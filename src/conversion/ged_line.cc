@@ -44,7 +44,6 @@ struct ReaderState {
   PassProgress progress;
   TextFile* input = nullptr;
   WordAhead word_ahead;  // the search for a word ahead of a collect
-  QuietRunUse runs = QuietRunUse::kNone;
 };
 
 // One reader for the program; at namespace scope so that reaching it costs nothing per line.
@@ -360,14 +359,14 @@ void PassQuietLinesWithout(int16_t record_level, std::string_view word) {
     }
     const QuietCount count{input.BytesConsumed(), record_level, CurrentCharSet(), ahead.size(),
                            progress_at};
+    // A decoded file's places are not its bytes': its runs are counted, and not kept.
+    const QuietRunUse runs = input.decoded() ? QuietRunUse::kNone : QuietRunsInUse();
     TakenRun taken;
-    // A decoded file's places are not its bytes': its runs are counted.
-    const bool take = reader.runs == QuietRunUse::kTake && !input.decoded() &&
-                      TakeQuietRun(count, taken);
+    const bool take = runs == QuietRunUse::kTake && TakeQuietRun(count, taken);
     const QuietLines quiet =
         take ? taken.lines : CountQuietLines(ahead, record_level, count.char_set, progress_at);
     if (quiet.lines == 0) return;
-    if (reader.runs == QuietRunUse::kKeep && !input.decoded()) KeepQuietRun(count, quiet);
+    if (runs == QuietRunUse::kKeep) KeepQuietRun(count, quiet);
     input.Pass(quiet.bytes);
     reader.line_no += quiet.lines;
     // A count that ended short of the progress ended at a line to be read, and left the
@@ -385,7 +384,6 @@ int32_t LineNo() { return Reader().line_no; }
 
 void StartPass(std::string_view progress_label, QuietRunUse runs) {
   ReaderState& reader = Reader();
-  reader.runs = runs;
   StartQuietRuns(runs);
   reader.line_no = 0;
   reader.progress.Start(progress_label.substr(0, kMaxFieldBytes));
@@ -398,7 +396,6 @@ void SetInputSize(int64_t bytes) { Reader().progress.SetInputSize(bytes); }
 
 void SetInputFile(TextFile* file) {
   Reader().input = file;
-  Reader().runs = QuietRunUse::kNone;
   StartQuietRuns(QuietRunUse::kNone);
   Reader().word_ahead.Forget();
 }

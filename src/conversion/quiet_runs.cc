@@ -10,6 +10,8 @@
 
 namespace morax {
 
+QuietRunUse quiet_runs_internal::use = QuietRunUse::kNone;
+
 namespace {
 
 // A run in eight bytes: its place as the bytes from the end of the run before it, and what it
@@ -60,7 +62,6 @@ static_assert(kMostBlocks * kRunsInBlock == kMostKeptQuietRuns);
 constexpr int64_t kNoPlace = std::numeric_limits<int64_t>::max();
 
 struct QuietRunState {
-  QuietRunUse use = QuietRunUse::kNone;
   std::array<std::unique_ptr<KeptRun[]>, kMostBlocks> blocks;
   size_t runs = 0;
   bool full = false;     // no more are kept
@@ -98,7 +99,7 @@ bool RoomForARun() {
 }  // namespace
 
 void StartQuietRuns(QuietRunUse use) {
-  state.use = use;
+  quiet_runs_internal::use = use;
   state.next = 0;
   state.next_place = state.runs > 0 ? RunAt(0).gap : kNoPlace;
   state.last_look_up = 0;
@@ -113,10 +114,8 @@ void StartQuietRuns(QuietRunUse use) {
   }
 }
 
-QuietRunUse QuietRunsInUse() { return state.use; }
-
 void KeepQuietRun(const QuietCount& count, QuietLines counted) {
-  assert(state.use == QuietRunUse::kKeep && count.place >= state.kept_end);
+  assert(QuietRunsInUse() == QuietRunUse::kKeep && count.place >= state.kept_end);
   assert(count.record_level >= 0 && count.record_level <= 8);
   const int64_t gap = count.place - state.kept_end;
   if (counted.bytes < kFewestBytesKept || counted.bytes > kMostBytes ||
@@ -139,8 +138,8 @@ void KeepQuietRun(const QuietCount& count, QuietLines counted) {
 }
 
 bool TakeQuietRun(const QuietCount& count, TakenRun& taken) {
-  assert(state.use == QuietRunUse::kTake && count.place >= state.last_look_up);
-  assert((state.last_look_up = count.place, true));
+  assert(QuietRunsInUse() == QuietRunUse::kTake && count.place >= state.last_look_up);
+  state.last_look_up = count.place;
   while (state.next_place < count.place) PassNextRun();
   if (state.next_place != count.place) return false;
   const KeptRun& run = RunAt(state.next);

@@ -39,8 +39,13 @@ enum class QuietRunUse : uint8_t {
   kTake,  // takes those kept where it can, counting the others (pass 2)
 };
 
+namespace quiet_runs_internal {
+// Asked at every count: read where it is kept.
+extern QuietRunUse use;
+}  // namespace quiet_runs_internal
+
 void StartQuietRuns(QuietRunUse use);
-QuietRunUse QuietRunsInUse();
+inline QuietRunUse QuietRunsInUse() { return quiet_runs_internal::use; }
 
 // A count at place, for a record on record_level in char_set, of bytes_in_view bytes with
 // the progress due at progress_at of them, that found counted.
