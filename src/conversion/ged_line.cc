@@ -10,6 +10,7 @@
 #include "conversion/line_layout.h"
 #include "conversion/pass_progress.h"
 #include "conversion/quiet_lines.h"
+#include "conversion/quiet_runs.h"
 #include "conversion/run_log.h"
 #include "conversion/run_log_entry.h"
 #include "conversion/text_file.h"
@@ -356,21 +357,35 @@ void PassQuietLinesWithout(int16_t record_level, std::string_view word) {
                                                                     input.BytesConsumed());
       ahead = ahead.substr(0, place);
     }
-    const QuietLines quiet = CountQuietLines(ahead, record_level, CurrentCharSet(), progress_at);
+    const QuietCount count{input.BytesConsumed(), record_level, CurrentCharSet(), ahead.size(),
+                           progress_at};
+    // A decoded file's places are not its bytes': its runs are counted, and not kept.
+    const QuietRunUse runs = input.decoded() ? QuietRunUse::kNone : QuietRunsInUse();
+    TakenRun taken;
+    const bool take = runs == QuietRunUse::kTake && TakeQuietRun(count, taken);
+    const QuietLines quiet =
+        take ? taken.lines : CountQuietLines(ahead, record_level, count.char_set, progress_at);
     if (quiet.lines == 0) return;
+    // A count up to a word is a collect's, whose records pass 2 reads line by line.
+    if (runs == QuietRunUse::kKeep && word.empty()) KeepQuietRun(count, quiet);
     input.Pass(quiet.bytes);
     reader.line_no += quiet.lines;
     // A count that ended short of the progress ended at a line to be read, and left the
-    // figure as it was (a decoded file's count never ends short of its one byte).
-    if (static_cast<int64_t>(quiet.bytes) < progress_at) return;
+    // figure as it was (a decoded file's count never ends short of its one byte). A run
+    // taken ends short of it, and the count goes on after it unless it told where it stops.
+    if (static_cast<int64_t>(quiet.bytes) < progress_at) {
+      if (!take || taken.stops_after) return;
+      continue;
+    }
     AdvanceProgress();
   }
 }
 
 int32_t LineNo() { return Reader().line_no; }
 
-void StartPass(std::string_view progress_label) {
+void StartPass(std::string_view progress_label, QuietRunUse runs) {
   ReaderState& reader = Reader();
+  StartQuietRuns(runs);
   reader.line_no = 0;
   reader.progress.Start(progress_label.substr(0, kMaxFieldBytes));
   reader.word_ahead.Forget();
@@ -382,6 +397,7 @@ void SetInputSize(int64_t bytes) { Reader().progress.SetInputSize(bytes); }
 
 void SetInputFile(TextFile* file) {
   Reader().input = file;
+  StartQuietRuns(QuietRunUse::kNone);
   Reader().word_ahead.Forget();
 }
 

@@ -8,6 +8,8 @@
 #include <limits>
 #include <string_view>
 
+#include "conversion/quiet_runs.h"
+
 namespace morax {
 
 class TextFile;
@@ -40,7 +42,9 @@ int32_t LineNo();
 // label ("Pass1", "Pass2") and the figure redrawn at the first line. What the reader learnt
 // of the input's bytes is forgotten here and at SetInputFile only: a pass reads its input
 // from one opening.
-void StartPass(std::string_view progress_label);
+// The pass keeps the runs of quiet lines it counts, or takes those the last pass kept, as
+// runs says (conversion/quiet_runs).
+void StartPass(std::string_view progress_label, QuietRunUse runs = QuietRunUse::kNone);
 // The progress figure is the share of this many bytes that the lines read so far took (each
 // whole line with its line end); a size of 0 shows 0%.
 void SetInputSize(int64_t bytes);

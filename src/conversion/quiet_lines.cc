@@ -20,6 +20,7 @@ using namespace quiet_window_forms;
 
 // A longer line is read: it may be cut.
 constexpr size_t kLongestLine = 200;
+static_assert(kQuietLineView >= kLongestLine + 3);
 
 // The shortest line counted, a level's digit, its blank and a line end, with the byte after
 // it that shows whether the end has a partner.

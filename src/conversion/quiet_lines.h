@@ -50,6 +50,11 @@ bool ProcessorHasLanes(WindowLanes lanes);
 void ClassifyQuietWindow(const uint8_t* window, QuietWindowView view, CharSet char_set,
                          int16_t record_level, WindowLanes lanes, QuietWindowMasks& masks);
 
+// A count tells whether a line is quiet from the bytes up to this many past its start: the
+// longest line it counts, its line end and partner, and the first byte of the line after. A
+// count with more bytes in view past a line tells the same of it.
+inline constexpr size_t kQuietLineView = 204;
+
 struct QuietLines {
   size_t bytes = 0;   // the whole lines counted, each with its line end and partner byte
   int32_t lines = 0;

@@ -265,31 +265,40 @@ QuietLines OneByOne(std::string_view bytes, CharSet char_set) {
   }
 }
 
+// Lines of many kinds, most of them quiet so that a count goes far, each with one of the line
+// ends; line_starts gets where each begins and line_ends where its end is.
+std::string RandomLines(std::mt19937& random, std::vector<size_t>& line_starts,
+                        std::vector<size_t>& line_ends) {
+  static const std::string texts[] = {"1 NAME Anna /Berg/", "2 CONT abc", "1 FAMS @F1@", "3 X",
+                                      "1 NOTE a@b",         "1 NOTE @N1", "1 @X1 NOTE",  "0 X",
+                                      "1  X",               "1\tX",       "12 X",        "",
+                                      "1 PLAC G\xC3\xB6ra", "1 @",        "1 A @B@ @C",  "2 D",
+                                      "1 PLAC \xEA" "Asa",  "1 X \xE8z", "1 X \xE8\xE8" "a",
+                                      "1 X \xE2" "e\xE8" "a", "1 NOTE @N" + std::string(180, 'n'),
+                                      "1 NOTE " + std::string(175, 'n') + "@N1@",
+                                      "1 G\xE8o", "2 \xE8" "a\xEA" "a"};
+  static const std::string ends[] = {"\r\n", "\n\r", "\n", "\r", "\r\n"};
+  std::string bytes;
+  const int lines = 5 + static_cast<int>(random() % 40);
+  for (int i = 0; i < lines; ++i) {
+    const size_t pick = random() % 8 == 0 ? random() % std::size(texts) : random() % 4;
+    line_starts.push_back(bytes.size());
+    bytes += texts[pick] + std::string(random() % 50, 'w');
+    line_ends.push_back(bytes.size());
+    bytes += ends[random() % std::size(ends)];
+  }
+  return bytes;
+}
+
 // However the lines fall into windows, and wherever the bytes end, counting many at once stops
 // at the same line as counting them one at a time, and short of the bytes' end only at the
 // last whole line they hold.
 TEST(QuietLinesTest, CountingAtOnceStopsWhereCountingOneByOneDoes) {
-  const std::string texts[] = {"1 NAME Anna /Berg/", "2 CONT abc", "1 FAMS @F1@", "3 X",
-                               "1 NOTE a@b",         "1 NOTE @N1", "1 @X1 NOTE",  "0 X",
-                               "1  X",               "1\tX",       "12 X",        "",
-                               "1 PLAC G\xC3\xB6ra", "1 @",        "1 A @B@ @C",  "2 D",
-                               "1 PLAC \xEA" "Asa",  "1 X \xE8z", "1 X \xE8\xE8" "a",
-                               "1 X \xE2" "e\xE8" "a", "1 NOTE @N" + std::string(180, 'n'),
-                               "1 NOTE " + std::string(175, 'n') + "@N1@",
-                               "1 G\xE8o", "2 \xE8" "a\xEA" "a"};
-  const std::string ends[] = {"\r\n", "\n\r", "\n", "\r", "\r\n"};
   std::mt19937 random(11);
   for (int round = 0; round < 1000; ++round) {
-    std::string bytes;
+    std::vector<size_t> line_starts;
     std::vector<size_t> line_ends;
-    const int lines = 5 + static_cast<int>(random() % 40);
-    for (int i = 0; i < lines; ++i) {
-      // Most lines are quiet, so that the count goes far.
-      const size_t pick = random() % 8 == 0 ? random() % std::size(texts) : random() % 4;
-      bytes += texts[pick] + std::string(random() % 50, 'w');
-      line_ends.push_back(bytes.size());
-      bytes += ends[random() % std::size(ends)];
-    }
+    std::string bytes = RandomLines(random, line_starts, line_ends);
     const size_t text_size = bytes.size();
     bytes += "0 TRLR\r\n" + std::string(200, 'z');
     // Where the bytes are cut: just before, at and after a line end, anywhere.
@@ -311,6 +320,36 @@ TEST(QuietLinesTest, CountingAtOnceStopsWhereCountingOneByOneDoes) {
       }
     }
   }
+}
+
+// A count that had kQuietLineView bytes in view past the line it stopped at stops there with
+// any more bytes in view: a later pass takes that from a kept run (conversion/quiet_runs)
+// without counting. The bytes are cut that far past each line's start, where a line that is
+// quiet but longer than the view would be taken for one that stops the count.
+TEST(QuietLinesTest, ACountStopsAtTheSameLineWithMoreThanItsViewInView) {
+  if (!CountsLines()) GTEST_SKIP();
+  std::mt19937 random(12);
+  int stops_told = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::vector<size_t> line_starts;
+    std::vector<size_t> line_ends;
+    const std::string bytes = RandomLines(random, line_starts, line_ends) + "0 TRLR\r\n" +
+                              std::string(2 * kQuietLineView, 'z');
+    for (CharSet char_set : {CharSet::kIbmPc, CharSet::kUtf8, CharSet::kAnsel}) {
+      const QuietLines all = CountQuietLines(bytes, 0, char_set, 1 << 30);
+      for (const size_t start : line_starts) {
+        for (const size_t cut : {start + kQuietLineView, start + kQuietLineView + 1}) {
+          const QuietLines part =
+              CountQuietLines(std::string_view(bytes).substr(0, cut), 0, char_set, 1 << 30);
+          if (part.bytes + kQuietLineView > cut) continue;
+          ++stops_told;
+          EXPECT_EQ(part.bytes, all.bytes) << round << " " << cut;
+          EXPECT_EQ(part.lines, all.lines) << round << " " << cut;
+        }
+      }
+    }
+  }
+  EXPECT_GT(stops_told, 1000);
 }
 
 // A skip through buffers too small to look into reads every line; through the large one it

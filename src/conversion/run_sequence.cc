@@ -130,7 +130,7 @@ void RunPass1(RunFiles& files) {
   files.input.Open(files.input_name);
   // Pass 2 goes on in the set that pass 1 ended with, like any header's choice.
   if (files.input.has_byte_order_mark()) NoteByteOrderMark();
-  StartPass("Pass1");
+  StartPass("Pass1", QuietRunUse::kKeep);
   ReadGedLine();
   while (!AtEndOfInput()) {
     if (const RecordReader read = Pass1Reader(GedLine().tag)) {
@@ -158,7 +158,7 @@ RecordChoice ChooseInPass2(std::string_view tag) {
 void RunPass2(RunFiles& files) {
   LogText("");
   LogText("Startar pass 2");
-  StartPass("Pass2");
+  StartPass("Pass2", QuietRunUse::kTake);
   files.input.Open(files.input_name);
   StartExtraction(files.extract, files.member_number);
   // The end of the input reads as a level-0 line, so this ends on any input.
