@@ -18,8 +18,8 @@ namespace morax {
 
 namespace {
 
-// While the program works on one piece the thread reads the next ones; more pieces than this
-// gained nothing where a piece is read faster than it is worked on.
+// While the program works on one piece the thread reads up to three ahead: a piece is read in
+// about half the time the program works on it, so more would only take memory.
 constexpr uint32_t kPieces = 4;
 // A thread that found every piece in use sleeps until this many are free again, so that each
 // wakeup it costs the program buys more than one read.
@@ -61,19 +61,17 @@ struct Ring {
   std::condition_variable wake;
 };
 
-using State = Ring;
-
-void Wake(State& s) {
+void Wake(Ring& s) {
   const std::lock_guard<std::mutex> lock(s.mutex);
   s.wake.notify_all();
 }
 
-bool HasRoomToWakeFor(const State& s, uint32_t piece) {
+bool HasRoomToWakeFor(const Ring& s, uint32_t piece) {
   return piece - s.released.load() <= kPieces - kWakeRoom;
 }
 
 // False once the reading is to stop.
-bool AwaitRoom(State& s, uint32_t piece) {
+bool AwaitRoom(Ring& s, uint32_t piece) {
   if (s.stopping.load()) return false;
   if (piece - s.released.load() < kPieces) return true;
   std::unique_lock<std::mutex> lock(s.mutex);
@@ -83,8 +81,8 @@ bool AwaitRoom(State& s, uint32_t piece) {
   return !s.stopping.load();
 }
 
-void* ReadAhead(void* state) {
-  State& s = *static_cast<State*>(state);
+void* ReadAhead(void* ring) {
+  Ring& s = *static_cast<Ring*>(ring);
   for (uint32_t piece = 0; AwaitRoom(s, piece); ++piece) {
     const uint32_t slot = piece % kPieces;
     s.got[slot] = s.read(*s.file, s.pieces[slot], PieceReader::kPieceBytes);
@@ -97,7 +95,7 @@ void* ReadAhead(void* state) {
   return nullptr;
 }
 
-bool StartThread(State& s) {
+bool StartThread(Ring& s) {
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return false;
   pthread_attr_setstacksize(&attributes, std::max<size_t>(PTHREAD_STACK_MIN, kStackBytes));
@@ -111,7 +109,7 @@ bool StartThread(State& s) {
   return started;
 }
 
-void AwaitPiece(State& s, uint32_t piece) {
+void AwaitPiece(Ring& s, uint32_t piece) {
   const auto ready = [&] { return s.filled.load() > piece; };
   if (ready()) return;
   const auto until = std::chrono::steady_clock::now() + kShortWait;
@@ -139,7 +137,7 @@ bool PieceReader::Start(ProgramFile& file) {
   }
   if (state_ == nullptr) return false;
   file_ = &file;
-  State& s = *state_;
+  Ring& s = *state_;
   s.file = &file;
   s.read = [](ProgramFile& input, void* buffer, size_t n) { return input.SystemRead(buffer, n); };
   s.taken = 0;
@@ -155,7 +153,7 @@ bool PieceReader::Start(ProgramFile& file) {
 }
 
 std::span<const uint8_t> PieceReader::Take() {
-  State& s = *state_;
+  Ring& s = *state_;
   if (!s.ahead) {
     const size_t got = file_->ReadSome(s.pieces[0], kPieceBytes);
     return {s.pieces[0], got};
@@ -178,7 +176,7 @@ std::span<const uint8_t> PieceReader::Take() {
 
 void PieceReader::Stop() {
   if (file_ == nullptr) return;
-  State& s = *state_;
+  Ring& s = *state_;
   if (s.running) {
     s.stopping.store(true);
     Wake(s);
