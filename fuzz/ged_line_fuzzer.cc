@@ -1,14 +1,15 @@
 // The line reader over any bytes: the input goes to a file and is read with ReadGedLine
 // through TextFile, with a read buffer of a size taken from the first byte (line ends and
 // partner bytes then fall on every buffer boundary), ANSEL conversion switched on by its
-// lowest bit and the 16-byte lanes of the line classes by its fifth (else the widest). Every
+// lowest bit and the 16-byte lanes of the line classes by its fifth (else the widest), and
+// whether the second pass of skips chooses as the first by its sixth. Every
 // line is checked against a plain model of the line convention (CR, CR LF, LF and LF CR end a
 // line, 255 bytes are kept, Ctrl-Z or the end of the file ends the input;
 // a UTF-8 byte-order mark is no part of line 1, a UTF-16 file is read as decoded)
 // and its fields against the widths and forms the rest of the program relies on, its scan by
-// blocks of bytes (and from a block's classes) against the byte-wise one. A second pass
-// mixes in SkipRecord and SkipRecords, which must end where the levels say and log what
-// reading would.
+// blocks of bytes (and from a block's classes) against the byte-wise one. Two more passes
+// mix in SkipRecord and SkipRecords, which must end where the levels say and log what
+// reading would, the second taking the runs of quiet lines the first kept.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -23,6 +24,7 @@
 #include "conversion/line_block.h"
 #include "conversion/line_layout.h"
 #include "conversion/quiet_lines.h"
+#include "conversion/quiet_runs.h"
 #include "conversion/run_log.h"
 #include "conversion/text_file.h"
 #include "conversion/utf16.h"
@@ -146,10 +148,13 @@ struct Reading {
 };
 
 // One pass over the input as the program makes it: the file opened through a buffer of the
-// given size, the log created anew, the counters at their start.
+// given size, the log created anew, the counters at their start, the runs of quiet lines
+// counted used as runs says.
 class Pass {
  public:
-  Pass(const Reading& reading, int32_t input_size) : buffer_(reading.buffer_size) {
+  Pass(const Reading& reading, int32_t input_size,
+       morax::QuietRunUse runs = morax::QuietRunUse::kNone)
+      : buffer_(reading.buffer_size) {
     input_.SetBuffer(reading.buffer_size ? buffer_.data() : nullptr, reading.buffer_size);
     input_.Open("in.ged");
     morax::GedLineReset();
@@ -158,19 +163,33 @@ class Pass {
     morax::SetInputSize(input_size);
     morax::SetInputFile(&input_);
     morax::CreateRunLog();
-    morax::StartPass("Pass1");
+    morax::StartPass("Pass1", runs);
   }
   ~Pass() {
-    morax::CloseRunLog();
+    CloseLog();
     input_.Close();
     morax::SetInputFile(nullptr);
   }
   Pass(const Pass&) = delete;
   Pass& operator=(const Pass&) = delete;
 
+  void CloseLog() {
+    if (log_open_) morax::CloseRunLog();
+    log_open_ = false;
+  }
+  // The next pass over the same input, as pass 2 follows pass 1.
+  void Again(morax::QuietRunUse runs) {
+    CloseLog();
+    morax::CreateRunLog();
+    log_open_ = true;
+    morax::StartPass("Pass2", runs);
+    input_.Open("in.ged");
+  }
+
  private:
   std::vector<uint8_t> buffer_;
   morax::TextFile input_;
+  bool log_open_ = true;
 };
 
 // A line's fields kept past the next read, which the reader's views are not.
@@ -277,13 +296,11 @@ size_t EndOfSkips(const ReadLines& reads, size_t k, int16_t level) {
 // on the line past the end (level 0), and one of a negative level ends there without reading
 // it, on the end-of-input line. A run of skips (SkipRecords) must end where one skip after
 // another would. As every line is still read once, the log must be the same.
-void CheckSkips(std::string_view bytes, const Reading& reading, const ReadLines& reads,
-                uint32_t choices) {
+void CheckSkipPass(const ReadLines& reads, uint32_t choices) {
   const size_t n = reads.lines.size() - 1;  // the real lines
   KeptLine end_of_input;
   end_of_input.level = morax::kEndOfInputLevel;
   {
-    const Pass pass(reading, static_cast<int32_t>(bytes.size()));
     morax::ReadGedLine();
     size_t current = 0;  // the line GedLine() holds; LineNo() lines have been consumed
     while (!morax::AtEndOfInput()) {
@@ -326,8 +343,27 @@ void CheckSkips(std::string_view bytes, const Reading& reading, const ReadLines&
     // Every real line has been read now; one read past the end, as in the first pass.
     if (morax::LineNo() == static_cast<int32_t>(n)) morax::ReadGedLine();
   }
-  if (morax::fuzz::ReadWholeFile("GED.LOG") != reads.log) {
-    Fail("skipping lines logs otherwise than reading them");
+}
+
+// The passes of skips as a run makes them: the first keeps the runs of quiet lines it counts,
+// and the second, over the same input, takes them; with the same choices, as the passes of a
+// run skip the same records, or with others, which look the runs up elsewhere. Each must end
+// its skips where the levels say and log what reading would.
+void CheckSkips(std::string_view bytes, const Reading& reading, const ReadLines& reads,
+                uint32_t choices, bool same_choices) {
+  Pass pass(reading, static_cast<int32_t>(bytes.size()), morax::QuietRunUse::kKeep);
+  for (const morax::QuietRunUse runs : {morax::QuietRunUse::kKeep, morax::QuietRunUse::kTake}) {
+    if (runs == morax::QuietRunUse::kTake) {
+      pass.Again(runs);
+      if (!same_choices) choices ^= 0x9E3779B9u;
+    }
+    CheckSkipPass(reads, choices);
+    pass.CloseLog();
+    if (morax::fuzz::ReadWholeFile("GED.LOG") != reads.log) {
+      Fail(runs == morax::QuietRunUse::kKeep ? "skipping lines logs otherwise than reading them"
+                                             : "skipping lines with the runs pass 1 kept logs "
+                                               "otherwise than reading them");
+    }
   }
 }
 
@@ -351,6 +387,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   morax::fuzz::WriteWholeFile("in.ged", bytes);
   const ReadLines reads = ReadEveryLine(bytes, reading);
   const uint32_t choices = static_cast<uint32_t>(size) * 2654435761u + data[0];
-  CheckSkips(bytes, reading, reads, choices);
+  CheckSkips(bytes, reading, reads, choices, (data[0] & 0x20) == 0);
   return 0;
 }

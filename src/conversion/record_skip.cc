@@ -59,7 +59,8 @@ void PassQuietLinesWithout(int16_t record_level, std::string_view word) {
     const QuietLines quiet =
         take ? taken.lines : CountQuietLines(ahead, record_level, count.char_set, progress_at);
     if (quiet.lines == 0) return;
-    if (runs == QuietRunUse::kKeep) KeepQuietRun(count, quiet);
+    // A count up to a word is a collect's, whose records pass 2 reads line by line.
+    if (runs == QuietRunUse::kKeep && word.empty()) KeepQuietRun(count, quiet);
     input.Pass(quiet.bytes);
     reader.line_no += quiet.lines;
     // A count that ended short of the progress ended at a line to be read, and left the
