@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,18 +9,6 @@
 
 namespace morax {
 namespace {
-
-// Bytes that tell their place, so that a piece lost, doubled or out of order shows.
-std::string NumberedBytes(size_t n) {
-  std::string bytes;
-  for (size_t i = 0; bytes.size() < n; ++i) bytes += std::to_string(i) + ',';
-  bytes.resize(n);
-  return bytes;
-}
-
-void WriteFile(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary) << bytes;
-}
 
 struct PieceCase {
   const char* name;
@@ -31,7 +18,7 @@ struct PieceCase {
 
 // Everything read in turn through one read-ahead, in pieces of the given sizes.
 std::string ReadInPieces(const std::string& bytes, const std::vector<size_t>& pieces) {
-  WriteFile("in.ged", bytes);
+  WriteFileContents("in.ged", bytes);
   ProgramFile file;
   file.OpenForReading("in.ged");
   ReadAhead ahead;
@@ -76,7 +63,7 @@ TEST(ReadAheadTest, HandsOutTheFileWholeAndInOrder) {
 TEST(ReadAheadReads, AFileInReaderPiecesTakesAReadForEachReadAhead) {
   ScratchDirectory scratch;
   const size_t file_bytes = 10 * ReadAhead::kBytes;
-  WriteFile("in.ged", NumberedBytes(file_bytes));
+  WriteFileContents("in.ged", NumberedBytes(file_bytes));
   ProgramFile file;
   file.OpenForReading("in.ged");
   ReadAhead ahead;
@@ -95,8 +82,8 @@ TEST(ReadAheadReads, AFileInReaderPiecesTakesAReadForEachReadAhead) {
 
 TEST(ReadAheadReads, ResetForgetsWhatWasReadAhead) {
   ScratchDirectory scratch;
-  WriteFile("a.ged", "first file");
-  WriteFile("b.ged", "second");
+  WriteFileContents("a.ged", "first file");
+  WriteFileContents("b.ged", "second");
   ProgramFile file;
   ReadAhead ahead;
   uint8_t piece[5];

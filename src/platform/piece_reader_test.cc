@@ -17,18 +17,6 @@ namespace {
 
 constexpr size_t kPiece = PieceReader::kPieceBytes;
 
-// Bytes that tell their place, so that a piece lost, doubled or out of order shows.
-std::string NumberedBytes(size_t n) {
-  std::string bytes;
-  for (size_t i = 0; bytes.size() < n; ++i) bytes += std::to_string(i) + ',';
-  bytes.resize(n);
-  return bytes;
-}
-
-void WriteFile(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary) << bytes;
-}
-
 // Up to most pieces of an open file (all of it by default), joined.
 std::string TakePieces(PieceReader& reader, size_t most = SIZE_MAX) {
   std::string got;
@@ -61,7 +49,7 @@ TEST_F(PieceReaderTest, PiecesComeWholeAndInOrder) {
     for (const size_t size : sizes) {
       SCOPED_TRACE("file of " + std::to_string(size) + " bytes");
       const std::string bytes = NumberedBytes(size);
-      WriteFile("in.ged", bytes);
+      WriteFileContents("in.ged", bytes);
       for (const size_t broken_off_after : {size_t{1}, size_t{2}, SIZE_MAX}) {
         file.OpenForReading("in.ged");
         ASSERT_TRUE(reader.Start(file));
@@ -81,7 +69,7 @@ TEST_F(PieceReaderTest, PiecesComeWholeAndInOrder) {
 // taken: a piece is one operation, counted when it is taken, and what was read ahead and
 // never taken counts nothing.
 TEST_F(PieceReaderTest, EachPieceTakenIsOneFileOperation) {
-  WriteFile("in.ged", NumberedBytes(10 * kPiece));
+  WriteFileContents("in.ged", NumberedBytes(10 * kPiece));
   PieceReader reader;
   ProgramFile file;
   file.OpenForReading("in.ged");
@@ -129,7 +117,7 @@ TEST_F(PieceReaderTest, EachPieceTakenIsOneFileOperation) {
 // After the piece that told the end, a piece is read from the file when it is taken, so that
 // what the file has gained since is found, as a read of its own would find it.
 TEST_F(PieceReaderTest, PastTheEndTheFileIsAskedAnew) {
-  WriteFile("in.ged", NumberedBytes(kPiece + 5));
+  WriteFileContents("in.ged", NumberedBytes(kPiece + 5));
   PieceReader reader;
   ProgramFile file;
   file.OpenForReading("in.ged");

@@ -61,6 +61,19 @@ inline std::string FileContents(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A file that holds exactly the bytes.
+inline void WriteFileContents(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary) << bytes;
+}
+
+// n bytes that tell their place, so that a piece of them lost, doubled or out of order shows.
+inline std::string NumberedBytes(size_t n) {
+  std::string bytes;
+  for (size_t i = 0; bytes.size() < n; ++i) bytes += std::to_string(i) + ',';
+  bytes.resize(n);
+  return bytes;
+}
+
 // A file of the given size, written out (not sparse), so that emptying it frees real blocks.
 inline void WriteFileOfSize(const std::string& name, size_t bytes) {
   std::ofstream(name, std::ios::binary) << std::string(bytes, 'o');
