@@ -24,9 +24,11 @@ constexpr uint32_t kPieces = 4;
 // A thread that found every piece in use sleeps until this many are free again, so that each
 // wakeup it costs the program buys more than one read.
 constexpr uint32_t kWakeRoom = 2;
-// How long the program waits for a piece before it sleeps: a read of a piece from the system's
-// cache takes about ten microseconds, and a sleep and a wakeup cost about as much.
-constexpr auto kShortWait = std::chrono::microseconds(20);
+// How long either side waits for the other before it sleeps. A piece is read in about ten
+// microseconds and worked on in twenty or more, and a sleep with its wakeup costs about as
+// much as that, the wakeup on the program's thread: a wait a little longer than a piece
+// takes spares most of them.
+constexpr auto kShortWait = std::chrono::microseconds(30);
 // Room for a read and the thread's own start; a few pages of it are ever touched.
 constexpr size_t kStackBytes = 256 * 1024;
 
@@ -61,6 +63,16 @@ struct Ring {
   std::condition_variable wake;
 };
 
+// Asks until the answer is yes or the short wait is over; the last answer.
+template <typename Condition>
+bool HoldsWithinShortWait(Condition holds) {
+  const auto until = std::chrono::steady_clock::now() + kShortWait;
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() >= until) return holds();
+  }
+  return true;
+}
+
 void Wake(Ring& s) {
   const std::lock_guard<std::mutex> lock(s.mutex);
   s.wake.notify_all();
@@ -72,8 +84,8 @@ bool HasRoomToWakeFor(const Ring& s, uint32_t piece) {
 
 // False once the reading is to stop.
 bool AwaitRoom(Ring& s, uint32_t piece) {
-  if (s.stopping.load()) return false;
-  if (piece - s.released.load() < kPieces) return true;
+  const auto room = [&] { return s.stopping.load() || piece - s.released.load() < kPieces; };
+  if (HoldsWithinShortWait(room)) return !s.stopping.load();
   std::unique_lock<std::mutex> lock(s.mutex);
   s.reader_sleeps.store(true);
   s.wake.wait(lock, [&] { return s.stopping.load() || HasRoomToWakeFor(s, piece); });
@@ -111,11 +123,7 @@ bool StartThread(Ring& s) {
 
 void AwaitPiece(Ring& s, uint32_t piece) {
   const auto ready = [&] { return s.filled.load() > piece; };
-  if (ready()) return;
-  const auto until = std::chrono::steady_clock::now() + kShortWait;
-  while (std::chrono::steady_clock::now() < until) {
-    if (ready()) return;
-  }
+  if (HoldsWithinShortWait(ready)) return;
   std::unique_lock<std::mutex> lock(s.mutex);
   s.program_sleeps.store(true);
   s.wake.wait(lock, ready);
