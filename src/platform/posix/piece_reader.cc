@@ -1,6 +1,7 @@
 #include "platform/piece_reader.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -107,6 +108,14 @@ void* ReadAhead(void* ring) {
   return nullptr;
 }
 
+// With one processor the thread's reads could not overlap the program's work, only take
+// turns with it, and each side's short wait would hold up the other.
+bool MayRunOnSeveralProcessors() {
+  cpu_set_t processors;
+  CPU_ZERO(&processors);
+  return sched_getaffinity(0, sizeof processors, &processors) != 0 || CPU_COUNT(&processors) > 1;
+}
+
 bool StartThread(Ring& s) {
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return false;
@@ -156,7 +165,7 @@ bool PieceReader::Start(ProgramFile& file) {
   struct stat status;
   const bool regular =
       fstat(static_cast<int>(file.fd_), &status) == 0 && S_ISREG(status.st_mode);
-  s.ahead = s.running = regular && StartThread(s);
+  s.ahead = s.running = regular && MayRunOnSeveralProcessors() && StartThread(s);
   return true;
 }
 

@@ -1,6 +1,8 @@
 // The thread that reads a regular file ahead: it takes no signal of the program's, it has
 // ended when Stop returns, a failed read is reported with the thread's error number, and a
-// pipe, which may hold a read for ever, is read on the program's own thread.
+// pipe, which may hold a read for ever, and a process on one processor are read on the
+// program's own thread.
+#include <sched.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -62,6 +64,36 @@ TEST_F(PieceReaderThreadTest, TheThreadBlocksEverySignalAndEndsAtStop) {
   reader.Stop();
   EXPECT_EQ(ThreadsOfProcess(), before);
   file.Close();
+}
+
+// On one processor the thread would only take turns with the program: the file is read on
+// the program's thread, and still whole and in order.
+TEST_F(PieceReaderThreadTest, OnOneProcessorNoThreadIsStarted) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const std::set<std::string> before = ThreadsOfProcess();
+  ProgramFile file;
+  file.OpenForReading("in.ged");
+  PieceReader reader;
+  ASSERT_TRUE(reader.Start(file));
+  std::string bytes;
+  for (std::span<const uint8_t> piece = reader.Take(); !piece.empty(); piece = reader.Take()) {
+    bytes.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+  }
+  EXPECT_EQ(ThreadsOfProcess(), before);
+  reader.Stop();
+  file.Close();
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(bytes, FileContents("in.ged"));
 }
 
 // The kernel refuses a read of the process's memory at address 0: a regular file whose
