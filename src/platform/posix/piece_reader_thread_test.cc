@@ -85,11 +85,13 @@ TEST_F(PieceReaderThreadTest, OnOneProcessorNoThreadIsStarted) {
   file.OpenForReading("in.ged");
   PieceReader reader;
   ASSERT_TRUE(reader.Start(file));
+  std::span<const uint8_t> piece = reader.Take();
+  // A thread reading ahead would be waiting for room now: the file has more pieces.
+  EXPECT_EQ(ThreadsOfProcess(), before);
   std::string bytes;
-  for (std::span<const uint8_t> piece = reader.Take(); !piece.empty(); piece = reader.Take()) {
+  for (; !piece.empty(); piece = reader.Take()) {
     bytes.append(reinterpret_cast<const char*>(piece.data()), piece.size());
   }
-  EXPECT_EQ(ThreadsOfProcess(), before);
   reader.Stop();
   file.Close();
   ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
