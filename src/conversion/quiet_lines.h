@@ -50,6 +50,16 @@ bool ProcessorHasLanes(WindowLanes lanes);
 void ClassifyQuietWindow(const uint8_t* window, QuietWindowView view, CharSet char_set,
                          int16_t record_level, WindowLanes lanes, QuietWindowMasks& masks);
 
+// What the bytes from 0x80 on are to a count: taken one for one, a stop, or (ANSEL) letters
+// and marks that combine with the byte after them. Character sets of one kind count alike.
+enum class HighBytes { kKept, kStop, kMarks };
+
+inline HighBytes HighBytesOf(CharSet char_set) {
+  if (char_set == CharSet::kAnsel) return HighBytes::kMarks;
+  // UTF-8 and Windows-1252 lines with a high byte may lose characters: they are read.
+  return ConvertsLines(char_set) ? HighBytes::kStop : HighBytes::kKept;
+}
+
 // A count tells whether a line is quiet from the bytes up to this many past its start: the
 // longest line it counts, its line end and partner, and the first byte of the line after. A
 // count with more bytes in view past a line tells the same of it.

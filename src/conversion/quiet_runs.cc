@@ -6,7 +6,6 @@
 #include <memory>
 #include <new>
 
-#include "conversion/quiet_window_forms.h"
 
 namespace morax {
 
@@ -30,7 +29,7 @@ constexpr int32_t kMostLines = (1 << kLineBits) - 1;
 constexpr unsigned kStopsAfter = 0x8000;
 // A count is for levels 0 to 8 (quiet_lines.h), in one of three kinds of high bytes.
 static_assert(8 < (1 << (16 - kLineBits)));
-static_assert(static_cast<int>(quiet_window_forms::HighBytes::kMarks) < 4 && kByteBits + 2 < 16);
+static_assert(static_cast<int>(HighBytes::kMarks) < 4 && kByteBits + 2 < 16);
 
 // What a count is for, as a run holds it: the record's level above the lines, the kind of
 // high bytes of its set above the bytes; anything else (a level a count is not made for) is
@@ -41,7 +40,7 @@ struct RunKind {
 };
 
 RunKind KindOf(const QuietCount& count) {
-  const auto high = static_cast<unsigned>(quiet_window_forms::HighBytesOf(count.char_set));
+  const auto high = static_cast<unsigned>(HighBytesOf(count.char_set));
   return {static_cast<uint16_t>(static_cast<unsigned>(count.record_level) << kLineBits),
           static_cast<uint16_t>(high << kByteBits)};
 }

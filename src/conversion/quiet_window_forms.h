@@ -33,16 +33,8 @@ inline constexpr size_t kWindowBytes = 64;
 
 using WindowMasks = QuietWindowMasks;
 
-// What the bytes from 0x80 on are to a count: taken one for one, a stop, or (ANSEL) letters
-// and marks that combine with the byte after them. The wide forms are written out for each,
-// so that a window costs no test of the character set.
-enum class HighBytes { kKept, kStop, kMarks };
-
-inline HighBytes HighBytesOf(CharSet char_set) {
-  if (char_set == CharSet::kAnsel) return HighBytes::kMarks;
-  // UTF-8 and Windows-1252 lines with a high byte may lose characters: they are read.
-  return ConvertsLines(char_set) ? HighBytes::kStop : HighBytes::kKept;
-}
+// The wide forms are written out for each kind of high bytes (quiet_lines.h), so that a
+// window costs no test of the character set.
 
 // The ANSEL marks among marks that do not combine with the byte after them; a mark last in
 // the window without the byte after it in view is one. (A caller may leave out of marks those

@@ -50,10 +50,10 @@ void PassQuietLinesWithout(int16_t record_level, std::string_view word) {
                                                                     input.BytesConsumed());
       ahead = ahead.substr(0, place);
     }
-    const QuietCount count{input.BytesConsumed(), record_level, CurrentCharSet(), ahead.size(),
-                           progress_at};
     // A decoded file's places are not its bytes': its runs are counted, and not kept.
     const QuietRunUse runs = input.decoded() ? QuietRunUse::kNone : QuietRunsInUse();
+    const int64_t place = runs == QuietRunUse::kNone ? 0 : input.PlainBytesConsumed();
+    const QuietCount count{place, record_level, CurrentCharSet(), ahead.size(), progress_at};
     TakenRun taken;
     const bool take = runs == QuietRunUse::kTake && TakeQuietRun(count, taken);
     const QuietLines quiet =
